@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("Quobel driver example");
+  return 0;
+}
