@@ -1,0 +1,17 @@
+// Case folding and trimming for the names and words that the driver matches in
+// any case (option names, DRIVERSETUP items, enumeration type names, member
+// keys). Both behave the same in every process locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Lower case of ASCII and Latin-1 letters; every other character unchanged.
+wchar_t FoldCase(wchar_t c);
+std::wstring ToLowerCase(std::wstring_view text);
+bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b);
+
+// White space of the C locale: blank, tab, line feed, vertical tab, form feed
+// and carriage return.
+bool IsWhiteSpace(wchar_t c);
+std::wstring_view TrimWhiteSpace(std::wstring_view text);
