@@ -1,0 +1,107 @@
+// _Driver<T>: the COM layer of the driver object: reference count, the
+// recursive object lock, ISupportErrorInfo, IProvideClassInfo2, and the entry
+// frame that every COM method of the class runs.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "driver/com_entry.h"
+#include "driver/driver.h"
+#include "driver/method_table.h"
+#include "platform/error_info.h"
+#include "platform/hresult_error.h"
+#include "platform/recursive_lock.h"
+#include "quobel_interfaces.h"
+
+// The interfaces for which the class sets error information.
+bool SupportsErrorInfo(REFIID iid);
+
+template <class T>
+class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassInfo2 {
+ public:
+  // Runs one COM entry: lock, call context, initialisation check, error
+  // clearing, out-pointer checks, trace record, then `body` (the member frame
+  // and its hook). Nothing thrown inside escapes: an allocation failure becomes
+  // E_OUTOFMEMORY, an HResultError its HRESULT, anything else E_UNEXPECTED.
+  template <class Body>
+  HRESULT RunEntry(MethodId id, OutParams outs, Body&& body) noexcept {
+    try {
+      std::lock_guard<CRecursiveLock> lock(object_lock_);
+      const CMethodDescriptor& descriptor = Descriptor(id);
+      CDriver* driver = GetDriverNode();
+      driver->PushCallContext(descriptor);
+      CallContextGuard guard(driver);
+      if (NeedsInitialization(id) && !driver->IsInitialized()) return ReportError(12, {});
+      SetErrorInfo(0, nullptr);
+      for (const OutParam& out : outs) {
+        if (!out.ptr) return ReportError(22, {descriptor.MethodName(), out.name});
+      }
+      for (const OutParam& out : outs) {
+        if (out.reset) out.reset(out.ptr);
+      }
+      StartTraceRecord(descriptor);
+      const HRESULT hr = body();
+      CompleteTraceRecord(descriptor, hr);
+      return hr;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (const HResultError& e) {
+      return e.Result();
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
+
+  CRecursiveLock& ObjectLock() { return object_lock_; }
+
+  // ISupportErrorInfo: answered without the object lock or a call context.
+  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override { return SupportsErrorInfo(iid) ? S_OK : S_FALSE; }
+
+  // IProvideClassInfo2.
+  HRESULT GetClassInfo(ITypeInfo** type_info) override {
+    if (!type_info) return E_POINTER;
+    *type_info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetGUID(DWORD kind, GUID* guid) override {
+    if (!guid) return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+    *guid = GUID_NULL;  // the class has no event interface
+    return E_FAIL;
+  }
+
+ protected:
+  // The method trace records; they record nothing until tracing exists.
+  virtual void StartTraceRecord(const CMethodDescriptor&) {}
+  virtual void CompleteTraceRecord(const CMethodDescriptor&, HRESULT) {}
+
+  ULONG InternalAddRef() { return ++refs_; }
+  ULONG InternalRelease() {
+    const ULONG left = --refs_;
+    if (left == 0) {
+      static_cast<T*>(this)->FinalRelease();
+      delete static_cast<T*>(this);
+    }
+    return left;
+  }
+
+ private:
+  class CallContextGuard {
+   public:
+    explicit CallContextGuard(CDriver* driver) : driver_(driver) {}
+    ~CallContextGuard() {
+      try {
+        driver_->PopCallContext();
+      } catch (...) {  // the push above guarantees an entry to pop
+      }
+    }
+
+   private:
+    CDriver* driver_;
+  };
+
+  std::atomic<ULONG> refs_{0};
+  CRecursiveLock object_lock_;
+};

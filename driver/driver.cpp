@@ -1,0 +1,204 @@
+#include "driver/driver.h"
+
+#include "driver/name_text.h"
+#include "platform/hresult_error.h"
+
+bool CCoercionRecordQueue::Pop(std::wstring* record) {
+  if (records_.empty()) return false;
+  *record = std::move(records_.front());
+  records_.pop_front();
+  return true;
+}
+
+CDriver::CDriver() = default;
+CDriver::~CDriver() = default;
+
+HRESULT CDriver::OnFinalConstruct() {
+  coercion_records_ = std::make_unique<CCoercionRecordQueue>(coercion_record_limit_);
+  return S_OK;
+}
+
+void CDriver::OnFinalRelease() { CNode::OnFinalRelease(); }
+
+void CDriver::PushCallContext(const CMethodDescriptor& descriptor) {
+  std::lock_guard<std::mutex> guard(call_context_lock_);
+  call_contexts_.push_front(&descriptor);
+}
+
+void CDriver::PopCallContext() {
+  std::lock_guard<std::mutex> guard(call_context_lock_);
+  if (call_contexts_.empty()) throw HResultError(E_FAIL);
+  call_contexts_.pop_front();
+}
+
+const CMethodDescriptor& CDriver::GetCallContext() {
+  std::lock_guard<std::mutex> guard(call_context_lock_);
+  if (call_contexts_.empty()) throw HResultError(E_FAIL);
+  return *call_contexts_.front();
+}
+
+bool CDriver::HasCallContext() {
+  std::lock_guard<std::mutex> guard(call_context_lock_);
+  return !call_contexts_.empty();
+}
+
+std::wstring CDriver::GetModel() const { return initialized_ ? instrument_model_ : std::wstring(); }
+
+std::wstring CDriver::GetPhysicalName(std::wstring_view virtual_name) const {
+  const auto found = virtual_to_physical_.find(ToLowerCase(virtual_name));
+  std::wstring name = found == virtual_to_physical_.end() ? std::wstring(virtual_name) : found->second;
+  const size_t separator = name.find(L"!!");
+  return separator == std::wstring::npos ? name : name.substr(separator + 2);
+}
+
+std::wstring CDriver::GetVirtualName(std::wstring_view physical_name) const {
+  const auto found = physical_to_virtual_.find(ToLowerCase(physical_name));
+  return found == physical_to_virtual_.end() ? std::wstring(physical_name) : found->second;
+}
+
+std::wstring CDriver::QualifyName(std::wstring_view prefix, std::wstring_view name) const {
+  std::wstring key = std::wstring(prefix) + L"!!" + std::wstring(name);
+  return physical_names_.count(key) ? key : std::wstring(name);
+}
+
+HRESULT CDriver::CopyOut(std::wstring_view text, BSTR* val) {
+  *val = SysAllocStringLen(text.data(), static_cast<ULONG>(text.size()));
+  return *val ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CDriver::Close() { return E_NOTIMPL; }
+
+HRESULT CDriver::Initialize(BSTR, VARIANT_BOOL, VARIANT_BOOL, BSTR) { return E_NOTIMPL; }
+
+HRESULT CDriver::get_Initialized(VARIANT_BOOL* val) {
+  *val = ToVariantBool(initialized_);
+  return S_OK;
+}
+
+HRESULT CDriver::Disable() { return E_NOTIMPL; }
+HRESULT CDriver::Reset() { return E_NOTIMPL; }
+HRESULT CDriver::ResetWithDefaults() { return E_NOTIMPL; }
+HRESULT CDriver::SelfTest(LONG*, BSTR*) { return E_NOTIMPL; }
+
+HRESULT CDriver::LockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"LockObject", L""); }
+HRESULT CDriver::UnlockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"UnlockObject", L""); }
+
+HRESULT CDriver::get_Description(BSTR* val) { return CopyOut(identity_.Description, val); }
+HRESULT CDriver::get_Revision(BSTR* val) { return CopyOut(identity_.Revision, val); }
+HRESULT CDriver::get_Vendor(BSTR* val) { return CopyOut(identity_.Vendor, val); }
+HRESULT CDriver::get_GroupCapabilities(BSTR* val) { return CopyOut(identity_.GroupCapabilities, val); }
+HRESULT CDriver::get_Identifier(BSTR* val) { return CopyOut(identity_.Identifier, val); }
+
+HRESULT CDriver::get_InstrumentFirmwareRevision(BSTR* val) {
+  return CopyOut(IsSimulating() ? L"Sim" + identity_.Revision : firmware_revision_, val);
+}
+
+HRESULT CDriver::get_InstrumentManufacturer(BSTR* val) {
+  return CopyOut(IsSimulating() ? identity_.Vendor : instrument_manufacturer_, val);
+}
+
+HRESULT CDriver::get_InstrumentModel(BSTR* val) { return CopyOut(instrument_model_, val); }
+
+HRESULT CDriver::get_SpecificationMajorVersion(LONG* val) {
+  *val = identity_.SpecificationMajorVersion;
+  return S_OK;
+}
+
+HRESULT CDriver::get_SpecificationMinorVersion(LONG* val) {
+  *val = identity_.SpecificationMinorVersion;
+  return S_OK;
+}
+
+HRESULT CDriver::get_SupportedInstrumentModels(BSTR* val) {
+  return CopyOut(identity_.SupportedInstrumentModels, val);
+}
+
+HRESULT CDriver::get_LogicalName(BSTR* val) { return CopyOut(logical_name_, val); }
+HRESULT CDriver::get_IoResourceDescriptor(BSTR* val) { return CopyOut(resource_descriptor_, val); }
+HRESULT CDriver::get_DriverSetup(BSTR* val) { return CopyOut(driver_setup_, val); }
+
+namespace {
+
+HRESULT GetFlag(bool flag, VARIANT_BOOL* val) {
+  *val = ToVariantBool(flag);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CDriver::get_Cache(VARIANT_BOOL* val) { return GetFlag(options_.Cache, val); }
+HRESULT CDriver::get_InterchangeCheck(VARIANT_BOOL* val) { return GetFlag(options_.InterchangeCheck, val); }
+HRESULT CDriver::get_QueryInstrumentStatus(VARIANT_BOOL* val) {
+  return GetFlag(options_.QueryInstrumentStatus, val);
+}
+HRESULT CDriver::get_RangeCheck(VARIANT_BOOL* val) { return GetFlag(options_.RangeCheck, val); }
+HRESULT CDriver::get_RecordCoercions(VARIANT_BOOL* val) { return GetFlag(options_.RecordCoercions, val); }
+HRESULT CDriver::get_Simulate(VARIANT_BOOL* val) { return GetFlag(options_.Simulate, val); }
+
+HRESULT CDriver::put_Cache(VARIANT_BOOL) { return E_NOTIMPL; }
+
+HRESULT CDriver::put_InterchangeCheck(VARIANT_BOOL val) {
+  if (!val) {
+    options_.InterchangeCheck = false;
+    return S_OK;
+  }
+  if (identity_.InterchangeCheckSupported) {
+    options_.InterchangeCheck = true;
+    return S_OK;
+  }
+  return GetErrorReporter()->ReportEnumValueNotSupported(L"VARIANT_TRUE", L"val", L"put_InterchangeCheck", L"");
+}
+
+HRESULT CDriver::put_QueryInstrumentStatus(VARIANT_BOOL) { return E_NOTIMPL; }
+
+HRESULT CDriver::put_RangeCheck(VARIANT_BOOL val) {
+  options_.RangeCheck = val != 0;
+  return S_OK;
+}
+
+HRESULT CDriver::put_RecordCoercions(VARIANT_BOOL val) {
+  options_.RecordCoercions = val != 0;
+  return S_OK;
+}
+
+HRESULT CDriver::put_Simulate(VARIANT_BOOL val) {
+  if (val) {
+    options_.Simulate = true;
+    return S_OK;
+  }
+  if (initial_options_.Simulate) return GetErrorReporter()->ReportSimulationStateLocked(L"");
+  options_.Simulate = false;
+  return S_OK;
+}
+
+HRESULT CDriver::InvalidateAllAttributes() { return E_NOTIMPL; }
+
+HRESULT CDriver::ClearInterchangeWarnings() {
+  return GetErrorReporter()->ReportMethodNotSupported(L"ClearInterchangeWarnings", L"");
+}
+
+HRESULT CDriver::GetNextInterchangeWarning(BSTR* val) {
+  *val = nullptr;
+  return GetErrorReporter()->ReportMethodNotSupported(L"GetNextInterchangeWarning", L"");
+}
+
+HRESULT CDriver::ResetInterchangeCheck() {
+  return GetErrorReporter()->ReportMethodNotSupported(L"ResetInterchangeCheck", L"");
+}
+
+HRESULT CDriver::GetNextCoercionRecord(BSTR* val) {
+  std::wstring record;
+  if (options_.RecordCoercions && coercion_records_) coercion_records_->Pop(&record);
+  return CopyOut(record, val);
+}
+
+HRESULT CDriver::AttachToExistingCSession(LONG) {
+  return GetErrorReporter()->ReportMethodNotSupported(L"AttachToExistingCSession", L"");
+}
+
+HRESULT CDriver::get_NativeCHandle(LONG* val) {
+  *val = 0;
+  return GetErrorReporter()->ReportPropertyNotSupported(L"get_NativeCHandle", L"");
+}
+
+HRESULT CDriver::PollInstrumentErrors() { return E_NOTIMPL; }

@@ -1,0 +1,154 @@
+// CDriver: the generic IVI driver on top of CNode: option flags, identity,
+// the names and texts given to Initialize, the option and configuration maps,
+// the call-context stack and the coercion records, with the default
+// implementation of every IVI inherent operation.
+#pragma once
+
+#include <deque>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "driver/driver_info.h"
+#include "driver/driver_options.h"
+#include "driver/node.h"
+#include "platform/bstr.h"
+#include "platform/variant.h"
+
+struct IIviDriverOperation;
+struct IIviDriverIdentity;
+struct IIviDriverUtility;
+
+// The coercion records, oldest first. Nothing in this driver adds one.
+class CCoercionRecordQueue {
+ public:
+  explicit CCoercionRecordQueue(LONG limit) : limit_(limit) {}
+  bool Pop(std::wstring* record);
+  LONG Limit() const { return limit_; }
+
+ private:
+  std::deque<std::wstring> records_;
+  LONG limit_;
+};
+
+class CDriver : public CNode {
+ public:
+  CDriver();
+  ~CDriver() override;
+
+  HRESULT OnFinalConstruct() override;
+  void OnFinalRelease() override;
+  CDriver* GetDriverNode() override { return this; }
+
+  // Call-context stack (its own lock; descriptors are not owned).
+  void PushCallContext(const CMethodDescriptor& descriptor);
+  void PopCallContext();
+  const CMethodDescriptor& GetCallContext() override;
+  bool HasCallContext();
+
+  // State accessors; none takes the object lock.
+  bool IsInitialized() const { return initialized_; }
+  const CDriverOptions& Options() const { return options_; }
+  CDriverOptions& MutableOptions() { return options_; }
+  const CDriverInfo& Identity() const { return identity_; }
+  bool IsCacheEnabled() const { return options_.Cache; }
+  bool IsInterchangeCheckEnabled() const { return options_.InterchangeCheck; }
+  bool IsQueryInstrumentStatusEnabled() const { return options_.QueryInstrumentStatus; }
+  bool IsRangeCheckEnabled() const { return options_.RangeCheck; }
+  bool IsRecordCoercionsEnabled() const { return options_.RecordCoercions; }
+  bool IsSimulating() const { return options_.Simulate; }
+  bool IsResetRequested() const { return reset_requested_; }
+  bool IsIdQueryRequested() const { return id_query_requested_; }
+  // The instrument model while initialised, else empty.
+  virtual std::wstring GetModel() const;
+  const std::wstring& GetResourceDescriptor() const { return resource_descriptor_; }
+  const std::wstring& GetSerialNumber() const { return serial_number_; }
+  CCoercionRecordQueue* GetCoercionRecords() const { return coercion_records_.get(); }
+  // Sets the QueryInstrumentStatus flag without any I/O.
+  void SetQueryInstrumentStatus(bool on) { options_.QueryInstrumentStatus = on; }
+
+  // Repeated-capability names.
+  std::wstring GetPhysicalName(std::wstring_view virtual_name) const;
+  std::wstring GetVirtualName(std::wstring_view physical_name) const;
+  std::wstring QualifyName(std::wstring_view prefix, std::wstring_view name) const;
+
+  // IVI inherent operations (the COM hooks of the class run these).
+  virtual HRESULT Close();
+  virtual HRESULT Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_BOOL reset, BSTR option_string);
+  virtual HRESULT get_Initialized(VARIANT_BOOL* val);
+  virtual HRESULT Disable();
+  virtual HRESULT LockObject();
+  virtual HRESULT Reset();
+  virtual HRESULT ResetWithDefaults();
+  virtual HRESULT SelfTest(LONG* result, BSTR* message);
+  virtual HRESULT UnlockObject();
+  virtual HRESULT get_Description(BSTR* val);
+  virtual HRESULT get_Revision(BSTR* val);
+  virtual HRESULT get_Vendor(BSTR* val);
+  virtual HRESULT get_GroupCapabilities(BSTR* val);
+  virtual HRESULT get_Identifier(BSTR* val);
+  virtual HRESULT get_InstrumentFirmwareRevision(BSTR* val);
+  virtual HRESULT get_InstrumentManufacturer(BSTR* val);
+  virtual HRESULT get_InstrumentModel(BSTR* val);
+  virtual HRESULT get_SpecificationMajorVersion(LONG* val);
+  virtual HRESULT get_SpecificationMinorVersion(LONG* val);
+  virtual HRESULT get_SupportedInstrumentModels(BSTR* val);
+  virtual HRESULT get_LogicalName(BSTR* val);
+  virtual HRESULT get_IoResourceDescriptor(BSTR* val);
+  virtual HRESULT get_Cache(VARIANT_BOOL* val);
+  virtual HRESULT put_Cache(VARIANT_BOOL val);
+  virtual HRESULT get_InterchangeCheck(VARIANT_BOOL* val);
+  virtual HRESULT put_InterchangeCheck(VARIANT_BOOL val);
+  virtual HRESULT get_QueryInstrumentStatus(VARIANT_BOOL* val);
+  virtual HRESULT put_QueryInstrumentStatus(VARIANT_BOOL val);
+  virtual HRESULT get_RangeCheck(VARIANT_BOOL* val);
+  virtual HRESULT put_RangeCheck(VARIANT_BOOL val);
+  virtual HRESULT get_RecordCoercions(VARIANT_BOOL* val);
+  virtual HRESULT put_RecordCoercions(VARIANT_BOOL val);
+  virtual HRESULT get_Simulate(VARIANT_BOOL* val);
+  virtual HRESULT put_Simulate(VARIANT_BOOL val);
+  virtual HRESULT get_DriverSetup(BSTR* val);
+  virtual HRESULT InvalidateAllAttributes();
+  virtual HRESULT ClearInterchangeWarnings();
+  virtual HRESULT GetNextInterchangeWarning(BSTR* val);
+  virtual HRESULT ResetInterchangeCheck();
+  virtual HRESULT GetNextCoercionRecord(BSTR* val);
+  virtual HRESULT AttachToExistingCSession(LONG handle);
+  virtual HRESULT get_NativeCHandle(LONG* val);
+
+  // IInstrErrorPoller.
+  HRESULT PollInstrumentErrors() override;
+
+ protected:
+  // Hands a copy of text to a BSTR out-value.
+  static HRESULT CopyOut(std::wstring_view text, BSTR* val);
+
+  CDriverOptions options_;
+  CDriverOptions initial_options_;
+  bool reset_requested_ = false;
+  bool id_query_requested_ = false;
+  bool initialized_ = false;
+  std::wstring option_string_;
+  std::wstring logical_name_;
+  std::wstring resource_descriptor_;
+  std::wstring driver_setup_;
+  std::wstring instrument_manufacturer_;
+  std::wstring instrument_model_;
+  std::wstring serial_number_;
+  std::wstring firmware_revision_;
+  std::wstring identification_reply_;
+  std::unordered_map<std::wstring, std::wstring> option_map_;
+  std::unordered_map<std::wstring, std::wstring> driver_setup_map_;
+  std::unordered_map<std::wstring, CVariant> initial_settings_;
+  std::unordered_map<std::wstring, std::wstring> virtual_to_physical_;
+  std::unordered_map<std::wstring, std::wstring> physical_to_virtual_;
+  std::unordered_map<std::wstring, std::wstring> physical_names_;
+  CDriverInfo identity_;
+  LONG coercion_record_limit_ = 1000;
+  std::unique_ptr<CCoercionRecordQueue> coercion_records_;
+
+ private:
+  std::list<const CMethodDescriptor*> call_contexts_;  // newest first
+  std::mutex call_context_lock_;
+};

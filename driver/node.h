@@ -1,0 +1,112 @@
+// CNode: a node of the driver's object tree. The driver object is the root
+// (and, for this instrument, the only node). A node holds the tree links, the
+// pending-command and reply-format stacks through which COM entries hand their
+// formatted texts to the model code, and the report helpers that forward to
+// the driver's error reporter.
+#pragma once
+
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/call_context.h"
+#include "driver/i_error_reporter.h"
+#include "driver/i_instr_error_poller.h"
+#include "platform/unknown.h"
+
+class CNode;
+class CDriver;
+
+// A class of repeated-capability child nodes.
+struct CChildNodeClass {
+  const wchar_t* name;
+  CNode* (*create)();                    // a new node, not yet referenced
+  const wchar_t* const* (*static_names)();  // instance names, ended by an empty name
+};
+
+// A two-part cache key and the node components in front of it.
+struct CNodePath {
+  std::wstring key;
+  std::vector<std::wstring> components;
+};
+
+class CNode : public IInstrErrorPoller, public ICallContextProvider {
+ public:
+  CNode() = default;
+  CNode(const CNode&) = delete;
+  CNode& operator=(const CNode&) = delete;
+
+  virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual ~CNode();
+
+  virtual HRESULT OnFinalConstruct() { return S_OK; }
+  virtual void OnFinalRelease();
+  virtual HRESULT InitializeIo() = 0;
+  virtual HRESULT OnClose() = 0;
+  virtual CDriver* GetDriverNode();
+  virtual void ResetNodeState() {}
+  virtual IErrorReporter* GetErrorReporter() = 0;
+  virtual const CChildNodeClass* const* GetChildNodeClasses() = 0;  // ended by null
+  virtual HRESULT GetChildNodeNames(std::wstring_view class_name, std::vector<std::wstring>* names);
+
+  // Tree operations.
+  CNode* GetDriver() const { return driver_; }
+  CNode* GetParent() const { return parent_; }
+  bool IsDriver() const { return driver_ == this; }
+  void SetDriver(CNode* driver);
+  void SetParent(CNode* parent);
+  HRESULT InitializeNode(CNode* driver, CNode* parent);
+  HRESULT CreateChildNodes(const CChildNodeClass& node_class);
+  HRESULT DestroyChildNodes();
+  HRESULT ResetChildNodes();
+  HRESULT ReinitChildNodes();
+  void ApplyToTree();
+  // The child of `name` at `index`, or null.
+  CNode* FindChild(const std::wstring& name, LONG index) const;
+  const std::unordered_map<std::wstring, std::vector<CNode*>>& ChildNodes() const { return children_; }
+
+  // Path grammar: "A.B" is a key of this node; "N1.N2.A.B" addresses a node.
+  static CNodePath SplitNodePath(std::wstring_view path);
+  // "Ch[3]" gives name "Ch" and index 3; a component without a usable "[" gives
+  // an empty name and index -1.
+  static LONG ParsePathComponent(std::wstring_view component, std::wstring* name);
+
+  // Instance name and index of a child node.
+  const std::wstring& InstanceName() const { return instance_name_; }
+  LONG InstanceIndex() const { return instance_index_; }
+
+  // Pending stacks: the top is the text of the innermost call in progress. An
+  // empty stack reads as the empty text; popping one throws HResultError(E_FAIL).
+  void PushCommand(std::wstring text);
+  std::wstring PopCommand();
+  const std::wstring& TopCommand() const;
+  void PushReplyFormat(std::wstring text);
+  std::wstring PopReplyFormat();
+  const std::wstring& TopReplyFormat() const;
+
+  // Report helpers: forward to the driver's error reporter.
+  HRESULT ReportError(LONG id, InsertList inserts);
+  HRESULT ReportErrorDetail(LONG id, std::wstring_view detail, InsertList inserts);
+  HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, bool value);
+  HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, SHORT value);
+  HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, LONG value);
+  HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, float value);
+  HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, double value);
+  HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, std::wstring_view value);
+  HRESULT ReportIoError();
+  HRESULT ReportIoTimeout();
+
+ private:
+  static std::wstring ThreadErrorDescription();
+
+  CNode* driver_ = nullptr;
+  CNode* parent_ = nullptr;
+  std::unordered_map<std::wstring, std::vector<CNode*>> children_;
+  std::list<std::wstring> pending_commands_;  // newest first
+  std::list<std::wstring> reply_formats_;     // newest first
+  std::wstring instance_name_;
+  LONG instance_index_ = -1;
+};

@@ -1,0 +1,85 @@
+#include "driver/quobel.h"
+
+#include <new>
+
+HRESULT Quobel::FinalConstruct() {
+  try {
+    identity_ = QuobelDriverInfo();
+    reporter_ = std::make_unique<CQuobelErrorReporter>(CLSID_Quobel, static_cast<ICallContextProvider*>(this));
+    return OnFinalConstruct();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+void Quobel::FinalRelease() {
+  OnFinalRelease();
+  reporter_.reset();
+}
+
+HRESULT Quobel::QueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (iid == IidOf<IUnknown>() || iid == IidOf<IQuobel>() || iid == IidOf<IIviDriver>()) {
+    *object = static_cast<IQuobel*>(this);
+  } else if (iid == IidOf<ISupportErrorInfo>()) {
+    *object = static_cast<ISupportErrorInfo*>(this);
+  } else if (iid == IidOf<IProvideClassInfo>() || iid == IidOf<IProvideClassInfo2>()) {
+    *object = static_cast<IProvideClassInfo2*>(this);
+  } else if (iid == IidOf<IIviDriverOperation>()) {
+    *object = static_cast<IIviDriverOperation*>(this);
+  } else if (iid == IidOf<IIviDriverIdentity>() || iid == IidOf<IIviComponentIdentity>()) {
+    *object = static_cast<IIviDriverIdentity*>(this);
+  } else if (iid == IidOf<IIviDriverUtility>()) {
+    *object = static_cast<IIviDriverUtility*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+const CChildNodeClass* const* Quobel::GetChildNodeClasses() {
+  static const CChildNodeClass* const kNone[] = {nullptr};
+  return kNone;
+}
+
+bool SupportsErrorInfo(REFIID iid) {
+  for (const IID* supported : {&IProvideClassInfo::kIid, &IProvideClassInfo2::kIid, &IQuobel::kIid,
+                               &IIviDriver::kIid, &IIviDriverOperation::kIid, &IIviDriverIdentity::kIid,
+                               &IIviComponentIdentity::kIid, &IIviDriverUtility::kIid}) {
+    if (iid == *supported) return true;
+  }
+  return false;
+}
+
+HRESULT Quobel::ErrorQueryImpl(LONG*, BSTR*) { return E_NOTIMPL; }
+
+// The model operations come with the model layer.
+HRESULT Quobel::ConfigureModeImpl(QuobelModeEnum) { return E_NOTIMPL; }
+HRESULT Quobel::QueryModeImpl(QuobelModeEnum*) { return E_NOTIMPL; }
+HRESULT Quobel::MeasureVoltageImpl(double*) { return E_NOTIMPL; }
+HRESULT Quobel::MeasureCurrentImpl(double*) { return E_NOTIMPL; }
+HRESULT Quobel::ConfigureSlewRateImpl(double) { return E_NOTIMPL; }
+HRESULT Quobel::QuerySlewRateImpl(double*) { return E_NOTIMPL; }
+HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum) { return E_NOTIMPL; }
+HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum*) { return E_NOTIMPL; }
+HRESULT Quobel::QueryInputTripRegisterImpl(SHORT*) { return E_NOTIMPL; }
+HRESULT Quobel::QueryInputStateRegisterImpl(SHORT*) { return E_NOTIMPL; }
+#define QUOBEL_PROPERTY_HOOKS(Name, Type)                            \
+  HRESULT Quobel::get_##Name##Impl(Type*) { return E_NOTIMPL; } \
+  HRESULT Quobel::put_##Name##Impl(Type) { return E_NOTIMPL; }
+QUOBEL_PROPERTY_HOOKS(InputEnabled, VARIANT_BOOL)
+QUOBEL_PROPERTY_HOOKS(OperatingMode, QuobelModeEnum)
+QUOBEL_PROPERTY_HOOKS(Dropout_Voltage, double)
+QUOBEL_PROPERTY_HOOKS(SlowStartEnabled, VARIANT_BOOL)
+QUOBEL_PROPERTY_HOOKS(TransientFrequency, double)
+QUOBEL_PROPERTY_HOOKS(TransientDutyCycle, double)
+QUOBEL_PROPERTY_HOOKS(VoltageLimit, double)
+QUOBEL_PROPERTY_HOOKS(CurrentLimit, double)
+QUOBEL_PROPERTY_HOOKS(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
+QUOBEL_PROPERTY_HOOKS(Enable600WMode, VARIANT_BOOL)
+QUOBEL_PROPERTY_HOOKS(OperatingRange, QuobelRangeEnum)
+QUOBEL_PROPERTY_HOOKS(LevelA, double)
+QUOBEL_PROPERTY_HOOKS(LevelB, double)
+#undef QUOBEL_PROPERTY_HOOKS

@@ -1,0 +1,142 @@
+// Quobel: the COM class of the driver. It adds the interface faces, owns the
+// error reporter, and supplies the model hooks: one ...Impl per COM method.
+// The inherent hooks run the CDriver operation of the same name.
+#pragma once
+
+#include <memory>
+#include <new>
+
+#include "driver/quobel_error_reporter.h"
+#include "driver/quobel_faces.h"
+
+class Quobel : public _Driver<Quobel>,
+                     public CQuobelFace<Quobel>,
+                     public CIviDriverOperationFace<Quobel>,
+                     public CIviDriverIdentityFace<Quobel>,
+                     public CIviDriverUtilityFace<Quobel> {
+ public:
+  // Creates and final-constructs an object; *out holds one reference.
+  static HRESULT CreateInstance(Quobel** out) noexcept { return CreateInstanceOf(out); }
+  // The same for a class derived from Quobel (test doubles of hooks).
+  template <class Derived>
+  static HRESULT CreateInstanceOf(Derived** out) noexcept;
+
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return InternalAddRef(); }
+  ULONG Release() override { return InternalRelease(); }
+
+  HRESULT InitializeIo() override { return S_OK; }
+  HRESULT OnClose() override { return S_OK; }
+  IErrorReporter* GetErrorReporter() override { return reporter_.get(); }
+  const CChildNodeClass* const* GetChildNodeClasses() override;
+  const wchar_t* GetDriverClassName() const { return L"Quobel"; }
+
+  // Inherent hooks.
+  virtual HRESULT InitializeImpl(BSTR resource, VARIANT_BOOL id_query, VARIANT_BOOL reset, BSTR options) {
+    return CDriver::Initialize(resource, id_query, reset, options);
+  }
+  virtual HRESULT CloseImpl() { return CDriver::Close(); }
+  virtual HRESULT get_DriverOperationImpl(IIviDriverOperation** val) { return QueryFace(val); }
+  virtual HRESULT get_IdentityImpl(IIviDriverIdentity** val) { return QueryFace(val); }
+  virtual HRESULT get_UtilityImpl(IIviDriverUtility** val) { return QueryFace(val); }
+  virtual HRESULT get_InitializedImpl(VARIANT_BOOL* val) { return CDriver::get_Initialized(val); }
+  virtual HRESULT get_LogicalNameImpl(BSTR* val) { return CDriver::get_LogicalName(val); }
+  virtual HRESULT get_IoResourceDescriptorImpl(BSTR* val) { return CDriver::get_IoResourceDescriptor(val); }
+  virtual HRESULT get_CacheImpl(VARIANT_BOOL* val) { return CDriver::get_Cache(val); }
+  virtual HRESULT put_CacheImpl(VARIANT_BOOL val) { return CDriver::put_Cache(val); }
+  virtual HRESULT get_InterchangeCheckImpl(VARIANT_BOOL* val) { return CDriver::get_InterchangeCheck(val); }
+  virtual HRESULT put_InterchangeCheckImpl(VARIANT_BOOL val) { return CDriver::put_InterchangeCheck(val); }
+  virtual HRESULT get_QueryInstrumentStatusImpl(VARIANT_BOOL* val) { return CDriver::get_QueryInstrumentStatus(val); }
+  virtual HRESULT put_QueryInstrumentStatusImpl(VARIANT_BOOL val) { return CDriver::put_QueryInstrumentStatus(val); }
+  virtual HRESULT get_RangeCheckImpl(VARIANT_BOOL* val) { return CDriver::get_RangeCheck(val); }
+  virtual HRESULT put_RangeCheckImpl(VARIANT_BOOL val) { return CDriver::put_RangeCheck(val); }
+  virtual HRESULT get_RecordCoercionsImpl(VARIANT_BOOL* val) { return CDriver::get_RecordCoercions(val); }
+  virtual HRESULT put_RecordCoercionsImpl(VARIANT_BOOL val) { return CDriver::put_RecordCoercions(val); }
+  virtual HRESULT get_SimulateImpl(VARIANT_BOOL* val) { return CDriver::get_Simulate(val); }
+  virtual HRESULT put_SimulateImpl(VARIANT_BOOL val) { return CDriver::put_Simulate(val); }
+  virtual HRESULT get_DriverSetupImpl(BSTR* val) { return CDriver::get_DriverSetup(val); }
+  virtual HRESULT InvalidateAllAttributesImpl() { return CDriver::InvalidateAllAttributes(); }
+  virtual HRESULT ClearInterchangeWarningsImpl() { return CDriver::ClearInterchangeWarnings(); }
+  virtual HRESULT GetNextInterchangeWarningImpl(BSTR* val) { return CDriver::GetNextInterchangeWarning(val); }
+  virtual HRESULT ResetInterchangeCheckImpl() { return CDriver::ResetInterchangeCheck(); }
+  virtual HRESULT GetNextCoercionRecordImpl(BSTR* val) { return CDriver::GetNextCoercionRecord(val); }
+  virtual HRESULT get_DescriptionImpl(BSTR* val) { return CDriver::get_Description(val); }
+  virtual HRESULT get_RevisionImpl(BSTR* val) { return CDriver::get_Revision(val); }
+  virtual HRESULT get_VendorImpl(BSTR* val) { return CDriver::get_Vendor(val); }
+  virtual HRESULT get_IdentifierImpl(BSTR* val) { return CDriver::get_Identifier(val); }
+  virtual HRESULT get_GroupCapabilitiesImpl(BSTR* val) { return CDriver::get_GroupCapabilities(val); }
+  virtual HRESULT get_InstrumentFirmwareRevisionImpl(BSTR* val) { return CDriver::get_InstrumentFirmwareRevision(val); }
+  virtual HRESULT get_InstrumentManufacturerImpl(BSTR* val) { return CDriver::get_InstrumentManufacturer(val); }
+  virtual HRESULT get_InstrumentModelImpl(BSTR* val) { return CDriver::get_InstrumentModel(val); }
+  virtual HRESULT get_SpecificationMajorVersionImpl(LONG* val) { return CDriver::get_SpecificationMajorVersion(val); }
+  virtual HRESULT get_SpecificationMinorVersionImpl(LONG* val) { return CDriver::get_SpecificationMinorVersion(val); }
+  virtual HRESULT get_SupportedInstrumentModelsImpl(BSTR* val) { return CDriver::get_SupportedInstrumentModels(val); }
+  virtual HRESULT DisableImpl() { return CDriver::Disable(); }
+  virtual HRESULT ErrorQueryImpl(LONG* code, BSTR* message);
+  virtual HRESULT LockObjectImpl() { return CDriver::LockObject(); }
+  virtual HRESULT ResetImpl() { return CDriver::Reset(); }
+  virtual HRESULT ResetWithDefaultsImpl() { return CDriver::ResetWithDefaults(); }
+  virtual HRESULT SelfTestImpl(LONG* result, BSTR* message) { return CDriver::SelfTest(result, message); }
+  virtual HRESULT UnlockObjectImpl() { return CDriver::UnlockObject(); }
+
+  // Model hooks.
+  virtual HRESULT ConfigureModeImpl(QuobelModeEnum mode);
+  virtual HRESULT QueryModeImpl(QuobelModeEnum* val);
+  virtual HRESULT MeasureVoltageImpl(double* val);
+  virtual HRESULT MeasureCurrentImpl(double* val);
+  virtual HRESULT ConfigureSlewRateImpl(double slew_rate);
+  virtual HRESULT QuerySlewRateImpl(double* val);
+  virtual HRESULT ConfigureRangeImpl(QuobelRangeEnum range);
+  virtual HRESULT QueryRangeImpl(QuobelRangeEnum* val);
+  virtual HRESULT QueryInputTripRegisterImpl(SHORT* val);
+  virtual HRESULT QueryInputStateRegisterImpl(SHORT* val);
+#define QUOBEL_PROPERTY_HOOKS(Name, Type)        \
+  virtual HRESULT get_##Name##Impl(Type* val); \
+  virtual HRESULT put_##Name##Impl(Type val);
+  QUOBEL_PROPERTY_HOOKS(InputEnabled, VARIANT_BOOL)
+  QUOBEL_PROPERTY_HOOKS(OperatingMode, QuobelModeEnum)
+  QUOBEL_PROPERTY_HOOKS(Dropout_Voltage, double)
+  QUOBEL_PROPERTY_HOOKS(SlowStartEnabled, VARIANT_BOOL)
+  QUOBEL_PROPERTY_HOOKS(TransientFrequency, double)
+  QUOBEL_PROPERTY_HOOKS(TransientDutyCycle, double)
+  QUOBEL_PROPERTY_HOOKS(VoltageLimit, double)
+  QUOBEL_PROPERTY_HOOKS(CurrentLimit, double)
+  QUOBEL_PROPERTY_HOOKS(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
+  QUOBEL_PROPERTY_HOOKS(Enable600WMode, VARIANT_BOOL)
+  QUOBEL_PROPERTY_HOOKS(OperatingRange, QuobelRangeEnum)
+  QUOBEL_PROPERTY_HOOKS(LevelA, double)
+  QUOBEL_PROPERTY_HOOKS(LevelB, double)
+#undef QUOBEL_PROPERTY_HOOKS
+
+ protected:
+  Quobel() = default;
+  ~Quobel() override = default;
+
+ private:
+  friend class _Driver<Quobel>;
+  HRESULT FinalConstruct();
+  void FinalRelease();
+
+  template <class I>
+  HRESULT QueryFace(I** val) {
+    return QueryInterface(IidOf<I>(), reinterpret_cast<void**>(val));
+  }
+
+  std::unique_ptr<CQuobelErrorReporter> reporter_;
+};
+
+template <class Derived>
+HRESULT Quobel::CreateInstanceOf(Derived** out) noexcept {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  Derived* object = new (std::nothrow) Derived();
+  if (!object) return E_OUTOFMEMORY;
+  object->AddRef();
+  const HRESULT hr = object->FinalConstruct();
+  if (FAILED(hr)) {
+    object->Release();
+    return hr;
+  }
+  *out = object;
+  return S_OK;
+}
