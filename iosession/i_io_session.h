@@ -5,7 +5,7 @@
 // Rules of every operation:
 // - Not open: an operation that does I/O or needs the instrument buffer, on a
 //   session that is not open, raises message 12 with an empty detail and has
-//   no other effect (RefuseWhenClosed, not_open.h). Close, the terminator and
+//   no other effect (CheckOpen, not_open.h). Close, the terminator and
 //   swap-flag accessors make no such check.
 // - Timeout: the trailing `timeout` (milliseconds) of an I/O operation applies
 //   for that call only; -2 and below keep the current timeout (CTimeoutScope).

@@ -1,0 +1,33 @@
+// CTimeoutScope: applies the trailing timeout argument of a session operation
+// for the operation's lifetime.
+//
+// kKeepTimeout (-2) and every value below it leave the session's timeout alone:
+// neither GetTimeout nor SetTimeout is called. For -1 and above the current
+// timeout is read; only when that succeeds is the argument set (its result
+// ignored) and the saved value set back when the scope ends by any path,
+// exception included (its result ignored too). When GetTimeout fails nothing
+// is set and nothing restored: the operation runs with the current timeout.
+// -1 is handed to SetTimeout like any other value.
+//
+// REQUIRES: the session outlives the scope; its SetTimeout does not throw.
+#pragma once
+
+#include "platform/com_types.h"
+
+struct IIoSession;
+
+// The timeout argument of inner calls whose outer call already applied the caller's.
+inline constexpr LONG kKeepTimeout = -2;
+
+class CTimeoutScope {
+ public:
+  CTimeoutScope(IIoSession& session, LONG timeout);
+  ~CTimeoutScope();
+  CTimeoutScope(const CTimeoutScope&) = delete;
+  CTimeoutScope& operator=(const CTimeoutScope&) = delete;
+
+ private:
+  IIoSession& session_;
+  LONG saved_ = 0;
+  bool restore_ = false;
+};
