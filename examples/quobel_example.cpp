@@ -1,6 +1,39 @@
+// Creates the driver object and prints its identity.
 #include <cstdio>
+#include <string>
+
+#include "driver/quobel.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+void PrintText(const char* label, HRESULT (IIviDriverIdentity::*get)(BSTR*), IIviDriverIdentity* identity) {
+  CBstr value;
+  const HRESULT hr = (identity->*get)(&value);
+  if (FAILED(hr)) {
+    std::printf("%-28s failed (0x%08X)\n", label, static_cast<unsigned>(hr));
+    return;
+  }
+  std::printf("%-28s %s\n", label, WideToNarrow(value.View()).c_str());
+}
+
+}  // namespace
 
 int main() {
-  std::puts("Quobel driver example");
+  Quobel* raw = nullptr;
+  if (FAILED(Quobel::CreateInstance(&raw))) {
+    std::fputs("could not create the driver object\n", stderr);
+    return 1;
+  }
+  ComPtr<Quobel> driver;
+  driver.Attach(raw);
+
+  ComPtr<IIviDriverIdentity> identity;
+  if (FAILED(static_cast<IQuobel*>(driver.Get())->get_Identity(identity.ReleaseAndGetAddressOf()))) return 1;
+  PrintText("Description:", &IIviDriverIdentity::get_Description, identity.Get());
+  PrintText("Revision:", &IIviDriverIdentity::get_Revision, identity.Get());
+  PrintText("Vendor:", &IIviDriverIdentity::get_Vendor, identity.Get());
+  PrintText("Identifier:", &IIviDriverIdentity::get_Identifier, identity.Get());
+  PrintText("Supported instrument models:", &IIviDriverIdentity::get_SupportedInstrumentModels, identity.Get());
   return 0;
 }
