@@ -1,0 +1,378 @@
+#include "formattedio/instr_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/formattedio/fake_error_reporter_support.h"
+#include "tests/formattedio/scripted_low_level_io_support.h"
+
+namespace {
+
+using formattedio_test::CRecordingErrorReporter;
+using formattedio_test::CScriptedLowLevelIo;
+using Chunk = CScriptedLowLevelIo::Chunk;
+
+class InstrBufferTest : public ::testing::Test {
+ protected:
+  void Script(const std::vector<Chunk>& chunks) {
+    for (const Chunk& c : chunks) io_.AddChunk(c.bytes, c.status);
+  }
+  // Reads the current message byte by byte as a scanner does: on while the
+  // last status was S_MORE_DATA.
+  std::string DrainByGetChar(HRESULT* last) {
+    std::string got;
+    HRESULT hr = S_MORE_DATA;
+    while (hr == S_MORE_DATA) {
+      char c = 0;
+      hr = buffer_.GetChar(&c);
+      if (hr == S_MORE_DATA || hr == S_OK) got.push_back(c);
+    }
+    *last = hr;
+    return got;
+  }
+
+  CScriptedLowLevelIo io_;
+  CRecordingErrorReporter reporter_;
+  CInstrBuffer buffer_{&io_, &reporter_, "\r\n", "\n"};
+};
+
+// Messages as the instrument may cut them into raw reads, with the read
+// terminator "\r\n" hidden wherever it ends the message.
+TEST_F(InstrBufferTest, DeliversOneMessageWithoutItsTerminator) {
+  struct Row {
+    int line;
+    std::vector<Chunk> chunks;
+    std::string want;
+    HRESULT last;  // status of the read that took the last byte
+  };
+  const Row rows[] = {
+      {__LINE__, {{"abc\r\n", S_OK}}, "abc", S_OK},
+      {__LINE__, {{"abc", S_OK}}, "abc", S_OK},
+      {__LINE__, {{"abc\r", S_MORE_DATA}, {"\n", S_OK}}, "abc", S_FALSE},  // split terminator
+      {__LINE__, {{"abc\r\n", S_MORE_DATA}, {"", S_OK}}, "abc", S_FALSE},  // terminator before END
+      {__LINE__, {{"ab\r", S_MORE_DATA}, {"x\r\n", S_OK}}, "ab\rx", S_OK},  // "\r" was data
+      {__LINE__, {{"ab\r\n", S_MORE_DATA}, {"cd\r\n", S_OK}}, "ab\r\ncd", S_OK},
+      {__LINE__, {{"a", S_MORE_DATA}, {"b", S_MORE_DATA}, {"c\r\n", S_OK}}, "abc", S_OK},
+      {__LINE__, {{"\r\n", S_OK}}, "", S_FALSE},  // an empty reply
+      {__LINE__, {{"ab\n", S_OK}}, "ab\n", S_OK},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CScriptedLowLevelIo io;
+    for (const Chunk& c : row.chunks) io.AddChunk(c.bytes, c.status);
+    CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+    std::string got;
+    HRESULT hr = S_MORE_DATA;
+    while (hr == S_MORE_DATA) {
+      char c = 0;
+      hr = buffer.GetChar(&c);
+      if (hr != S_FALSE && SUCCEEDED(hr)) got.push_back(c);
+    }
+    EXPECT_EQ(got, row.want);
+    EXPECT_EQ(hr, row.last);
+    EXPECT_TRUE(io.ScriptDone());
+    EXPECT_EQ(io.reads_past_script, 0);
+  }
+}
+
+TEST_F(InstrBufferTest, ByteReadStopsAtTheEndOfTheMessage) {
+  Script({{"abc\r\n", S_OK}, {"next\r\n", S_OK}});
+  char got[10] = {};
+  LONG count = -1;
+  EXPECT_EQ(buffer_.Read(got, 10, &count, false), S_OK);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(count)), "abc");
+  EXPECT_EQ(io_.reads.size(), 1u);
+  // The next read begins the next message.
+  EXPECT_EQ(buffer_.Read(got, 10, &count, false), S_OK);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(count)), "next");
+}
+
+TEST_F(InstrBufferTest, MessageLongerThanTheBufferArrivesInFullReads) {
+  const std::string message(5000, 'x');
+  io_.AddMessage(message + "\r\n");
+  std::string got(6000, '\0');
+  LONG count = 0;
+  EXPECT_EQ(buffer_.Read(got.data(), 6000, &count, false), S_OK);
+  EXPECT_EQ(count, 5000);
+  ASSERT_EQ(io_.reads.size(), 2u);
+  EXPECT_EQ(io_.reads[0].count, 4096);
+  EXPECT_EQ(io_.reads[0].timeout, -2);
+}
+
+TEST_F(InstrBufferTest, ReadThatStopsAtItsCountReportsMoreData) {
+  io_.AddMessage("abcdef\r\n");
+  char got[4] = {};
+  LONG count = 0;
+  EXPECT_EQ(buffer_.Read(got, 4, &count, false), S_MORE_DATA);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(buffer_.Read(got, 4, &count, false), S_OK);
+  EXPECT_EQ(std::string(got, 2), "ef");
+}
+
+TEST_F(InstrBufferTest, FlushToEndDiscardsTheRestOfTheMessageInStringReads) {
+  Script({{std::string(4096, 'a'), S_MORE_DATA}, {std::string(1500, 'b'), S_OK}, {"next\r\n", S_OK}});
+  char got[2] = {};
+  EXPECT_EQ(buffer_.Read(got, 2, nullptr, true), S_OK);
+  ASSERT_EQ(io_.reads.size(), 3u);
+  EXPECT_EQ(io_.reads[1].count, 1000);
+  EXPECT_EQ(io_.reads[2].count, 1000);
+  LONG count = 0;
+  char next[8] = {};
+  EXPECT_EQ(buffer_.Read(next, 8, &count, false), S_OK);
+  EXPECT_EQ(std::string(next, static_cast<size_t>(count)), "next");
+}
+
+TEST_F(InstrBufferTest, UngetAfterTheLastByteGivesBackTheLastDataByte) {
+  io_.AddMessage("abc\r\n");
+  HRESULT last = S_OK;
+  EXPECT_EQ(DrainByGetChar(&last), "abc");
+  EXPECT_EQ(last, S_OK);
+  EXPECT_EQ(buffer_.UngetChar(), S_OK);
+  char c = 0;
+  EXPECT_EQ(buffer_.GetChar(&c), S_OK);
+  EXPECT_EQ(c, 'c');
+  EXPECT_EQ(io_.reads.size(), 1u);
+}
+
+TEST_F(InstrBufferTest, UngetWithNothingReadReportsMessage20) {
+  const std::wstring detail = L"Can't push character back into read buffer.  Buffer has not been read from.";
+  EXPECT_EQ(buffer_.UngetChar(), formattedio_test::kOutOfMemoryReport);
+  EXPECT_EQ(reporter_.LastDetail(), detail);
+  io_.AddMessage("ab\r\n");
+  char c = 0;
+  ASSERT_EQ(buffer_.GetChar(&c), S_MORE_DATA);
+  EXPECT_EQ(buffer_.FlushRead(), S_OK);
+  EXPECT_EQ(buffer_.UngetChar(), formattedio_test::kOutOfMemoryReport);
+}
+
+TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
+  const HRESULT timeout = MakeHResult(0x80040015u);
+  io_.AddFailure(timeout);
+  char c = 0;
+  EXPECT_EQ(buffer_.GetChar(&c), timeout);
+  EXPECT_TRUE(reporter_.reports.empty());
+}
+
+TEST_F(InstrBufferTest, RefusesNullBuffersAndNegativeCounts) {
+  EXPECT_EQ(buffer_.Read(static_cast<BYTE*>(nullptr), 1, nullptr, false), formattedio_test::kNullPointerReport);
+  EXPECT_EQ(buffer_.Read(static_cast<BSTR*>(nullptr), 1, false), formattedio_test::kNullPointerReport);
+  EXPECT_EQ(buffer_.Read(static_cast<SAFEARRAY**>(nullptr), 1, false), formattedio_test::kNullPointerReport);
+  ASSERT_EQ(reporter_.reports.size(), 3u);
+  EXPECT_EQ(reporter_.reports[0].args[0], L"pBuf");
+  EXPECT_EQ(reporter_.reports[1].args[0], L"pbstrBuf");
+  EXPECT_EQ(reporter_.reports[2].args[0], L"ppsaBuf");
+  BYTE b[1];
+  EXPECT_EQ(buffer_.Read(b, -1, nullptr, false), E_INVALIDARG);
+  EXPECT_EQ(buffer_.ReadDirect(b, -1, nullptr, false), E_INVALIDARG);
+  EXPECT_EQ(buffer_.Write(b, -1, nullptr, false), E_INVALIDARG);
+  EXPECT_TRUE(io_.reads.empty());
+}
+
+TEST_F(InstrBufferTest, SafeArrayReadShrinksToTheBytesThatCame) {
+  io_.AddMessage("abcd\r\n");
+  CSafeArray array;
+  EXPECT_EQ(buffer_.Read(array.ReleaseAndGetAddressOf(), 10, false), S_OK);
+  ASSERT_NE(array.Get(), nullptr);
+  EXPECT_EQ(array.Get()->rgsabound[0].cElements, 4u);
+  EXPECT_EQ(std::string(static_cast<const char*>(array.Get()->pvData), 4), "abcd");
+}
+
+TEST_F(InstrBufferTest, BstrReadGivesWideTextAndPassesMoreDataOn) {
+  io_.AddMessage("ab\xE9" "def\r\n");
+  CBstr text;
+  EXPECT_EQ(buffer_.Read(&text, 3, false), S_MORE_DATA);
+  EXPECT_EQ(text.Str(), L"ab\u00E9");
+}
+
+TEST_F(InstrBufferTest, ReadDirectDeliversBufferedBytesThenReadsTheRestWithoutTermChar) {
+  Script({{"#18ab\r\n", S_MORE_DATA}, {"cdef\n", S_OK}});
+  char header[3];
+  ASSERT_EQ(buffer_.Read(header, 3, nullptr, false), S_MORE_DATA);
+  BYTE data[8] = {};
+  LONG count = 0;
+  EXPECT_EQ(buffer_.ReadDirect(data, 8, &count, false), S_MORE_DATA);
+  EXPECT_EQ(count, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 8), "ab\r\ncdef");
+  ASSERT_EQ(io_.reads.size(), 2u);
+  EXPECT_EQ(io_.reads[1].count, 4);  // only what the block still needs
+  EXPECT_FALSE(io_.reads[1].term_char);
+  EXPECT_TRUE(io_.term_char_enabled);
+}
+
+TEST_F(InstrBufferTest, ReadDirectTakesAHiddenTerminatorAsData) {
+  io_.AddMessage("#14ab\r\n");
+  char header[3];
+  ASSERT_EQ(buffer_.Read(header, 3, nullptr, false), S_MORE_DATA);
+  BYTE data[4] = {};
+  LONG count = 0;
+  EXPECT_EQ(buffer_.ReadDirect(data, 4, &count, false), S_OK);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 4), "ab\r\n");
+  EXPECT_EQ(io_.reads.size(), 1u);
+}
+
+TEST_F(InstrBufferTest, ReadDirectAfterTheEndOfMessageWaitsOnlyWhenTheEndMayBeATermChar) {
+  for (const bool term_char : {false, true}) {
+    SCOPED_TRACE(term_char);
+    CScriptedLowLevelIo io;
+    io.term_char_enabled = term_char;
+    io.AddMessage("#16ab\n");
+    io.AddChunk("cd", S_OK);
+    CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+    char header[3];
+    ASSERT_EQ(buffer.Read(header, 3, nullptr, false), S_MORE_DATA);
+    BYTE data[6] = {};
+    LONG count = 0;
+    EXPECT_EQ(buffer.ReadDirect(data, 6, &count, false), S_OK);
+    EXPECT_EQ(count, term_char ? 5 : 3);
+    EXPECT_EQ(io.reads.size(), term_char ? 2u : 1u);
+    EXPECT_EQ(io.term_char_enabled, term_char);
+  }
+}
+
+// ---- write side ----
+
+TEST_F(InstrBufferTest, FlushSendsTheCommandWithTerminatorAndEnd) {
+  EXPECT_EQ(buffer_.Write("*RST", nullptr, true), S_OK);
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "*RST\n");
+  EXPECT_TRUE(io_.writes[0].send_end);
+}
+
+TEST_F(InstrBufferTest, CommandsAroundTheCapacityKeepTheirTerminatorAndEnd) {
+  struct Row {
+    int line;
+    size_t length;
+    std::vector<std::pair<size_t, bool>> sends;  // bytes and END of each raw write
+  };
+  const Row rows[] = {
+      {__LINE__, 4095, {{4096, true}}},
+      {__LINE__, 4096, {{4097, true}}},  // an exact multiple is not sent before the flush
+      {__LINE__, 4097, {{4096, false}, {2, true}}},
+      {__LINE__, 8192, {{4096, false}, {4097, true}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CScriptedLowLevelIo io;
+    CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+    const std::string command(row.length, 'c');
+    LONG taken = 0;
+    EXPECT_EQ(buffer.Write(command.c_str(), &taken, true), S_OK);
+    EXPECT_EQ(taken, static_cast<LONG>(row.length));
+    ASSERT_EQ(io.writes.size(), row.sends.size());
+    for (size_t i = 0; i < row.sends.size(); ++i) {
+      EXPECT_EQ(io.writes[i].bytes.size(), row.sends[i].first);
+      EXPECT_EQ(io.writes[i].send_end, row.sends[i].second);
+    }
+    EXPECT_EQ(io.writes.back().bytes.back(), '\n');
+    EXPECT_TRUE(io.send_end_enabled);
+  }
+}
+
+TEST_F(InstrBufferTest, OnlyTextThatEndsWithTheTerminatorIsSentWithoutASecondOne) {
+  EXPECT_EQ(buffer_.Write("*RST\n", nullptr, true), S_OK);
+  const BYTE block[] = {'#', '1', '2', 'a', '\n'};
+  EXPECT_EQ(buffer_.Write(block, 5, nullptr, true), S_OK);
+  ASSERT_EQ(io_.writes.size(), 2u);
+  EXPECT_EQ(io_.writes[0].bytes, "*RST\n");
+  EXPECT_EQ(io_.writes[1].bytes, "#12a\n\n");
+}
+
+TEST_F(InstrBufferTest, FlushWithoutEndSwitchesSendEndOffForThatWriteOnly) {
+  EXPECT_EQ(buffer_.Write("VOLT 5", nullptr, false), S_OK);
+  EXPECT_EQ(buffer_.FlushWrite(false), S_OK);
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "VOLT 5");
+  EXPECT_FALSE(io_.writes[0].send_end);
+  EXPECT_TRUE(io_.send_end_enabled);
+  EXPECT_EQ(buffer_.FlushWrite(true), S_OK);  // nothing waits: nothing is sent
+  EXPECT_EQ(io_.writes.size(), 1u);
+}
+
+TEST_F(InstrBufferTest, FailedAutomaticSendIsReturnedAndTheFragmentNeverFlushed) {
+  const HRESULT io_error = MakeHResult(0x80040011u);
+  io_.FailNextWrite(io_error);
+  const std::string command(5000, 'c');
+  LONG taken = 0;
+  EXPECT_EQ(buffer_.Write(command.c_str(), &taken, true), io_error);
+  EXPECT_EQ(taken, 4096);
+  EXPECT_TRUE(io_.writes.empty());
+  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), S_OK);
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "*CLS\n");
+}
+
+TEST_F(InstrBufferTest, FailedFlushKeepsTheCommandForAnotherTry) {
+  const HRESULT io_error = MakeHResult(0x80040011u);
+  io_.FailNextWrite(io_error);
+  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), io_error);
+  EXPECT_EQ(buffer_.FlushWrite(true), S_OK);
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "*CLS\n");
+}
+
+TEST_F(InstrBufferTest, ShortSendReportsMessage42AndDropsTheBytes) {
+  io_.ShortNextWrite(3);
+  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), formattedio_test::kIoErrorReport);
+  EXPECT_EQ(reporter_.LastDetail(), L"Flush of formatted I/O write buffer only successfully sent 3 of 5 bytes to the device.");
+  EXPECT_EQ(buffer_.FlushWrite(true), S_OK);
+  EXPECT_EQ(io_.writes.size(), 1u);
+}
+
+TEST_F(InstrBufferTest, SafeArrayWriteChecksTheArrayAndItsCount) {
+  CSafeArray bytes(SafeArrayCreateVector(VT_UI1, 0, 3));
+  std::memcpy(bytes.Get()->pvData, "abc", 3);
+  LONG taken = 0;
+  EXPECT_EQ(buffer_.Write(bytes.Get(), 4, &taken, true), E_INVALIDARG);
+  EXPECT_EQ(buffer_.Write(bytes.Get(), 2, &taken, true), S_OK);
+  EXPECT_EQ(taken, 2);
+  CSafeArray shorts(SafeArrayCreateVector(VT_I2, 0, 3));
+  EXPECT_EQ(buffer_.Write(shorts.Get(), 1, &taken, true), formattedio_test::kInvalidValueReport);
+  EXPECT_EQ(buffer_.Write(static_cast<SAFEARRAY*>(nullptr), 1, &taken, true), formattedio_test::kNullPointerReport);
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "ab\n");
+}
+
+TEST_F(InstrBufferTest, BufferSizesChangeBySideAndRefuseSizesBelowOne) {
+  LONG size = 0;
+  EXPECT_EQ(buffer_.GetReadBufferSize(nullptr), E_POINTER);
+  EXPECT_EQ(buffer_.GetWriteBufferSize(nullptr), E_POINTER);
+  EXPECT_TRUE(reporter_.reports.empty());
+  EXPECT_EQ(buffer_.SetBufferSize(3, 10), S_OK);
+  EXPECT_EQ(buffer_.SetBufferSize(2, 0), E_INVALIDARG);
+  EXPECT_EQ(buffer_.Write("VOLT", nullptr, false), S_OK);
+  EXPECT_EQ(buffer_.SetBufferSize(1, 8), S_OK);  // sends what waited
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "VOLT\n");
+  EXPECT_EQ(buffer_.GetWriteBufferSize(&size), S_OK);
+  EXPECT_EQ(size, 8);
+  EXPECT_EQ(buffer_.GetReadBufferSize(&size), S_OK);
+  EXPECT_EQ(size, 4096);
+  EXPECT_EQ(buffer_.SetBufferSize(0, 3), S_OK);
+  io_.AddMessage("abcdefg\r\n");
+  char got[16] = {};
+  LONG count = 0;
+  EXPECT_EQ(buffer_.Read(got, 16, &count, false), S_OK);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(count)), "abcdefg");
+}
+
+TEST_F(InstrBufferTest, SmallReadBufferStillFindsASplitTerminator) {
+  ASSERT_EQ(buffer_.SetBufferSize(0, 2), S_OK);
+  io_.AddMessage("abc\r\n", 2);
+  HRESULT last = S_OK;
+  EXPECT_EQ(DrainByGetChar(&last), "abc");
+  EXPECT_EQ(io_.reads_past_script, 0);
+}
+
+TEST_F(InstrBufferTest, NewWriteTerminatorKeepsTheWaitingBytes) {
+  EXPECT_EQ(buffer_.Write("MEAS?", nullptr, false), S_OK);
+  EXPECT_EQ(buffer_.SetWriteTerminator("\r\n"), S_OK);
+  EXPECT_EQ(buffer_.FlushWrite(true), S_OK);
+  ASSERT_EQ(io_.writes.size(), 1u);
+  EXPECT_EQ(io_.writes[0].bytes, "MEAS?\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "tests/formattedio/scripted_low_level_io_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text_encoding.h"
+
+namespace formattedio_test {
+
+void CScriptedLowLevelIo::AddChunk(std::string bytes, HRESULT status) {
+  chunks_.push_back({std::move(bytes), status});
+}
+
+void CScriptedLowLevelIo::AddMessage(const std::string& bytes, size_t chunk) {
+  if (bytes.empty()) {
+    AddChunk("", S_OK);
+    return;
+  }
+  for (size_t at = 0; at < bytes.size(); at += chunk) {
+    const bool last = at + chunk >= bytes.size();
+    AddChunk(bytes.substr(at, chunk), last ? S_OK : S_MORE_DATA);
+  }
+}
+
+size_t CScriptedLowLevelIo::PendingBytes() const {
+  size_t total = 0;
+  for (const Chunk& c : chunks_) total += c.bytes.size();
+  return total;
+}
+
+HRESULT CScriptedLowLevelIo::Play(LONG count, LONG timeout, std::string* out) {
+  reads.push_back({count, term_char_enabled, timeout});
+  out->clear();
+  if (chunks_.empty()) {
+    ++reads_past_script;
+    return kScriptExhausted;
+  }
+  Chunk& front = chunks_.front();
+  if (FAILED(front.status) && front.bytes.empty()) {
+    const HRESULT hr = front.status;
+    chunks_.pop_front();
+    return hr;
+  }
+  const size_t n = std::min(front.bytes.size(), static_cast<size_t>(std::max<LONG>(count, 0)));
+  *out = front.bytes.substr(0, n);
+  if (n < front.bytes.size()) {
+    front.bytes.erase(0, n);
+    return S_MORE_DATA;
+  }
+  const HRESULT status = front.status;
+  chunks_.pop_front();
+  return status;
+}
+
+HRESULT CScriptedLowLevelIo::SetTerminationCharacterEnabled(bool enabled) {
+  ++switch_changes;
+  term_char_enabled = enabled;
+  return S_OK;
+}
+HRESULT CScriptedLowLevelIo::GetTerminationCharacterEnabled(bool* enabled) {
+  *enabled = term_char_enabled;
+  return S_OK;
+}
+HRESULT CScriptedLowLevelIo::SetSendEndEnabled(bool enabled) {
+  ++switch_changes;
+  send_end_enabled = enabled;
+  return S_OK;
+}
+HRESULT CScriptedLowLevelIo::GetSendEndEnabled(bool* enabled) {
+  *enabled = send_end_enabled;
+  return S_OK;
+}
+
+HRESULT CScriptedLowLevelIo::LowLevelRead(SAFEARRAY** array, LONG count, LONG timeout) {
+  return LowLevelReadNoPoll(array, count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelRead(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
+  return LowLevelReadNoPoll(buffer, count, ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelReadNoPoll(SAFEARRAY** array, LONG count, LONG timeout) {
+  std::string bytes;
+  const HRESULT hr = Play(count, timeout, &bytes);
+  if (FAILED(hr)) return hr;
+  *array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  std::memcpy((*array)->pvData, bytes.data(), bytes.size());
+  return hr;
+}
+HRESULT CScriptedLowLevelIo::LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
+  std::string bytes;
+  const HRESULT hr = Play(count, timeout, &bytes);
+  if (FAILED(hr)) return hr;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  if (ret_count) *ret_count = static_cast<LONG>(bytes.size());
+  return hr;
+}
+HRESULT CScriptedLowLevelIo::LowLevelReadString(BSTR* text, LONG count, LONG timeout) {
+  return LowLevelReadStringNoPoll(text, count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelReadString(std::wstring* text, LONG count, LONG timeout) {
+  return LowLevelReadStringNoPoll(text, count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelReadStringNoPoll(BSTR* text, LONG count, LONG timeout) {
+  std::wstring wide;
+  const HRESULT hr = LowLevelReadStringNoPoll(&wide, count, timeout);
+  if (FAILED(hr)) return hr;
+  *text = SysAllocStringLen(wide.data(), static_cast<ULONG>(wide.size()));
+  return hr;
+}
+HRESULT CScriptedLowLevelIo::LowLevelReadStringNoPoll(std::wstring* text, LONG count, LONG timeout) {
+  std::string bytes;
+  const HRESULT hr = Play(count, timeout, &bytes);
+  if (FAILED(hr)) return hr;
+  *text = NarrowToWide(bytes);
+  return hr;
+}
+
+HRESULT CScriptedLowLevelIo::LowLevelWrite(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) {
+  return LowLevelWriteNoPoll(array, count, ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelWrite(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
+  return LowLevelWriteNoPoll(buffer, count, ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelWriteNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) {
+  return LowLevelWriteNoPoll(static_cast<const BYTE*>(array->pvData), count, ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG) {
+  if (!write_failures_.empty()) {
+    const HRESULT hr = write_failures_.front();
+    write_failures_.pop_front();
+    return hr;
+  }
+  LONG sent = count;
+  if (!short_writes_.empty()) {
+    sent = std::min(count, short_writes_.front());
+    short_writes_.pop_front();
+  }
+  writes.push_back({std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(sent)),
+                    send_end_enabled, term_char_enabled});
+  if (ret_count) *ret_count = sent;
+  return S_OK;
+}
+HRESULT CScriptedLowLevelIo::LowLevelWriteString(BSTR text, LONG* ret_count, LONG timeout) {
+  return LowLevelWriteStringNoPoll(text, ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelWriteString(const std::wstring& text, LONG* ret_count, LONG timeout) {
+  return LowLevelWriteStringNoPoll(text, ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) {
+  if (!text) return E_INVALIDARG;
+  return LowLevelWriteStringNoPoll(std::wstring(BstrView(text)), ret_count, timeout);
+}
+HRESULT CScriptedLowLevelIo::LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) {
+  const std::string bytes = WideToNarrow(text);
+  return LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<LONG>(bytes.size()),
+                             ret_count, timeout);
+}
+
+}  // namespace formattedio_test

@@ -1,0 +1,94 @@
+// CScriptedLowLevelIo: an ILowLevelIo that plays back a script of reply chunks
+// and records what is written.
+//
+// Each chunk ends with its status: S_MORE_DATA (the raw read's count was
+// reached, the message goes on), S_OK (END or the termination character ended
+// the message) or a failure, returned by the read that reaches it. A read asks
+// for `count` bytes: it gets at most the rest of the front chunk, and when it
+// does not take all of it the read ends with S_MORE_DATA (its count reached).
+// A read with nothing scripted fails with kScriptExhausted, as a real read
+// would time out waiting for a message that never comes.
+//
+// Writes are recorded with the send-END and termination-character switches as
+// they stood; a write can be scripted to fail or to send fewer bytes.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "iosession/i_low_level_io.h"
+
+namespace formattedio_test {
+
+inline constexpr HRESULT kScriptExhausted = MakeHResult(0x80040FFEu);
+
+class CScriptedLowLevelIo final : public ILowLevelIo {
+ public:
+  struct Chunk {
+    std::string bytes;
+    HRESULT status;
+  };
+  struct WriteRecord {
+    std::string bytes;
+    bool send_end;
+    bool term_char;
+  };
+  struct ReadRecord {
+    LONG count;      // bytes asked for
+    bool term_char;  // the termination-character switch during the read
+    LONG timeout;
+  };
+
+  // One chunk that ends the way `status` says.
+  void AddChunk(std::string bytes, HRESULT status);
+  // A whole message delivered by one raw read of at most `chunk` bytes at a time.
+  void AddMessage(const std::string& bytes, size_t chunk = 1u << 20);
+  void AddFailure(HRESULT hr) { AddChunk("", hr); }
+  bool ScriptDone() const { return chunks_.empty(); }
+  size_t PendingBytes() const;
+
+  // The next write fails with hr (nothing is recorded).
+  void FailNextWrite(HRESULT hr) { write_failures_.push_back(hr); }
+  // The next write reports only `sent` bytes taken.
+  void ShortNextWrite(LONG sent) { short_writes_.push_back(sent); }
+
+  std::vector<WriteRecord> writes;
+  std::vector<ReadRecord> reads;  // every raw read, string reads included
+  int reads_past_script = 0;
+  bool term_char_enabled = true;
+  bool send_end_enabled = true;
+  int switch_changes = 0;
+
+  HRESULT SetTerminationCharacterEnabled(bool enabled) override;
+  HRESULT GetTerminationCharacterEnabled(bool* enabled) override;
+  HRESULT SetSendEndEnabled(bool enabled) override;
+  HRESULT GetSendEndEnabled(bool* enabled) override;
+
+  HRESULT LowLevelRead(SAFEARRAY** array, LONG count, LONG timeout) override;
+  HRESULT LowLevelRead(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelReadNoPoll(SAFEARRAY** array, LONG count, LONG timeout) override;
+  HRESULT LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelReadString(BSTR* text, LONG count, LONG timeout) override;
+  HRESULT LowLevelReadString(std::wstring* text, LONG count, LONG timeout) override;
+  HRESULT LowLevelReadStringNoPoll(BSTR* text, LONG count, LONG timeout) override;
+  HRESULT LowLevelReadStringNoPoll(std::wstring* text, LONG count, LONG timeout) override;
+  HRESULT LowLevelWrite(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWrite(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteString(BSTR text, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteString(const std::wstring& text, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) override;
+
+ private:
+  // Plays back up to count bytes into *out.
+  HRESULT Play(LONG count, LONG timeout, std::string* out);
+
+  std::deque<Chunk> chunks_;
+  std::deque<HRESULT> write_failures_;
+  std::deque<LONG> short_writes_;
+};
+
+}  // namespace formattedio_test
