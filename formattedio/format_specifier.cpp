@@ -1,0 +1,161 @@
+#include "formattedio/format_specifier.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "formattedio/specifier_parts.h"
+
+namespace CFormattedIo {
+namespace {
+
+using detail::NumberPart;
+using detail::SpecifierParts;
+
+HRESULT ParseDigits(std::string_view digits, LONG* value) {
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return E_INVALIDARG;
+  return S_OK;
+}
+
+HRESULT ParseParts(HRESULT (*get_grammar)(const FormatGrammar**), const FormatItem& item,
+                   SpecifierParts* parts) {
+  const FormatGrammar* grammar = nullptr;
+  RETURN_IF_FAILED(get_grammar(&grammar));
+  if (!detail::ParseSpecifierParts(*grammar, item.kind, item.Text(), parts)) return E_UNEXPECTED;
+  return S_OK;
+}
+
+char SeparatorChar(char letter) {
+  switch (letter) {
+    case 's': return ' ';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'n': return '\n';
+    default: return letter;
+  }
+}
+
+// A "*" value, or the digits, or -1 when the element is absent. *from_star
+// tells whether an argument supplied it.
+HRESULT ResolveStar(const NumberPart& part, ArgCursor& args, LONG* value, bool* from_star) {
+  *from_star = part.source == '*';
+  if (part.source == 0) {
+    *value = -1;
+    return S_OK;
+  }
+  if (*from_star) {
+    *value = args.NextInt();
+    return S_OK;
+  }
+  return ParseDigits(part.digits, value);
+}
+
+void ApplyFlags(std::string_view flags, WriteSpecifier* spec) {
+  for (char c : flags) {
+    if (c == '-') spec->left = true;
+    if (c == '+') spec->plus = true;
+    if (c == ' ') spec->space = true;
+    if (c == '0') spec->zero = true;
+  }
+}
+
+HRESULT ResolveWriteNumbers(const SpecifierParts& parts, ArgCursor& args, WriteSpecifier* spec) {
+  bool star = false;
+  LONG width = -1;
+  RETURN_IF_FAILED(ResolveStar(parts.width, args, &width, &star));
+  if (width < 0 && star) {
+    spec->left = true;
+    width = width == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -width;
+  }
+  spec->width = width;
+  LONG precision = -1;
+  RETURN_IF_FAILED(ResolveStar(parts.precision, args, &precision, &star));
+  spec->precision = precision < 0 ? -1 : precision;
+  LONG count = -1;
+  RETURN_IF_FAILED(ResolveStar(parts.count, args, &count, &star));
+  if (count < 0 && star) return E_INVALIDARG;
+  spec->count = count;
+  return S_OK;
+}
+
+// A "#" takes its count from behind the next pointer argument.
+HRESULT ResolveHash(const NumberPart& part, ArgCursor& args, LONG* value, LONG** pointer) {
+  *value = -1;
+  if (part.source == 'd') return ParseDigits(part.digits, value);
+  if (part.source != '#') return S_OK;
+  LONG* count = args.NextPointer<LONG>();
+  if (!count) return E_INVALIDARG;
+  *pointer = count;
+  *value = *count < 0 ? -1 : *count;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args, WriteSpecifier* spec) {
+  if (!spec) return E_POINTER;
+  SpecifierParts parts;
+  RETURN_IF_FAILED(ParseParts(GetWriteGrammar, item, &parts));
+  *spec = WriteSpecifier{};
+  spec->kind = item.kind;
+  ApplyFlags(parts.flags, spec);
+  spec->left = spec->left || parts.dash;
+  spec->form = parts.form;
+  spec->separator = parts.separators.empty() ? 0 : SeparatorChar(parts.separators.front());
+  spec->safearray = parts.safearray;
+  spec->string_type = parts.string_type;
+  spec->raw_order = parts.raw_order;
+  spec->quote = parts.quote;
+  spec->size = parts.size;
+  spec->conversion = parts.conversion;
+  spec->enum_name.assign(parts.enum_name);
+  return ResolveWriteNumbers(parts, args, spec);
+}
+
+HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecifier* spec) {
+  if (!spec) return E_POINTER;
+  SpecifierParts parts;
+  RETURN_IF_FAILED(ParseParts(GetReadGrammar, item, &parts));
+  *spec = ReadSpecifier{};
+  spec->kind = item.kind;
+  spec->suppressed = parts.suppressed;
+  spec->form = parts.form;
+  for (char c : parts.separators) spec->separators.push_back(SeparatorChar(c));
+  spec->safearray = parts.safearray;
+  spec->string_type = parts.string_type;
+  spec->raw_order = parts.raw_order;
+  spec->quote = parts.quote;
+  spec->size = parts.size;
+  spec->conversion = parts.conversion;
+  spec->scanset = parts.scanset;
+  spec->enum_name.assign(parts.enum_name);
+
+  LONG width = -1;
+  RETURN_IF_FAILED(ResolveHash(parts.width, args, &width, &spec->count_pointer));
+  RETURN_IF_FAILED(ResolveHash(parts.count, args, &spec->count, &spec->count_pointer));
+  // The number after "%" of a block or raw conversion is its element count,
+  // and also what the width rule reads there.
+  if (item.kind == kReadBlock || item.kind == kReadRawBinary) width = spec->count;
+  spec->width = width > 0 ? width : -1;
+  return S_OK;
+}
+
+HRESULT ExtractEnumName(std::string* specifier, std::string* name) {
+  if (!name) return E_INVALIDARG;
+  if (!specifier) return E_POINTER;
+  const size_t open = specifier->find('{');
+  const size_t close = specifier->find('}');
+  if (open == std::string::npos || close == std::string::npos || open > close) return S_OK;
+  constexpr std::string_view kWhite = " \t\n\v\f\r";
+  std::string_view inside = std::string_view(*specifier).substr(open + 1, close - open - 1);
+  const size_t first = inside.find_first_not_of(kWhite);
+  inside = first == std::string_view::npos
+               ? std::string_view()
+               : inside.substr(first, inside.find_last_not_of(kWhite) - first + 1);
+  *name = std::string(inside);
+  specifier->erase(open, close - open + 1);
+  return S_OK;
+}
+
+}  // namespace CFormattedIo
