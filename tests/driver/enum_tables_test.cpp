@@ -112,6 +112,8 @@ const FailureRow kFailureRows[] = {
      {"ReportUnrecoverableFailure", 2, {L"Unrecognized enum name 'QuobelModeEnum'."}}},
     {__LINE__, false, L"Range", L"IQuobel.LevelA", 0, L"0", MakeHResult(0x80047000),
      {"ReportUnrecoverableFailure", 2, {L"Unrecognized enum name 'Range'."}}},
+    {__LINE__, true, L"ActiveLevelSelect", L"IQuobel.ConfigureMode", 0, L"", MakeHResult(0x80047000),
+     {"ReportUnrecoverableFailure", 2, {L"Unrecognized enum name 'ActiveLevelSelect'."}}},
     {__LINE__, false, L"VARIANT_BOOL", L"", 0, L"yes", MakeHResult(0x80047059),
      {"ReportUnexpectedResponse", 23, {L"Unexpected value 'yes' for enum 'VARIANT_BOOL'."}}},
     // The reply stands in the detail as it came, blanks included.
