@@ -2,22 +2,10 @@
 
 #include <charconv>
 
+#include "driver/message_table.h"
 #include "platform/text_encoding.h"
 
 namespace {
-
-struct IdResult {
-  LONG id;
-  HRESULT hr;
-};
-
-// The messages that the tests of this folder meet.
-constexpr IdResult kResults[] = {
-    {2, MakeHResult(0x80047000)},  {8, MakeHResult(0x80047010)},  {12, MakeHResult(0x8004701D)},
-    {16, MakeHResult(0x80047049)}, {17, MakeHResult(0x8004704A)}, {18, MakeHResult(0x8004704B)},
-    {19, MakeHResult(0x8004704C)}, {23, MakeHResult(0x80047059)}, {27, MakeHResult(0x8004705E)},
-    {28, MakeHResult(0x8004705F)}, {30, MakeHResult(0x80047061)},
-};
 
 std::wstring Text(std::wstring_view text) { return std::wstring(text); }
 std::wstring Text(const char* text) { return text ? NarrowToWide(text) : std::wstring(); }
@@ -44,10 +32,8 @@ void PrintTo(const ReportRecord& record, std::ostream* os) {
 }
 
 HRESULT FakeErrorReporter::ResultOf(LONG id) {
-  for (const IdResult& row : kResults) {
-    if (row.id == id) return row.hr;
-  }
-  return E_FAIL;
+  const MessageEntry* message = FindMessage(id);
+  return message ? message->hr : E_FAIL;
 }
 
 HRESULT FakeErrorReporter::Record(const char* operation, LONG id, std::vector<std::wstring> args) {

@@ -22,7 +22,7 @@ void PrintTo(const ReportRecord& record, std::ostream* os);
 
 class FakeErrorReporter : public IErrorReporter {
  public:
-  // The HRESULT of message `id` (E_FAIL for an id the fake does not know).
+  // The HRESULT of message `id` in the driver's message table (E_FAIL for an id it lacks).
   static HRESULT ResultOf(LONG id);
 
   const std::vector<ReportRecord>& Reports() const { return reports_; }
