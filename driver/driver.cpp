@@ -66,17 +66,12 @@ HRESULT CDriver::CopyOut(std::wstring_view text, BSTR* val) {
   return *val ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CDriver::Close() { return E_NOTIMPL; }
-
-HRESULT CDriver::Initialize(BSTR, VARIANT_BOOL, VARIANT_BOOL, BSTR) { return E_NOTIMPL; }
-
 HRESULT CDriver::get_Initialized(VARIANT_BOOL* val) {
   *val = ToVariantBool(initialized_);
   return S_OK;
 }
 
 HRESULT CDriver::Disable() { return E_NOTIMPL; }
-HRESULT CDriver::Reset() { return E_NOTIMPL; }
 HRESULT CDriver::ResetWithDefaults() { return E_NOTIMPL; }
 HRESULT CDriver::SelfTest(LONG*, BSTR*) { return E_NOTIMPL; }
 
@@ -115,7 +110,7 @@ HRESULT CDriver::get_SupportedInstrumentModels(BSTR* val) {
 
 HRESULT CDriver::get_LogicalName(BSTR* val) { return CopyOut(logical_name_, val); }
 HRESULT CDriver::get_IoResourceDescriptor(BSTR* val) { return CopyOut(resource_descriptor_, val); }
-HRESULT CDriver::get_DriverSetup(BSTR* val) { return CopyOut(driver_setup_, val); }
+HRESULT CDriver::get_DriverSetup(BSTR* val) { return CopyOut(settings_.driver_setup, val); }
 
 namespace {
 

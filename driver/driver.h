@@ -12,13 +12,17 @@
 
 #include "driver/driver_info.h"
 #include "driver/driver_options.h"
+#include "driver/i_enum_formatter.h"
 #include "driver/node.h"
+#include "driver/option_string.h"
 #include "platform/bstr.h"
+#include "driver/initial_settings.h"
 #include "platform/variant.h"
 
 struct IIviDriverOperation;
 struct IIviDriverIdentity;
 struct IIviDriverUtility;
+struct IIoSession;
 
 // The coercion records, oldest first. Nothing in this driver adds one.
 class CCoercionRecordQueue {
@@ -32,7 +36,7 @@ class CCoercionRecordQueue {
   LONG limit_;
 };
 
-class CDriver : public CNode {
+class CDriver : public CNode, public IEnumFormatter {
  public:
   CDriver();
   ~CDriver() override;
@@ -64,6 +68,10 @@ class CDriver : public CNode {
   virtual std::wstring GetModel() const;
   const std::wstring& GetResourceDescriptor() const { return resource_descriptor_; }
   const std::wstring& GetSerialNumber() const { return serial_number_; }
+  const std::wstring& GetInstrumentManufacturer() const { return instrument_manufacturer_; }
+  const std::wstring& GetFirmwareRevision() const { return firmware_revision_; }
+  const std::wstring& GetIdentificationReply() const { return identification_reply_; }
+  const COptionSettings& Settings() const { return settings_; }
   CCoercionRecordQueue* GetCoercionRecords() const { return coercion_records_.get(); }
   // Sets the QueryInstrumentStatus flag without any I/O.
   void SetQueryInstrumentStatus(bool on) { options_.QueryInstrumentStatus = on; }
@@ -120,6 +128,31 @@ class CDriver : public CNode {
   // IInstrErrorPoller.
   HRESULT PollInstrumentErrors() override;
 
+  // IEnumFormatter: the tables of the member in progress and the current model.
+  HRESULT FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) override;
+  HRESULT ParseEnum(std::wstring_view type_name, std::wstring_view reply, LONG* value) override;
+  LONG GetMaxEnumLength(std::wstring_view type_name) override;
+
+  // Model queries; each answers false while not initialised.
+  bool IsModelKnown();
+  bool IsModelInFamily(std::wstring_view family);
+  bool IsModel(std::wstring_view model);
+
+  // The session of the driver (null when the object has none).
+  virtual IIoSession* GetIoSession() = 0;
+
+  // Steps of Initialize and Close.
+  virtual HRESULT ProcessResourceAndOptions(BSTR resource_name, BSTR option_string);
+  virtual HRESULT OpenIoSession();
+  virtual HRESULT ClearStatus();
+  virtual HRESULT QueryInstrumentIdentity();
+  virtual HRESULT CloseIoSession();
+  // The attribute cache of the tree: emptied by Close, invalidated by Reset.
+  virtual void EmptyAttributeCache() {}
+  virtual void InvalidateAllCacheEntries() {}
+  // Stores a "*IDN?" reply: manufacturer, model, serial number, firmware revision.
+  void StoreIdentification(std::wstring_view reply);
+
  protected:
   // Hands a copy of text to a BSTR out-value.
   static HRESULT CopyOut(std::wstring_view text, BSTR* val);
@@ -132,15 +165,13 @@ class CDriver : public CNode {
   std::wstring option_string_;
   std::wstring logical_name_;
   std::wstring resource_descriptor_;
-  std::wstring driver_setup_;
   std::wstring instrument_manufacturer_;
   std::wstring instrument_model_;
   std::wstring serial_number_;
   std::wstring firmware_revision_;
   std::wstring identification_reply_;
-  std::unordered_map<std::wstring, std::wstring> option_map_;
-  std::unordered_map<std::wstring, std::wstring> driver_setup_map_;
-  std::unordered_map<std::wstring, CVariant> initial_settings_;
+  COptionSettings settings_;  // option map, DRIVERSETUP map and text of the last Initialize
+  InitialSettingsMap initial_settings_;
   std::unordered_map<std::wstring, std::wstring> virtual_to_physical_;
   std::unordered_map<std::wstring, std::wstring> physical_to_virtual_;
   std::unordered_map<std::wstring, std::wstring> physical_names_;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "iosession/i_io_session.h"
+
 HRESULT Quobel::FinalConstruct() {
   try {
     identity_ = QuobelDriverInfo();
@@ -13,6 +15,8 @@ HRESULT Quobel::FinalConstruct() {
 }
 
 void Quobel::FinalRelease() {
+  // An object released while initialised still lets go of its connection.
+  if (IsInitialized()) CloseIoSession();
   OnFinalRelease();
   reporter_.reset();
 }
@@ -37,6 +41,12 @@ HRESULT Quobel::QueryInterface(REFIID iid, void** object) {
   }
   AddRef();
   return S_OK;
+}
+
+HRESULT Quobel::InitializeIo() {
+  if (IsSimulating()) return S_OK;
+  GetIoSession()->SetReadTerminator(L"\r\n");
+  return GetIoSession()->SetTimeout(4000);
 }
 
 const CChildNodeClass* const* Quobel::GetChildNodeClasses() {

@@ -25,7 +25,10 @@ class Quobel : public _Driver<Quobel>,
   ULONG AddRef() override { return InternalAddRef(); }
   ULONG Release() override { return InternalRelease(); }
 
-  HRESULT InitializeIo() override { return S_OK; }
+  // This model's I/O defaults: replies end with "\r\n", 4 s timeout.
+  HRESULT InitializeIo() override;
+  // The embedded instrument session; none until the session layer exists.
+  IIoSession* GetIoSession() override { return nullptr; }
   HRESULT OnClose() override { return S_OK; }
   IErrorReporter* GetErrorReporter() override { return reporter_.get(); }
   const CChildNodeClass* const* GetChildNodeClasses() override;

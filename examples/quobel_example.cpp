@@ -1,4 +1,5 @@
-// Creates the driver object and prints its identity.
+// Creates the driver object, prints its identity, initialises it in
+// simulation and prints the instrument identity it got.
 #include <cstdio>
 #include <string>
 
@@ -35,5 +36,17 @@ int main() {
   PrintText("Vendor:", &IIviDriverIdentity::get_Vendor, identity.Get());
   PrintText("Identifier:", &IIviDriverIdentity::get_Identifier, identity.Get());
   PrintText("Supported instrument models:", &IIviDriverIdentity::get_SupportedInstrumentModels, identity.Get());
-  return 0;
+
+  IQuobel* load = driver.Get();
+  CBstr resource(L"TCPIP::192.168.1.50::5025::SOCKET");
+  CBstr options(L"Simulate=true, DriverSetup=Model=QuobelP");
+  HRESULT hr = load->Initialize(resource.Get(), VARIANT_TRUE, VARIANT_TRUE, options.Get());
+  std::printf("%-28s 0x%08X\n", "Initialize (simulated):", static_cast<unsigned>(hr));
+  if (FAILED(hr)) return 1;
+  PrintText("Instrument manufacturer:", &IIviDriverIdentity::get_InstrumentManufacturer, identity.Get());
+  PrintText("Instrument model:", &IIviDriverIdentity::get_InstrumentModel, identity.Get());
+  PrintText("Firmware revision:", &IIviDriverIdentity::get_InstrumentFirmwareRevision, identity.Get());
+  hr = load->Close();
+  std::printf("%-28s 0x%08X\n", "Close:", static_cast<unsigned>(hr));
+  return FAILED(hr) ? 1 : 0;
 }

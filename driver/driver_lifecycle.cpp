@@ -1,0 +1,159 @@
+// Initialize and Close, their steps, the instrument reset, and the driver's
+// enumeration formatter and model queries.
+#include "driver/driver.h"
+#include "driver/enum_tables.h"
+#include "driver/name_text.h"
+#include "iosession/i_io_session.h"
+#include "quobel_interfaces.h"
+
+namespace {
+
+constexpr LONG kKeepSessionTimeout = -2;
+
+// The member in progress, or none outside a COM call.
+std::wstring_view MemberKey(CDriver& driver) {
+  return driver.HasCallContext() ? std::wstring_view(driver.GetCallContext().DisplayName()) : std::wstring_view();
+}
+
+}  // namespace
+
+HRESULT CDriver::ProcessResourceAndOptions(BSTR resource_name, BSTR option_string) {
+  option_string_ = std::wstring(BstrView(option_string));
+  resource_descriptor_.clear();
+  logical_name_.clear();
+  // Every Initialize starts clean: no model, DRIVERSETUP text or map of an
+  // earlier Initialize carries over.
+  settings_ = COptionSettings();
+  instrument_model_.clear();
+  initial_settings_.clear();
+  virtual_to_physical_.clear();
+  physical_to_virtual_.clear();
+  options_ = CDriverOptions();
+
+  // No configuration store is installed here: the name is the resource.
+  resource_descriptor_ = std::wstring(BstrView(resource_name));
+  const HRESULT hr = ParseOptionString(*GetErrorReporter(), option_string_, &settings_);
+  options_ = settings_.options;
+  instrument_model_ = settings_.model;
+  if (options_.Simulate && instrument_model_.empty()) instrument_model_ = identity_.DefaultModel;
+  initial_options_ = options_;
+  return hr;
+}
+
+HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_BOOL reset, BSTR option_string) {
+  if (!resource_name) return ReportInvalidValue(L"Initialize", L"ResourceName", LONG{0});
+  if (initialized_) return GetErrorReporter()->ReportAlreadyInitialized(L"");
+  id_query_requested_ = id_query != 0;
+  reset_requested_ = reset != 0;
+  RETURN_IF_FAILED(ProcessResourceAndOptions(resource_name, option_string));
+  if (options_.InterchangeCheck && !identity_.InterchangeCheckSupported) {
+    return GetErrorReporter()->ReportUnknownOptionValue(L"True",
+                                                        L"Interchange checking is not supported by the driver.");
+  }
+  RETURN_IF_FAILED(OpenIoSession());
+  initialized_ = true;
+
+  HRESULT hr = S_OK;
+  if (options_.QueryInstrumentStatus) hr = ClearStatus();
+  if (SUCCEEDED(hr)) hr = QueryInstrumentIdentity();
+  if (SUCCEEDED(hr) && id_query_requested_ && !IsModelKnown()) {
+    hr = GetErrorReporter()->ReportIdQueryFailed(L"Unrecognized model: " + instrument_model_ + L".");
+  }
+  if (SUCCEEDED(hr)) hr = InitializeNode(this, nullptr);
+  if (SUCCEEDED(hr)) hr = InitializeIo();
+  if (SUCCEEDED(hr)) hr = ReinitChildNodes();
+  if (SUCCEEDED(hr) && reset_requested_) {
+    ComPtr<IIviDriverUtility> utility;
+    hr = QueryInterface(IidOf<IIviDriverUtility>(), reinterpret_cast<void**>(utility.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr) && FAILED(utility->Reset())) hr = GetErrorReporter()->ReportResetFailed(L"");
+  }
+  if (FAILED(hr)) {
+    // No connection stays open after a failed Initialize.
+    CloseIoSession();
+    initialized_ = false;
+  }
+  return hr;
+}
+
+HRESULT CDriver::Close() {
+  if (!initialized_) return GetErrorReporter()->ReportNotConnected(L"");
+  CloseIoSession();
+  EmptyAttributeCache();
+  initialized_ = false;
+  RETURN_IF_FAILED(ResetChildNodes());
+  RETURN_IF_FAILED(OnClose());
+  return DestroyChildNodes();
+}
+
+HRESULT CDriver::OpenIoSession() {
+  if (options_.Simulate) return S_OK;
+  IIoSession* session = GetIoSession();
+  if (!session) return GetErrorReporter()->ReportIoError(L"No I/O session is available.");
+  return session->Initialize(resource_descriptor_, this, GetErrorReporter(), this);
+}
+
+HRESULT CDriver::ClearStatus() {
+  if (options_.Simulate) return S_OK;
+  return GetIoSession()->WriteString(std::wstring(L"*CLS"), true, kKeepSessionTimeout);
+}
+
+HRESULT CDriver::QueryInstrumentIdentity() {
+  if (options_.Simulate) return S_OK;
+  std::wstring reply;
+  RETURN_IF_FAILED(GetIoSession()->QueryString(std::wstring(L"*IDN?"), &reply, kKeepSessionTimeout));
+  StoreIdentification(reply);
+  return S_OK;
+}
+
+// Every comma separates a field, so an empty field keeps its place:
+// "A,B,,1.0" has no serial number and the firmware revision "1.0".
+void CDriver::StoreIdentification(std::wstring_view reply) {
+  identification_reply_ = std::wstring(reply);
+  std::wstring* fields[] = {&instrument_manufacturer_, &instrument_model_, &serial_number_, &firmware_revision_};
+  size_t start = 0;
+  for (std::wstring* field : fields) {
+    if (start > reply.size()) {
+      field->clear();
+      continue;
+    }
+    const size_t comma = reply.find(L',', start);
+    const size_t end = comma == std::wstring_view::npos ? reply.size() : comma;
+    *field = std::wstring(TrimWhiteSpace(reply.substr(start, end - start)));
+    start = comma == std::wstring_view::npos ? reply.size() + 1 : comma + 1;
+  }
+}
+
+HRESULT CDriver::CloseIoSession() {
+  if (options_.Simulate) return S_OK;
+  IIoSession* session = GetIoSession();
+  return session ? session->Close() : S_OK;
+}
+
+HRESULT CDriver::Reset() {
+  HRESULT hr = S_OK;
+  if (!options_.Simulate) {
+    LONG ignored = 0;
+    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.ResetTimeout);
+  }
+  ApplyToTree();
+  InvalidateAllCacheEntries();
+  return hr;
+}
+
+HRESULT CDriver::FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) {
+  return FormatEnumValue(*GetErrorReporter(), type_name, MemberKey(*this), GetModel(), value, command);
+}
+
+HRESULT CDriver::ParseEnum(std::wstring_view type_name, std::wstring_view reply, LONG* value) {
+  return ParseEnumValue(*GetErrorReporter(), type_name, MemberKey(*this), GetModel(), reply, value);
+}
+
+LONG CDriver::GetMaxEnumLength(std::wstring_view type_name) { return MaxEnumLength(type_name, MemberKey(*this)); }
+
+bool CDriver::IsModelKnown() { return initialized_ && IsKnownModel(GetModel()); }
+
+bool CDriver::IsModelInFamily(std::wstring_view family) {
+  return initialized_ && ::IsModelInFamily(GetModel(), family);
+}
+
+bool CDriver::IsModel(std::wstring_view model) { return initialized_ && GetModel() == model; }
