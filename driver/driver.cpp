@@ -130,7 +130,11 @@ HRESULT CDriver::get_RangeCheck(VARIANT_BOOL* val) { return GetFlag(options_.Ran
 HRESULT CDriver::get_RecordCoercions(VARIANT_BOOL* val) { return GetFlag(options_.RecordCoercions, val); }
 HRESULT CDriver::get_Simulate(VARIANT_BOOL* val) { return GetFlag(options_.Simulate, val); }
 
-HRESULT CDriver::put_Cache(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CDriver::put_Cache(VARIANT_BOOL val) {
+  options_.Cache = val != 0;
+  if (!options_.Cache) InvalidateAllCacheEntries();
+  return S_OK;
+}
 
 HRESULT CDriver::put_InterchangeCheck(VARIANT_BOOL val) {
   if (!val) {
@@ -166,7 +170,10 @@ HRESULT CDriver::put_Simulate(VARIANT_BOOL val) {
   return S_OK;
 }
 
-HRESULT CDriver::InvalidateAllAttributes() { return E_NOTIMPL; }
+HRESULT CDriver::InvalidateAllAttributes() {
+  InvalidateAllCacheEntries();
+  return S_OK;
+}
 
 HRESULT CDriver::ClearInterchangeWarnings() {
   return GetErrorReporter()->ReportMethodNotSupported(L"ClearInterchangeWarnings", L"");

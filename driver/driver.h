@@ -147,9 +147,11 @@ class CDriver : public CNode, public IEnumFormatter {
   virtual HRESULT ClearStatus();
   virtual HRESULT QueryInstrumentIdentity();
   virtual HRESULT CloseIoSession();
-  // The attribute cache of the tree: emptied by Close, invalidated by Reset.
-  virtual void EmptyAttributeCache() {}
-  virtual void InvalidateAllCacheEntries() {}
+  // The entry of `key` in the driver's cache, created invalid when missing.
+  template <class T>
+  CCacheEntry<T>* GetCacheEntry(std::wstring_view key) {
+    return &AttributeCache().GetOrCreate<T>(key);
+  }
   // Stores a "*IDN?" reply: manufacturer, model, serial number, firmware revision.
   void StoreIdentification(std::wstring_view reply);
 

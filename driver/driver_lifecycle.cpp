@@ -78,7 +78,7 @@ HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_B
 HRESULT CDriver::Close() {
   if (!initialized_) return GetErrorReporter()->ReportNotConnected(L"");
   CloseIoSession();
-  EmptyAttributeCache();
+  AttributeCache().Clear();
   initialized_ = false;
   RETURN_IF_FAILED(ResetChildNodes());
   RETURN_IF_FAILED(OnClose());

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "driver/name_text.h"
 #include "platform/error_info.h"
 #include "platform/hresult_error.h"
 
@@ -174,6 +175,31 @@ LONG CNode::ParsePathComponent(std::wstring_view component, std::wstring* name) 
     if (value > INT32_MAX) value = INT32_MAX;  // an index that large addresses nothing
   }
   return static_cast<LONG>(negative ? -value : value);
+}
+
+ICacheEntry* CNode::FindCacheEntry(std::wstring_view path) {
+  const CNodePath split = SplitNodePath(path);
+  if (split.key.empty()) return nullptr;
+  if (split.components.empty()) return cache_.Find(split.key);
+  if (EqualsIgnoreCase(split.components.front(), L"Driver")) {
+    // The word and its dot; the driver pointer is set only while initialised.
+    return driver_ && path.size() >= 7 ? driver_->FindCacheEntry(path.substr(7)) : nullptr;
+  }
+  CNode* node = this;
+  for (const std::wstring& component : split.components) {
+    std::wstring name;
+    const LONG index = ParsePathComponent(component, &name);
+    node = name.empty() ? nullptr : node->FindChild(name, index);
+    if (!node) return nullptr;
+  }
+  return node->cache_.Find(split.key);
+}
+
+void CNode::InvalidateAllCacheEntries() {
+  cache_.InvalidateAll();
+  for (auto& [name, array] : children_) {
+    for (CNode* child : array) child->InvalidateAllCacheEntries();
+  }
 }
 
 void CNode::PushCommand(std::wstring text) { pending_commands_.push_front(std::move(text)); }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "driver/attribute_cache.h"
 #include "driver/call_context.h"
 #include "driver/i_error_reporter.h"
 #include "driver/i_instr_error_poller.h"
@@ -78,6 +79,14 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   const std::wstring& InstanceName() const { return instance_name_; }
   LONG InstanceIndex() const { return instance_index_; }
 
+  // The node's attribute cache.
+  CAttributeCache& AttributeCache() { return cache_; }
+  // The existing entry a dotted path names ("IQuobel.LevelA", "Driver.IQuobel.LevelA",
+  // "Ch[2].IQuobel.LevelA"), or null; never creates one.
+  ICacheEntry* FindCacheEntry(std::wstring_view path);
+  // Invalidates every entry of this node, then of its children, depth first.
+  void InvalidateAllCacheEntries();
+
   // Pending stacks: the top is the text of the innermost call in progress. An
   // empty stack reads as the empty text; popping one throws HResultError(E_FAIL).
   void PushCommand(std::wstring text);
@@ -107,6 +116,7 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   std::unordered_map<std::wstring, std::vector<CNode*>> children_;
   std::list<std::wstring> pending_commands_;  // newest first
   std::list<std::wstring> reply_formats_;     // newest first
+  CAttributeCache cache_;
   std::wstring instance_name_;
   LONG instance_index_ = -1;
 };
