@@ -1,0 +1,117 @@
+// The C library's printf conversions for one value, built on std::to_chars so
+// the text never depends on the process locale. The results equal glibc's
+// snprintf byte for byte for the flags, widths and precisions the grammar
+// admits.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "formattedio/write_steps.h"
+
+namespace CFormattedIo::detail {
+namespace {
+
+void AppendBlanks(std::string* out, size_t n) { out->append(n, ' '); }
+
+// sign, then zeros, then body, padded to the width by the flags.
+void AppendField(std::string* out, const WriteSpecifier& spec, std::string_view sign, size_t zeros,
+                 std::string_view body, bool zero_fill) {
+  const size_t length = sign.size() + zeros + body.size();
+  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+  const size_t pad = width > length ? width - length : 0;
+  if (pad && !spec.left && !zero_fill) AppendBlanks(out, pad);
+  out->append(sign);
+  if (pad && !spec.left && zero_fill) out->append(pad, '0');
+  out->append(zeros, '0');
+  out->append(body);
+  if (pad && spec.left) AppendBlanks(out, pad);
+}
+
+std::string_view SignOf(const WriteSpecifier& spec, bool negative) {
+  if (negative) return "-";
+  if (spec.plus) return "+";
+  if (spec.space) return " ";
+  return {};
+}
+
+int BaseOf(char conv) {
+  switch (conv) {
+    case 'o': return 8;
+    case 'x':
+    case 'X': return 16;
+    default: return 10;
+  }
+}
+
+void ToUpper(char* begin, char* end) {
+  for (char* p = begin; p != end; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  }
+}
+
+std::chars_format RealFormat(char conv) {
+  switch (conv) {
+    case 'e':
+    case 'E': return std::chars_format::scientific;
+    case 'g':
+    case 'G': return std::chars_format::general;
+    default: return std::chars_format::fixed;
+  }
+}
+
+}  // namespace
+
+void AppendCInteger(std::string* out, const WriteSpecifier& spec, char conv, bool negative,
+                    uint64_t magnitude) {
+  const bool is_signed = conv == 'd' || conv == 'i';
+  std::array<char, 24> digits;
+  char* end = digits.data();
+  // An explicit precision of 0 writes no digit for the value 0.
+  if (magnitude != 0 || spec.precision != 0) {
+    end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude, BaseOf(conv)).ptr;
+  }
+  if (conv == 'X') ToUpper(digits.data(), end);
+  const std::string_view body(digits.data(), static_cast<size_t>(end - digits.data()));
+  const size_t precision = spec.precision > 0 ? static_cast<size_t>(spec.precision) : 0;
+  const size_t zeros = precision > body.size() ? precision - body.size() : 0;
+  const std::string_view sign = is_signed ? SignOf(spec, negative) : std::string_view();
+  AppendField(out, spec, sign, zeros, body, spec.zero && spec.precision < 0);
+}
+
+void AppendCReal(std::string* out, const WriteSpecifier& spec, char conv, double value) {
+  const bool upper = conv == 'E' || conv == 'G';
+  const std::string_view sign = SignOf(spec, std::signbit(value));
+  const double magnitude = std::fabs(value);
+  if (!std::isfinite(magnitude)) {
+    const bool nan = std::isnan(magnitude);
+    AppendField(out, spec, sign, 0, nan ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf"), false);
+    return;
+  }
+  const int precision = spec.precision < 0 ? 6 : spec.precision;
+  // Fixed notation of the largest double has 309 digits before the point.
+  const size_t bound = static_cast<size_t>(precision) + 320;
+  std::array<char, 512> local;
+  std::string large;
+  char* begin = local.data();
+  if (bound > local.size()) {
+    large.resize(bound);
+    begin = large.data();
+  }
+  char* end = std::to_chars(begin, begin + bound, magnitude, RealFormat(conv), precision).ptr;
+  if (upper) ToUpper(begin, end);
+  AppendField(out, spec, sign, 0, std::string_view(begin, static_cast<size_t>(end - begin)), spec.zero);
+}
+
+void AppendCString(std::string* out, const WriteSpecifier& spec, std::string_view text) {
+  if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size()) {
+    text = text.substr(0, static_cast<size_t>(spec.precision));
+  }
+  AppendPadded(out, spec, text);
+}
+
+void AppendPadded(std::string* out, const WriteSpecifier& spec, std::string_view text) {
+  AppendField(out, spec, {}, 0, text, false);
+}
+
+}  // namespace CFormattedIo::detail

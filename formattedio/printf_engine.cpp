@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <cstdarg>
+#include <new>
+#include <vector>
+
+#include "formattedio/format_grammar.h"
+#include "formattedio/formatted_io.h"
+#include "formattedio/write_steps.h"
+#include "platform/text_encoding.h"
+
+namespace CFormattedIo {
+namespace detail {
+
+HRESULT WriteStage::AppendText(std::string_view text) {
+  const size_t nul = text.find('\0');
+  bytes_.append(text.substr(0, nul));
+  return nul == std::string_view::npos ? S_OK : E_UNEXPECTED;
+}
+
+HRESULT WriteStage::Send(bool flush) {
+  // One write takes at most a LONG count; larger output goes in pieces, and
+  // only the last piece carries the flush request.
+  constexpr size_t kMaxPiece = size_t{1} << 30;
+  std::string_view rest = bytes_;
+  HRESULT hr = S_OK;
+  do {
+    const std::string_view piece = rest.substr(0, std::min(rest.size(), kMaxPiece));
+    rest.remove_prefix(piece.size());
+    LONG taken = 0;
+    const auto count = static_cast<LONG>(piece.size());
+    hr = buffer_->Write(reinterpret_cast<const BYTE*>(piece.data()), count, &taken, flush && rest.empty());
+    if (SUCCEEDED(hr) && taken != count) hr = E_UNEXPECTED;
+  } while (SUCCEEDED(hr) && !rest.empty());
+  bytes_.clear();
+  return hr;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::WriteCall;
+using detail::WriteHandler;
+using detail::WriteStage;
+
+// Handlers by item kind; kind 0, literal text, is handled by the engine.
+constexpr WriteHandler kWriteHandlers[kWriteKindCount] = {
+    nullptr,
+    detail::WriteIntegerArg,
+    detail::WriteIntegerListArg,
+    detail::WriteRealArg,
+    detail::WriteRealListArg,
+    detail::WriteDefiniteBlockArg,
+    detail::WriteIndefiniteBlockArg,
+    detail::WriteRawBinaryArg,
+    detail::WriteCharArg,
+    detail::WriteStringArg,
+    detail::WriteStringListArg,
+    detail::WriteEnumArg,
+    detail::WriteEnumListArg,
+};
+
+// "%%" writes one "%". A line feed marks the end of an instrument message, so
+// everything up to it goes to the buffer with the flush request.
+HRESULT WriteLiteralText(WriteStage& out, std::string_view text) {
+  if (text == "%%") text = "%";
+  while (!text.empty()) {
+    const size_t line_feed = text.find('\n');
+    if (line_feed == std::string_view::npos) {
+      out.Bytes().append(text);
+      return S_OK;
+    }
+    out.Bytes().append(text.substr(0, line_feed + 1));
+    text.remove_prefix(line_feed + 1);
+    RETURN_IF_FAILED(out.Send(true));
+  }
+  return S_OK;
+}
+
+HRESULT WriteItem(WriteCall& call, const FormatItem& item) {
+  if (item.kind == kWriteLiteral) return WriteLiteralText(call.out, item.Text());
+  WriteSpecifier spec;
+  RETURN_IF_FAILED(PrepareWriteSpecifier(item, call.args, &spec));
+  return kWriteHandlers[item.kind](call, spec);
+}
+
+HRESULT PrintfCore(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstring_view format,
+                   ArgCursor& args) {
+  format = format.substr(0, format.find(L'\0'));
+  if (format.empty()) return S_OK;
+  const std::string narrow = WideToNarrow(format);
+  std::vector<FormatItem> items;
+  RETURN_IF_FAILED(SplitWriteFormat(narrow, &items));
+  WriteStage out(buffer);
+  WriteCall call{out, enum_formatter, args};
+  HRESULT hr = S_OK;
+  for (const FormatItem& item : items) {
+    hr = WriteItem(call, item);
+    if (FAILED(hr)) return hr;
+  }
+  if (!out.Bytes().empty()) RETURN_IF_FAILED(out.Send(false));
+  return hr;
+}
+
+}  // namespace
+
+HRESULT VPrintf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstring_view format,
+                ArgCursor& args) {
+  if (!buffer) return E_INVALIDARG;
+  try {
+    return PrintfCore(buffer, enum_formatter, format, args);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Printf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, const wchar_t* format, ...) {
+  if (!format) return E_INVALIDARG;
+  va_list list;
+  va_start(list, format);
+  va_list copy;
+  va_copy(copy, list);
+  ArgCursor args(&copy);
+  const HRESULT hr = VPrintf(buffer, enum_formatter, format, args);
+  va_end(copy);
+  va_end(list);
+  return hr;
+}
+
+HRESULT VFormatToString(std::wstring* out, IEnumFormatter* enum_formatter, std::wstring_view format,
+                        ArgCursor& args) {
+  if (!out) return E_POINTER;
+  const size_t before = out->size();
+  CCStringWriter writer(out);
+  const HRESULT hr = VPrintf(&writer, enum_formatter, format, args);
+  if (FAILED(hr)) out->resize(before);
+  return hr;
+}
+
+HRESULT FormatToString(std::wstring* out, IEnumFormatter* enum_formatter, const wchar_t* format, ...) {
+  if (!format) return E_INVALIDARG;
+  va_list list;
+  va_start(list, format);
+  va_list copy;
+  va_copy(copy, list);
+  ArgCursor args(&copy);
+  const HRESULT hr = VFormatToString(out, enum_formatter, format, args);
+  va_end(copy);
+  va_end(list);
+  return hr;
+}
+
+}  // namespace CFormattedIo

@@ -1,0 +1,90 @@
+// Internal to formattedio/: the pieces the printf handlers share. A Printf
+// call formats into a WriteStage and hands the bytes to the buffer only at the
+// points where the format asks for a flush (a line feed in literal text) and
+// at the end, so a failing conversion leaves nothing half-written behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/i_enum_formatter.h"
+#include "formattedio/format_specifier.h"
+#include "formattedio/io_buffer.h"
+#include "platform/arg_cursor.h"
+#include "platform/com_types.h"
+
+namespace CFormattedIo::detail {
+
+// The bytes of one Printf call that the buffer has not yet been given.
+class WriteStage {
+ public:
+  explicit WriteStage(IIoBuffer* buffer) : buffer_(buffer) {}
+
+  std::string& Bytes() { return bytes_; }
+  // Appends text that the conversion produced as a C string: a NUL inside it
+  // would cut the write short, so it fails with E_UNEXPECTED.
+  [[nodiscard]] HRESULT AppendText(std::string_view text);
+  // Hands the waiting bytes to the buffer (with the flush request on the
+  // last write). E_UNEXPECTED when the buffer takes fewer bytes than offered.
+  [[nodiscard]] HRESULT Send(bool flush);
+  // The buffer's swap flag for binary blocks.
+  bool SwapBytes() { return buffer_->GetSwapBytes(); }
+
+ private:
+  IIoBuffer* buffer_;
+  std::string bytes_;
+};
+
+// What every handler works with: the output, the enumeration formatter (may
+// be null) and the caller's arguments.
+struct WriteCall {
+  WriteStage& out;
+  IEnumFormatter* enums;
+  ArgCursor& args;
+};
+
+// Handlers by item kind (1 to 12); the specifier is already prepared.
+using WriteHandler = HRESULT (*)(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteIntegerArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteIntegerListArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteRealArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteRealListArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteDefiniteBlockArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteIndefiniteBlockArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteRawBinaryArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteCharArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteStringArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteEnumArg(WriteCall& call, const WriteSpecifier& spec);
+HRESULT WriteEnumListArg(WriteCall& call, const WriteSpecifier& spec);
+
+// Shared write steps.
+// One number by the specifier: its "@" form, or the C library's conversion.
+template <class T>
+HRESULT WriteNumber(WriteStage& out, const WriteSpecifier& spec, T value);
+// Narrow text by "-", width, precision and "q"/"Q" of the specifier.
+HRESULT WriteQuotedString(WriteStage& out, const WriteSpecifier& spec, std::string_view text);
+// Wide text, converted to narrow bytes first.
+HRESULT WriteCString(WriteStage& out, const WriteSpecifier& spec, std::wstring_view text);
+// The command word of an enumeration value, written as WriteCString does.
+HRESULT WriteEnumValue(WriteCall& call, const WriteSpecifier& spec, LONG value);
+
+// The C library's conversions, appended to *out. Flags, width and precision
+// come from spec; conv is the conversion letter to apply.
+// Integers (d i o u x X): negative and magnitude give the value; for o u x X
+// the magnitude is already the unsigned representation.
+void AppendCInteger(std::string* out, const WriteSpecifier& spec, char conv, bool negative,
+                    uint64_t magnitude);
+// Reals (f e E g G).
+void AppendCReal(std::string* out, const WriteSpecifier& spec, char conv, double value);
+// "%s" of text ("-", width, precision).
+void AppendCString(std::string* out, const WriteSpecifier& spec, std::string_view text);
+// text padded with blanks to the width ("-" pads on the right).
+void AppendPadded(std::string* out, const WriteSpecifier& spec, std::string_view text);
+
+// The IEEE 488.2 form ("@" in the specifier) of one number.
+template <class T>
+HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, std::string* text);
+
+}  // namespace CFormattedIo::detail
