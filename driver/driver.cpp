@@ -71,9 +71,6 @@ HRESULT CDriver::get_Initialized(VARIANT_BOOL* val) {
   return S_OK;
 }
 
-HRESULT CDriver::Disable() { return E_NOTIMPL; }
-HRESULT CDriver::ResetWithDefaults() { return E_NOTIMPL; }
-HRESULT CDriver::SelfTest(LONG*, BSTR*) { return E_NOTIMPL; }
 
 HRESULT CDriver::LockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"LockObject", L""); }
 HRESULT CDriver::UnlockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"UnlockObject", L""); }
@@ -148,7 +145,6 @@ HRESULT CDriver::put_InterchangeCheck(VARIANT_BOOL val) {
   return GetErrorReporter()->ReportEnumValueNotSupported(L"VARIANT_TRUE", L"val", L"put_InterchangeCheck", L"");
 }
 
-HRESULT CDriver::put_QueryInstrumentStatus(VARIANT_BOOL) { return E_NOTIMPL; }
 
 HRESULT CDriver::put_RangeCheck(VARIANT_BOOL val) {
   options_.RangeCheck = val != 0;
@@ -202,5 +198,3 @@ HRESULT CDriver::get_NativeCHandle(LONG* val) {
   *val = 0;
   return GetErrorReporter()->ReportPropertyNotSupported(L"get_NativeCHandle", L"");
 }
-
-HRESULT CDriver::PollInstrumentErrors() { return E_NOTIMPL; }

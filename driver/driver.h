@@ -138,15 +138,15 @@ class CDriver : public CNode, public IEnumFormatter {
   bool IsModelInFamily(std::wstring_view family);
   bool IsModel(std::wstring_view model);
 
-  // The session of the driver (null when the object has none).
-  virtual IIoSession* GetIoSession() = 0;
-
   // Steps of Initialize and Close.
   virtual HRESULT ProcessResourceAndOptions(BSTR resource_name, BSTR option_string);
   virtual HRESULT OpenIoSession();
   virtual HRESULT ClearStatus();
   virtual HRESULT QueryInstrumentIdentity();
   virtual HRESULT CloseIoSession();
+  // Puts the options of the last Initialize back through the object's own
+  // IIviDriverOperation, each a nested call.
+  virtual HRESULT ApplyInherentOptions();
   // The entry of `key` in the driver's cache, created invalid when missing.
   template <class T>
   CCacheEntry<T>* GetCacheEntry(std::wstring_view key) {

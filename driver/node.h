@@ -18,6 +18,7 @@
 
 class CNode;
 class CDriver;
+struct IIoSession;
 
 // A class of repeated-capability child nodes.
 struct CChildNodeClass {
@@ -50,6 +51,8 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   virtual CDriver* GetDriverNode();
   virtual void ResetNodeState() {}
   virtual IErrorReporter* GetErrorReporter() = 0;
+  // The driver's session (null when the object has none).
+  virtual IIoSession* GetIoSession() = 0;
   virtual const CChildNodeClass* const* GetChildNodeClasses() = 0;  // ended by null
   virtual HRESULT GetChildNodeNames(std::wstring_view class_name, std::vector<std::wstring>* names);
 
@@ -95,6 +98,21 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   void PushReplyFormat(std::wstring text);
   std::wstring PopReplyFormat();
   const std::wstring& TopReplyFormat() const;
+
+  // Command layer: the model's exchanges over the pending stacks, all with the
+  // given timeout (-2 keeps the session's). The pending command is written as
+  // it stands: it was formatted once and is never used as a format again.
+  // WriteCommand: the pending command, flushed; polls the instrument status.
+  HRESULT WriteCommand();
+  // WriteCommandNoPoll: the same without the status poll.
+  HRESULT WriteCommandNoPoll();
+  // QueryCommand: writes the pending command, flushes, and reads the reply with
+  // the pending reply format into the destinations that follow; the read
+  // discards the rest of the reply and polls the instrument status.
+  HRESULT QueryCommand(LONG timeout, ...);
+  // QueryCommandString: writes the pending command, flushed, then reads the
+  // reply as text.
+  HRESULT QueryCommandString(std::wstring* reply, LONG timeout);
 
   // Report helpers: forward to the driver's error reporter.
   HRESULT ReportError(LONG id, InsertList inserts);

@@ -62,34 +62,3 @@ bool SupportsErrorInfo(REFIID iid) {
   }
   return false;
 }
-
-HRESULT Quobel::ErrorQueryImpl(LONG*, BSTR*) { return E_NOTIMPL; }
-
-// The model operations come with the model layer.
-HRESULT Quobel::ConfigureModeImpl(QuobelModeEnum) { return E_NOTIMPL; }
-HRESULT Quobel::QueryModeImpl(QuobelModeEnum*) { return E_NOTIMPL; }
-HRESULT Quobel::MeasureVoltageImpl(double*) { return E_NOTIMPL; }
-HRESULT Quobel::MeasureCurrentImpl(double*) { return E_NOTIMPL; }
-HRESULT Quobel::ConfigureSlewRateImpl(double) { return E_NOTIMPL; }
-HRESULT Quobel::QuerySlewRateImpl(double*) { return E_NOTIMPL; }
-HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum) { return E_NOTIMPL; }
-HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum*) { return E_NOTIMPL; }
-HRESULT Quobel::QueryInputTripRegisterImpl(SHORT*) { return E_NOTIMPL; }
-HRESULT Quobel::QueryInputStateRegisterImpl(SHORT*) { return E_NOTIMPL; }
-#define QUOBEL_PROPERTY_HOOKS(Name, Type)                            \
-  HRESULT Quobel::get_##Name##Impl(Type*) { return E_NOTIMPL; } \
-  HRESULT Quobel::put_##Name##Impl(Type) { return E_NOTIMPL; }
-QUOBEL_PROPERTY_HOOKS(InputEnabled, VARIANT_BOOL)
-QUOBEL_PROPERTY_HOOKS(OperatingMode, QuobelModeEnum)
-QUOBEL_PROPERTY_HOOKS(Dropout_Voltage, double)
-QUOBEL_PROPERTY_HOOKS(SlowStartEnabled, VARIANT_BOOL)
-QUOBEL_PROPERTY_HOOKS(TransientFrequency, double)
-QUOBEL_PROPERTY_HOOKS(TransientDutyCycle, double)
-QUOBEL_PROPERTY_HOOKS(VoltageLimit, double)
-QUOBEL_PROPERTY_HOOKS(CurrentLimit, double)
-QUOBEL_PROPERTY_HOOKS(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
-QUOBEL_PROPERTY_HOOKS(Enable600WMode, VARIANT_BOOL)
-QUOBEL_PROPERTY_HOOKS(OperatingRange, QuobelRangeEnum)
-QUOBEL_PROPERTY_HOOKS(LevelA, double)
-QUOBEL_PROPERTY_HOOKS(LevelB, double)
-#undef QUOBEL_PROPERTY_HOOKS

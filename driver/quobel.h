@@ -82,6 +82,26 @@ class Quobel : public _Driver<Quobel>,
   virtual HRESULT SelfTestImpl(LONG* result, BSTR* message) { return CDriver::SelfTest(result, message); }
   virtual HRESULT UnlockObjectImpl() { return CDriver::UnlockObject(); }
 
+  // Frames of the model methods: format the command, push it (and the reply
+  // format), run the hook, pop, then the cache follow-up.
+  HRESULT ConfigureModeFrame(QuobelModeEnum mode);
+  HRESULT QueryModeFrame(QuobelModeEnum* val);
+  HRESULT MeasureVoltageFrame(double* val);
+  HRESULT MeasureCurrentFrame(double* val);
+  HRESULT ConfigureSlewRateFrame(double slew_rate);
+  HRESULT QuerySlewRateFrame(double* val);
+  HRESULT ConfigureRangeFrame(QuobelRangeEnum range);
+  HRESULT QueryRangeFrame(QuobelRangeEnum* val);
+  HRESULT QueryInputTripRegisterFrame(SHORT* val);
+  HRESULT QueryInputStateRegisterFrame(SHORT* val);
+
+  // The property frame: range check, cache short-cut, simulation short-cut,
+  // format and call the hook, cache update.
+  template <class T>
+  HRESULT GetProperty(QuobelProperty property, T* val, HRESULT (Quobel::*hook)(T*));
+  template <class T>
+  HRESULT PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*hook)(T));
+
   // Model hooks.
   virtual HRESULT ConfigureModeImpl(QuobelModeEnum mode);
   virtual HRESULT QueryModeImpl(QuobelModeEnum* val);
@@ -120,6 +140,23 @@ class Quobel : public _Driver<Quobel>,
   HRESULT FinalConstruct();
   void FinalRelease();
 
+  // Formats `command_format` with args, pushes the text (whatever the
+  // formatting gave) and the reply format, runs `hook` when the formatting
+  // succeeded, and pops both again on every way out.
+  template <class Hook, class... Args>
+  HRESULT FormatAndCall(const wchar_t* command_format, const wchar_t* reply_format, Hook&& hook, Args... args);
+  // Simulated answer of a property: its valid entry, else its default.
+  template <class T>
+  HRESULT AnswerSimulated(const CPropertySpec& spec, T* val);
+  // A query method's hook: the constant when simulating, else QueryCommand.
+  template <class T>
+  HRESULT SimulatedOrQuery(T* val, T simulated);
+  // Invalidates the entries of both levels where they exist.
+  void InvalidateLevels();
+  // Checks a level against the limits of the present mode, range and 600 W
+  // flag, read through the object's own interface, and sends it.
+  HRESULT ApplyLevelRules(double value, const wchar_t* parameter);
+
   template <class I>
   HRESULT QueryFace(I** val) {
     return QueryInterface(IidOf<I>(), reinterpret_cast<void**>(val));
@@ -143,3 +180,5 @@ HRESULT Quobel::CreateInstanceOf(Derived** out) noexcept {
   *out = object;
   return S_OK;
 }
+
+#include "driver/quobel_property_frames.h"

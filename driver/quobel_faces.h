@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/com_driver.h"
+#include "driver/quobel_properties.h"
 
 #define QUOBEL_ENTRY(id, call, ...) \
   return Self().RunEntry(MethodId::id, {__VA_ARGS__}, [&]() -> HRESULT { return Self().call; })
@@ -29,32 +30,42 @@ class CQuobelFace : public IQuobel {
     QUOBEL_ENTRY(IIviDriver_get_Initialized, get_InitializedImpl(val), Out(val));
   }
 
-  HRESULT ConfigureMode(QuobelModeEnum Mode) override { QUOBEL_ENTRY(IQuobel_ConfigureMode, ConfigureModeImpl(Mode)); }
-  HRESULT QueryMode(QuobelModeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryMode, QueryModeImpl(Val), Out(Val)); }
+  // The model methods run their own frame (format, push, hook, pop, cache
+  // follow-up) inside the entry.
+  HRESULT ConfigureMode(QuobelModeEnum Mode) override { QUOBEL_ENTRY(IQuobel_ConfigureMode, ConfigureModeFrame(Mode)); }
+  HRESULT QueryMode(QuobelModeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryMode, QueryModeFrame(Val), Out(Val)); }
   HRESULT MeasureVoltage(double* Val) override {
-    QUOBEL_ENTRY(IQuobel_MeasureVoltage, MeasureVoltageImpl(Val), Out(Val));
+    QUOBEL_ENTRY(IQuobel_MeasureVoltage, MeasureVoltageFrame(Val), Out(Val));
   }
   HRESULT MeasureCurrent(double* Val) override {
-    QUOBEL_ENTRY(IQuobel_MeasureCurrent, MeasureCurrentImpl(Val), Out(Val));
+    QUOBEL_ENTRY(IQuobel_MeasureCurrent, MeasureCurrentFrame(Val), Out(Val));
   }
   HRESULT ConfigureSlewRate(double SlewRate) override {
-    QUOBEL_ENTRY(IQuobel_ConfigureSlewRate, ConfigureSlewRateImpl(SlewRate));
+    QUOBEL_ENTRY(IQuobel_ConfigureSlewRate, ConfigureSlewRateFrame(SlewRate));
   }
-  HRESULT QuerySlewRate(double* Val) override { QUOBEL_ENTRY(IQuobel_QuerySlewRate, QuerySlewRateImpl(Val), Out(Val)); }
+  HRESULT QuerySlewRate(double* Val) override {
+    QUOBEL_ENTRY(IQuobel_QuerySlewRate, QuerySlewRateFrame(Val), Out(Val));
+  }
   HRESULT ConfigureRange(QuobelRangeEnum Range) override {
-    QUOBEL_ENTRY(IQuobel_ConfigureRange, ConfigureRangeImpl(Range));
+    QUOBEL_ENTRY(IQuobel_ConfigureRange, ConfigureRangeFrame(Range));
   }
-  HRESULT QueryRange(QuobelRangeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryRange, QueryRangeImpl(Val), Out(Val)); }
+  HRESULT QueryRange(QuobelRangeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryRange, QueryRangeFrame(Val), Out(Val)); }
   HRESULT QueryInputTripRegister(SHORT* Val) override {
-    QUOBEL_ENTRY(IQuobel_QueryInputTripRegister, QueryInputTripRegisterImpl(Val), Out(Val));
+    QUOBEL_ENTRY(IQuobel_QueryInputTripRegister, QueryInputTripRegisterFrame(Val), Out(Val));
   }
   HRESULT QueryInputStateRegister(SHORT* Val) override {
-    QUOBEL_ENTRY(IQuobel_QueryInputStateRegister, QueryInputStateRegisterImpl(Val), Out(Val));
+    QUOBEL_ENTRY(IQuobel_QueryInputStateRegister, QueryInputStateRegisterFrame(Val), Out(Val));
   }
 
-#define QUOBEL_PROPERTY_ENTRIES(Name, Type)                                                          \
-  HRESULT get_##Name(Type* val) override { QUOBEL_ENTRY(IQuobel_get_##Name, get_##Name##Impl(val), Out(val)); } \
-  HRESULT put_##Name(Type val) override { QUOBEL_ENTRY(IQuobel_put_##Name, put_##Name##Impl(val)); }
+  // Every property runs the one property frame of its value type with its row
+  // of the property table and its hook.
+#define QUOBEL_PROPERTY_ENTRIES(Name, Type)                                                              \
+  HRESULT get_##Name(Type* val) override {                                                               \
+    QUOBEL_ENTRY(IQuobel_get_##Name, GetProperty(QuobelProperty::Name, val, &T::get_##Name##Impl), Out(val)); \
+  }                                                                                                      \
+  HRESULT put_##Name(Type val) override {                                                                \
+    QUOBEL_ENTRY(IQuobel_put_##Name, PutProperty(QuobelProperty::Name, val, &T::put_##Name##Impl));       \
+  }
   QUOBEL_PROPERTY_ENTRIES(InputEnabled, VARIANT_BOOL)
   QUOBEL_PROPERTY_ENTRIES(OperatingMode, QuobelModeEnum)
   QUOBEL_PROPERTY_ENTRIES(Dropout_Voltage, double)

@@ -3,7 +3,15 @@
 #ifndef QUOBEL_ENUMS_H
 #define QUOBEL_ENUMS_H
 
-typedef enum QuobelModeEnum {
+/* In C++ every 32-bit value is a valid value of these types: callers may pass
+   values outside the lists, which the driver then refuses. */
+#ifdef __cplusplus
+#define QUOBEL_ENUM_BASE : int
+#else
+#define QUOBEL_ENUM_BASE
+#endif
+
+typedef enum QuobelModeEnum QUOBEL_ENUM_BASE {
   QuobelModeConstantCurrent = 0,
   QuobelModeConstantPower = 1,
   QuobelModeConstantResistance = 2,
@@ -11,12 +19,12 @@ typedef enum QuobelModeEnum {
   QuobelModeConstantVoltage = 4
 } QuobelModeEnum;
 
-typedef enum QuobelRangeEnum {
+typedef enum QuobelRangeEnum QUOBEL_ENUM_BASE {
   QuobelRangeHigh = 0,
   QuobelRangeLow = 1
 } QuobelRangeEnum;
 
-typedef enum QuobelActiveLevelSelectEnum {
+typedef enum QuobelActiveLevelSelectEnum QUOBEL_ENUM_BASE {
   QuobelActiveLevelSelectLevelA = 0,
   QuobelActiveLevelSelectLevelB = 1,
   QuobelActiveLevelSelectTransient = 2,

@@ -1,0 +1,111 @@
+// The hooks of the IQuobel properties: the instrument exchanges behind the
+// property frame, and the level rules.
+#include <algorithm>
+
+#include "driver/enum_tables.h"
+#include "driver/name_text.h"
+#include "driver/quobel.h"
+#include "iosession/i_io_session.h"
+
+namespace {
+
+struct LevelLimits {
+  double minimum;
+  double maximum;
+};
+
+// Limits by mode and range (High, Low); power mode ignores the range and
+// widens to 600 W when that mode is on.
+bool LookUpLevelLimits(QuobelModeEnum mode, QuobelRangeEnum range, bool watts600, LevelLimits* limits) {
+  static constexpr LevelLimits kByModeAndRange[][2] = {
+      {{0, 80}, {0, 8}},       // constant current
+      {{0, 400}, {0, 400}},    // constant power (600 W mode below)
+      {{2, 400}, {0.04, 10}},  // constant resistance
+      {{0, 40}, {0, 1}},       // constant conductance
+      {{0, 80}, {0, 8}},       // constant voltage
+  };
+  if (mode < 0 || mode > QuobelModeConstantVoltage) return false;
+  if (mode == QuobelModeConstantPower) {
+    *limits = {0, watts600 ? 600.0 : 400.0};
+    return true;
+  }
+  if (range != QuobelRangeHigh && range != QuobelRangeLow) return false;
+  *limits = kByModeAndRange[mode][range];
+  return true;
+}
+
+std::wstring ModeName(LONG mode) {
+  std::wstring name;
+  GetModeNameConverter().ToName(mode, &name);
+  return name;
+}
+
+}  // namespace
+
+HRESULT Quobel::ApplyLevelRules(double value, const wchar_t* parameter) {
+  IQuobel* self = this;
+  QuobelModeEnum mode = QuobelModeConstantCurrent;
+  QuobelRangeEnum range = QuobelRangeHigh;
+  VARIANT_BOOL watts600 = VARIANT_FALSE;
+  // Limits are looked up only from values that were actually read.
+  RETURN_IF_FAILED(self->get_OperatingMode(&mode));
+  RETURN_IF_FAILED(self->QueryMode(&mode));
+  RETURN_IF_FAILED(self->get_OperatingRange(&range));
+  RETURN_IF_FAILED(self->get_Enable600WMode(&watts600));
+  LevelLimits limits{};
+  if (!LookUpLevelLimits(mode, range, watts600 != VARIANT_FALSE, &limits) || !(value >= limits.minimum) ||
+      !(value <= limits.maximum)) {
+    return GetErrorReporter()->ReportCurrentInvalidValue(parameter, ModeName(mode), L"");
+  }
+  return WriteCommand();
+}
+
+// The input state is read as text: "INP 1" and "INP 0" are the only answers.
+HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
+  std::wstring reply;
+  RETURN_IF_FAILED(GetIoSession()->QueryStringNoPoll(std::wstring(L"INP?"), &reply, -2));
+  const std::wstring_view trimmed = TrimWhiteSpace(reply);
+  if (trimmed == L"INP 1" || trimmed == L"INP 0") {
+    *val = ToVariantBool(trimmed == L"INP 1");
+    return S_OK;
+  }
+  return GetErrorReporter()->ReportUnexpectedResponse(L"Unexpected value '" + std::wstring(trimmed) +
+                                                      L"' for enum 'VARIANT_BOOL'.");
+}
+
+HRESULT Quobel::put_InputEnabledImpl(VARIANT_BOOL) { return WriteCommandNoPoll(); }
+
+HRESULT Quobel::get_LevelAImpl(double* val) {
+  if (IsSimulating()) return AnswerSimulated(Spec(QuobelProperty::LevelA), val);
+  return QueryCommand(-2, val);
+}
+
+HRESULT Quobel::put_LevelAImpl(double val) {
+  if (IsSimulating()) {
+    GetCacheEntry<double>(L"IQuobel.LevelA")->SetValue(val);
+    return S_OK;
+  }
+  return ApplyLevelRules(val, L"LevelA");
+}
+
+HRESULT Quobel::put_LevelBImpl(double val) { return IsSimulating() ? S_OK : ApplyLevelRules(val, L"LevelB"); }
+
+HRESULT Quobel::get_OperatingRangeImpl(QuobelRangeEnum*) { return S_OK; }
+HRESULT Quobel::put_OperatingRangeImpl(QuobelRangeEnum) { return S_OK; }
+
+// The other properties query with their reply format and write their command.
+#define QUOBEL_PLAIN_PROPERTY_HOOKS(Name, Type)                                     \
+  HRESULT Quobel::get_##Name##Impl(Type* val) { return QueryCommand(-2, val); } \
+  HRESULT Quobel::put_##Name##Impl(Type) { return WriteCommand(); }
+QUOBEL_PLAIN_PROPERTY_HOOKS(OperatingMode, QuobelModeEnum)
+QUOBEL_PLAIN_PROPERTY_HOOKS(Dropout_Voltage, double)
+QUOBEL_PLAIN_PROPERTY_HOOKS(SlowStartEnabled, VARIANT_BOOL)
+QUOBEL_PLAIN_PROPERTY_HOOKS(TransientFrequency, double)
+QUOBEL_PLAIN_PROPERTY_HOOKS(TransientDutyCycle, double)
+QUOBEL_PLAIN_PROPERTY_HOOKS(VoltageLimit, double)
+QUOBEL_PLAIN_PROPERTY_HOOKS(CurrentLimit, double)
+QUOBEL_PLAIN_PROPERTY_HOOKS(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
+QUOBEL_PLAIN_PROPERTY_HOOKS(Enable600WMode, VARIANT_BOOL)
+#undef QUOBEL_PLAIN_PROPERTY_HOOKS
+
+HRESULT Quobel::get_LevelBImpl(double* val) { return QueryCommand(-2, val); }

@@ -1,0 +1,82 @@
+// The instrument-wide operations of the driver: reset with defaults, disable,
+// self-test, the status clearing and the instrument-status poll.
+#include <cwctype>
+
+#include "driver/driver.h"
+#include "iosession/i_io_session.h"
+#include "quobel_interfaces.h"
+
+namespace {
+
+constexpr LONG kKeepSessionTimeout = -2;
+// Query error, device-dependent error, execution error, command error.
+constexpr LONG kEventStatusErrorBits = 0x3C;
+
+// Leading white space, an optional sign, then digits; 0 without digits.
+LONG ParseRegisterValue(std::wstring_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::iswspace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    value = std::min<int64_t>(value * 10 + (text[i] - L'0'), INT32_MAX);
+  }
+  return static_cast<LONG>(negative ? -value : value);
+}
+
+}  // namespace
+
+HRESULT CDriver::ResetWithDefaults() {
+  const HRESULT hr = Reset();
+  if (FAILED(hr)) return hr;
+  return ApplyInherentOptions();
+}
+
+HRESULT CDriver::ApplyInherentOptions() {
+  ComPtr<IIviDriverOperation> operation;
+  RETURN_IF_FAILED(
+      QueryInterface(IidOf<IIviDriverOperation>(), reinterpret_cast<void**>(operation.ReleaseAndGetAddressOf())));
+  const CDriverOptions initial = initial_options_;
+  RETURN_IF_FAILED(operation->put_Cache(ToVariantBool(initial.Cache)));
+  RETURN_IF_FAILED(operation->put_InterchangeCheck(ToVariantBool(initial.InterchangeCheck)));
+  RETURN_IF_FAILED(operation->put_QueryInstrumentStatus(ToVariantBool(initial.QueryInstrumentStatus)));
+  RETURN_IF_FAILED(operation->put_RangeCheck(ToVariantBool(initial.RangeCheck)));
+  RETURN_IF_FAILED(operation->put_RecordCoercions(ToVariantBool(initial.RecordCoercions)));
+  return operation->put_Simulate(ToVariantBool(initial.Simulate));
+}
+
+HRESULT CDriver::Disable() {
+  if (options_.Simulate) return S_OK;
+  LONG ignored = 0;
+  return GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.DisableTimeout);
+}
+
+HRESULT CDriver::SelfTest(LONG* result, BSTR* message) {
+  SysFreeString(*message);
+  *message = nullptr;
+  *result = 0;
+  if (options_.Simulate) return CopyOut(L"Selftest passed", message);
+  RETURN_IF_FAILED(GetIoSession()->QueryNumber(std::wstring(L"*TST?"), result, true, identity_.SelfTestTimeout));
+  return CopyOut(*result != 0 ? L"Selftest failed" : L"Selftest passed", message);
+}
+
+HRESULT CDriver::put_QueryInstrumentStatus(VARIANT_BOOL val) {
+  options_.QueryInstrumentStatus = val != 0;
+  if (options_.QueryInstrumentStatus && !options_.Simulate) return ClearStatus();
+  return S_OK;
+}
+
+HRESULT CDriver::PollInstrumentErrors() {
+  if (!options_.QueryInstrumentStatus) return S_OK;
+  IIoSession* session = GetIoSession();
+  bool failed = FAILED(session->WriteStringNoPoll(std::wstring(L"*ESR?"), true, kKeepSessionTimeout));
+  std::wstring reply;
+  if (!failed) failed = FAILED(session->ReadStringNoPoll(&reply, kKeepSessionTimeout));
+  if (failed) {
+    session->Clear();  // device clear after an I/O failure; its result does not change the outcome
+  } else {
+    failed = (ParseRegisterValue(reply) & kEventStatusErrorBits) != 0;
+  }
+  return failed ? GetErrorReporter()->ReportInstrumentError(L"") : S_OK;
+}
