@@ -1,0 +1,126 @@
+// The process's global interface table and its built-in class object.
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "platform/com_runtime_detail.h"
+
+namespace {
+
+class CGlobalInterfaceTable final : public IGlobalInterfaceTable {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid != IidOf<IUnknown>() && iid != IidOf<IGlobalInterfaceTable>()) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IGlobalInterfaceTable*>(this);
+    return S_OK;
+  }
+  // The table lives as long as the process.
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+  HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID iid, DWORD* cookie) override {
+    if (!cookie) return E_INVALIDARG;
+    *cookie = 0;
+    if (!object) return E_INVALIDARG;
+    IUnknown* held = nullptr;
+    RETURN_IF_FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&held)));
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      DWORD next = next_cookie_;
+      while (next == 0 || entries_.count(next) != 0) ++next;
+      entries_.emplace(next, held);
+      next_cookie_ = next + 1;
+      *cookie = next;
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      held->Release();
+      return E_OUTOFMEMORY;
+    }
+  }
+
+  HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
+    IUnknown* held = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto entry = entries_.find(cookie);
+      if (entry == entries_.end()) return E_INVALIDARG;
+      held = entry->second;
+      entries_.erase(entry);
+    }
+    // Outside the lock: the last release may run code that uses the table.
+    held->Release();
+    return S_OK;
+  }
+
+  HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID iid, void** object) override {
+    if (!object) return E_INVALIDARG;
+    *object = nullptr;
+    IUnknown* held = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto entry = entries_.find(cookie);
+      if (entry == entries_.end()) return E_INVALIDARG;
+      held = entry->second;
+      held->AddRef();  // keeps it alive against a revoke on another thread
+    }
+    const HRESULT hr = held->QueryInterface(iid, object);
+    held->Release();
+    return hr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<DWORD, IUnknown*> entries_;  // each holds one reference
+  DWORD next_cookie_ = 1;
+};
+
+// Never destroyed: registrations still held at exit may belong to modules
+// whose code is no longer there to release them.
+CGlobalInterfaceTable& Table() {
+  static auto* table = new CGlobalInterfaceTable();
+  return *table;
+}
+
+class CGlobalInterfaceTableFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid != IidOf<IUnknown>() && iid != IidOf<IClassFactory>()) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return Table().QueryInterface(iid, object);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+}  // namespace
+
+namespace detail {
+
+IClassFactory* GlobalInterfaceTableFactory() {
+  static CGlobalInterfaceTableFactory factory;
+  return &factory;
+}
+
+}  // namespace detail
+
+extern "C" HRESULT CoGetStdGlobalInterfaceTable(IGlobalInterfaceTable** table) {
+  if (!table) return E_INVALIDARG;
+  *table = &Table();
+  return S_OK;
+}

@@ -1,0 +1,218 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "platform/registry_hive.h"
+
+using detail::CRegistryHive;
+
+namespace {
+
+constexpr std::wstring_view kClassesKey = L"Software\\Classes";
+
+HRESULT FromErrno(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ? E_ACCESSDENIED : E_FAIL;
+}
+
+std::string HiveFile(const std::string& folder, RegistryHive hive, const char* suffix) {
+  return folder + (hive == RegistryHive::CurrentUser ? "/user" : "/machine") + suffix;
+}
+
+// Closes a descriptor when it leaves scope; closing a lock file releases its lock.
+class CFileDescriptor {
+ public:
+  explicit CFileDescriptor(int fd) : fd_(fd) {}
+  CFileDescriptor(const CFileDescriptor&) = delete;
+  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+  ~CFileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A missing file is an empty hive.
+HRESULT LoadHive(const std::string& file, CRegistryHive* hive) {
+  const CFileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno != ENOENT) return FromErrno(errno);
+    *hive = CRegistryHive();
+    return S_OK;
+  }
+  std::string text;
+  char buf[4096];
+  while (true) {
+    const ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno(errno);
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return CRegistryHive::Parse(text, hive);
+}
+
+HRESULT WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno(errno);
+    done += static_cast<size_t>(n);
+  }
+  return fsync(fd) == 0 ? S_OK : FromErrno(errno);
+}
+
+// The new content goes to a side file that then replaces the hive in one rename.
+HRESULT ReplaceHive(const std::string& file, const CRegistryHive& hive) {
+  const std::string side = file + ".new";
+  HRESULT hr = S_OK;
+  {
+    const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) return FromErrno(errno);
+    hr = WriteAll(fd.Get(), hive.Serialize());
+  }
+  if (SUCCEEDED(hr) && rename(side.c_str(), file.c_str()) != 0) hr = FromErrno(errno);
+  if (FAILED(hr)) unlink(side.c_str());
+  return hr;
+}
+
+HRESULT ApplyTo(CRegistryHive* hive, const RegistryChange& change) {
+  if (!CRegistryHive::IsValidKeyPath(change.key)) return E_INVALIDARG;
+  switch (change.kind) {
+    case RegistryChange::Kind::SetString:
+      hive->SetString(change.key, change.name, change.data);
+      return S_OK;
+    case RegistryChange::Kind::DeleteTree:
+      hive->DeleteTree(change.key);
+      return S_OK;
+    case RegistryChange::Kind::DeleteLeafKey:
+      hive->DeleteLeafKey(change.key);
+      return S_OK;
+  }
+  return E_INVALIDARG;
+}
+
+// Read, change and replace one hive while holding its lock file, so changes
+// of concurrent processes never overwrite each other.
+HRESULT UpdateHive(RegistryHive hive, std::span<const RegistryChange> changes) {
+  std::string folder;
+  RETURN_IF_FAILED(RegistryRootFolder(&folder));
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return FromErrno(error.value());
+  const CFileDescriptor lock(open(HiveFile(folder, hive, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lock.Get() < 0) return FromErrno(errno);
+  while (flock(lock.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return FromErrno(errno);
+  }
+  const std::string file = HiveFile(folder, hive, ".reg");
+  CRegistryHive content;
+  RETURN_IF_FAILED(LoadHive(file, &content));
+  for (const RegistryChange& change : changes) RETURN_IF_FAILED(ApplyTo(&content, change));
+  return ReplaceHive(file, content);
+}
+
+HRESULT LoadStoredHive(RegistryHive hive, CRegistryHive* content) {
+  std::string folder;
+  RETURN_IF_FAILED(RegistryRootFolder(&folder));
+  return LoadHive(HiveFile(folder, hive, ".reg"), content);
+}
+
+std::wstring ClassesPath(std::wstring_view key) {
+  std::wstring path(kClassesKey);
+  if (!key.empty()) path.append(L"\\").append(key);
+  return path;
+}
+
+// The hive and path that answer for a key: for HKEY_CLASSES_ROOT the user's
+// classes key when it exists, else the machine's.
+HRESULT Resolve(RegistryHive hive, std::wstring_view key, CRegistryHive* content, std::wstring* path) {
+  if (!CRegistryHive::IsValidKeyPath(key)) return E_INVALIDARG;
+  if (hive != RegistryHive::ClassesRoot) {
+    path->assign(key);
+    return LoadStoredHive(hive, content);
+  }
+  *path = ClassesPath(key);
+  RETURN_IF_FAILED(LoadStoredHive(RegistryHive::CurrentUser, content));
+  if (content->HasKey(*path)) return S_OK;
+  return LoadStoredHive(RegistryHive::LocalMachine, content);
+}
+
+template <class Body>
+HRESULT Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+}  // namespace
+
+HRESULT RegistryRootFolder(std::string* folder) {
+  return Guarded([&] {
+    if (const char* root = std::getenv(kRegistryRootVariable); root && *root) {
+      folder->assign(root);
+    } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+      folder->assign(config).append("/vqregistry");
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+      folder->assign(home).append("/.config/vqregistry");
+    } else {
+      return E_REGISTRY_NO_ROOT;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring* value) {
+  if (!value) return E_POINTER;
+  return Guarded([&] {
+    CRegistryHive content;
+    std::wstring path;
+    RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
+    const std::wstring* found = content.FindValue(path, name);
+    if (!found) return E_REGISTRY_NOT_FOUND;
+    value->assign(*found);
+    return S_OK;
+  });
+}
+
+HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key) {
+  return Guarded([&] {
+    CRegistryHive content;
+    std::wstring path;
+    RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
+    return content.HasKey(path) ? S_OK : S_FALSE;
+  });
+}
+
+HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes) {
+  if (hive == RegistryHive::ClassesRoot) return E_INVALIDARG;
+  return Guarded([&] { return UpdateHive(hive, changes); });
+}
+
+HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring_view data) {
+  return Guarded([&] {
+    const RegistryChange change{RegistryChange::Kind::SetString, std::wstring(key), std::wstring(name),
+                                std::wstring(data)};
+    return RegistryApply(hive, {&change, 1});
+  });
+}
+
+HRESULT RegistryDeleteTree(RegistryHive hive, std::wstring_view key) {
+  return Guarded([&] {
+    const RegistryChange change{RegistryChange::Kind::DeleteTree, std::wstring(key), {}, {}};
+    return RegistryApply(hive, {&change, 1});
+  });
+}

@@ -1,0 +1,64 @@
+// The registry: keys of string values in two hives, the machine's and the
+// user's, each persisted as one file under a root folder. HKEY_CLASSES_ROOT is
+// the merged view of both "Software\Classes" keys, the user's over the
+// machine's. Every read loads the file again; every change locks the hive
+// against other processes, writes a new file and renames it over the old one,
+// so a reader sees a hive either wholly before or wholly after a change.
+//
+// Key paths are relative to the hive, components joined by '\'; "" is the
+// hive's root and "" as a value name is the key's default value. Key and value
+// names compare without regard to case.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/com_types.h"
+#include "platform/export.h"
+
+enum class RegistryHive { LocalMachine, CurrentUser, ClassesRoot };
+
+// A key or value that does not exist (HRESULT of ERROR_FILE_NOT_FOUND).
+inline constexpr HRESULT E_REGISTRY_NOT_FOUND = MakeHResult(0x80070002u);
+// No root folder can be named (HRESULT of ERROR_PATH_NOT_FOUND).
+inline constexpr HRESULT E_REGISTRY_NO_ROOT = MakeHResult(0x80070003u);
+// A hive file that does not read back as a hive (HRESULT of ERROR_BADDB); it is
+// never overwritten.
+inline constexpr HRESULT E_REGISTRY_CORRUPT = MakeHResult(0x800703F1u);
+
+// The environment variable that names the root folder. Without it the root is
+// $XDG_CONFIG_HOME/vqregistry, else $HOME/.config/vqregistry.
+inline constexpr char kRegistryRootVariable[] = "VQ_REGISTRY_ROOT";
+
+// One change of a batch.
+struct RegistryChange {
+  enum class Kind {
+    SetString,  // creates the key and the keys above it, then sets name = data
+    DeleteTree,  // removes the key with everything below it
+    DeleteLeafKey,  // removes the key with its values when it has no subkeys
+  };
+  Kind kind = Kind::SetString;
+  std::wstring key;
+  std::wstring name;
+  std::wstring data;
+};
+
+// The root folder in force (read from the environment on every call).
+VQ_PLATFORM_API HRESULT RegistryRootFolder(std::string* folder);
+
+// Reads a string value; E_REGISTRY_NOT_FOUND when the key or the value is missing.
+VQ_PLATFORM_API HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring_view name,
+                                          std::wstring* value);
+// S_OK when the key exists, S_FALSE when not.
+VQ_PLATFORM_API HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key);
+
+// Applies the changes in order to one hive, all or none. Deleting a key that
+// does not exist is no failure. HKEY_CLASSES_ROOT is a view and takes no
+// changes (E_INVALIDARG): name the machine's or the user's hive with
+// "Software\Classes\..." instead. A malformed key path (an empty component)
+// gives E_INVALIDARG.
+VQ_PLATFORM_API HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes);
+VQ_PLATFORM_API HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring_view name,
+                                          std::wstring_view data);
+VQ_PLATFORM_API HRESULT RegistryDeleteTree(RegistryHive hive, std::wstring_view key);

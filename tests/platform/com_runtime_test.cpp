@@ -1,0 +1,277 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/com_runtime.h"
+#include "platform/registry.h"
+#include "platform/text_encoding.h"
+#include "temp_registry_support.h"
+
+namespace {
+
+// Runs `body` on a new thread, which starts outside any apartment.
+template <class Body>
+void OnFreshThread(Body body) {
+  std::thread(body).join();
+}
+
+struct ApartmentStep {
+  enum Op { Init, Uninit } op;
+  DWORD coinit;
+  HRESULT expected;
+};
+
+struct ApartmentCase {
+  int line;
+  std::vector<ApartmentStep> steps;
+};
+
+constexpr DWORD kMta = COINIT_MULTITHREADED;
+constexpr DWORD kSta = COINIT_APARTMENTTHREADED;
+constexpr auto kInit = ApartmentStep::Init;
+constexpr auto kUninit = ApartmentStep::Uninit;
+
+TEST(Apartments, AnswerAsCoInitializeExDoes) {
+  const ApartmentCase cases[] = {
+      {__LINE__, {{kInit, kMta, S_OK}, {kInit, kMta, S_FALSE}, {kInit, kSta, RPC_E_CHANGED_MODE}}},
+      {__LINE__, {{kInit, kSta, S_OK}, {kInit, kMta, RPC_E_CHANGED_MODE}, {kInit, kSta, S_FALSE}}},
+      {__LINE__, {{kInit, kMta, S_OK}, {kUninit, 0, S_OK}, {kInit, kSta, S_OK}}},
+      // Every S_FALSE counts: the thread stays until the calls are balanced.
+      {__LINE__,
+       {{kInit, kMta, S_OK},
+        {kInit, kMta, S_FALSE},
+        {kUninit, 0, S_OK},
+        {kInit, kSta, RPC_E_CHANGED_MODE},
+        {kUninit, 0, S_OK},
+        {kInit, kSta, S_OK}}},
+      // A refused change of mode adds nothing to balance.
+      {__LINE__, {{kInit, kSta, S_OK}, {kInit, kMta, RPC_E_CHANGED_MODE}, {kUninit, 0, S_OK}, {kInit, kMta, S_OK}}},
+      {__LINE__, {{kUninit, 0, S_OK}, {kInit, kMta, S_OK}}},
+      {__LINE__, {{kInit, kMta | COINIT_DISABLE_OLE1DDE | COINIT_SPEED_OVER_MEMORY, S_OK}}},
+      {__LINE__, {{kInit, 0x1, E_INVALIDARG}, {kInit, 0x100, E_INVALIDARG}, {kInit, kSta, S_OK}}},
+  };
+  for (const ApartmentCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    OnFreshThread([&] {
+      int balance = 0;
+      for (const ApartmentStep& step : c.steps) {
+        if (step.op == kUninit) {
+          CoUninitialize();
+          --balance;
+          continue;
+        }
+        const HRESULT hr = CoInitializeEx(nullptr, step.coinit);
+        EXPECT_EQ(hr, step.expected);
+        if (SUCCEEDED(hr)) ++balance;
+      }
+      for (; balance > 0; --balance) CoUninitialize();
+    });
+  }
+  int reserved = 0;
+  OnFreshThread([&] { EXPECT_EQ(CoInitializeEx(&reserved, kMta), E_INVALIDARG); });
+}
+
+TEST(Apartments, BelongToEachThread) {
+  std::latch both_in(2);
+  auto enter = [&](DWORD coinit) {
+    EXPECT_EQ(CoInitializeEx(nullptr, coinit), S_OK);
+    both_in.arrive_and_wait();
+    CoUninitialize();
+  };
+  std::thread single(enter, kSta);
+  std::thread multi(enter, kMta);
+  single.join();
+  multi.join();
+}
+
+TEST(Apartments, ThreadsOutsideOneUseTheProcesssMultithreadedApartment) {
+  IUnknown* table = nullptr;
+  auto create = [&] {
+    return CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                            IidOf<IGlobalInterfaceTable>(), reinterpret_cast<void**>(&table));
+  };
+  OnFreshThread([&] { EXPECT_EQ(create(), CO_E_NOTINITIALIZED); });
+  OnFreshThread([&] {  // a single-threaded apartment is no multithreaded one
+    ASSERT_EQ(CoInitializeEx(nullptr, kSta), S_OK);
+    OnFreshThread([&] { EXPECT_EQ(create(), CO_E_NOTINITIALIZED); });
+    CoUninitialize();
+  });
+  OnFreshThread([&] {
+    ASSERT_EQ(CoInitializeEx(nullptr, kMta), S_OK);
+    OnFreshThread([&] { EXPECT_EQ(create(), S_OK); });
+    CoUninitialize();
+  });
+  OnFreshThread([&] { EXPECT_EQ(create(), CO_E_NOTINITIALIZED); });
+}
+
+// A counted object that answers IUnknown and one interface of its own.
+struct ITestThing : IUnknown {
+  static constexpr IID kIid = {0x1A2B3C4D, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+ protected:
+  ~ITestThing() = default;
+};
+
+class CountedThing final : public ITestThing {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IidOf<IUnknown>() && iid != IidOf<ITestThing>()) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ITestThing*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }  // lives on the test's stack
+  std::atomic<ULONG> refs{1};
+};
+
+ComPtr<IGlobalInterfaceTable> Git() {
+  IGlobalInterfaceTable* table = nullptr;
+  EXPECT_EQ(CoGetStdGlobalInterfaceTable(&table), S_OK);
+  return ComPtr<IGlobalInterfaceTable>(table);
+}
+
+TEST(GlobalInterfaceTable, CookiesFromManyThreadsAreDistinctAndReachEveryThread) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 50;
+  std::vector<CountedThing> things(kThreads * kEach);
+  std::vector<DWORD> cookies(things.size());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t * kEach; i < (t + 1) * kEach; ++i) {
+        EXPECT_EQ(Git()->RegisterInterfaceInGlobal(&things[i], IidOf<ITestThing>(), &cookies[i]), S_OK);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const std::set<DWORD> distinct(cookies.begin(), cookies.end());
+  EXPECT_EQ(distinct.size(), cookies.size());
+  EXPECT_EQ(distinct.count(0), 0u);
+  for (const CountedThing& thing : things) EXPECT_EQ(thing.refs, 2u);  // the table holds one
+
+  OnFreshThread([&] {
+    for (size_t i = 0; i < things.size(); ++i) {
+      IUnknown* got = nullptr;
+      ASSERT_EQ(Git()->GetInterfaceFromGlobal(cookies[i], IidOf<IUnknown>(), reinterpret_cast<void**>(&got)), S_OK);
+      EXPECT_EQ(got, static_cast<IUnknown*>(&things[i]));
+      got->Release();
+    }
+  });
+  for (size_t i = 0; i < things.size(); ++i) {
+    EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookies[i]), S_OK);
+    EXPECT_EQ(things[i].refs, 1u);
+  }
+}
+
+TEST(GlobalInterfaceTable, RevokedCookiesAreGoneAndNotHandedOutAgain) {
+  CountedThing thing;
+  DWORD first = 0;
+  ASSERT_EQ(Git()->RegisterInterfaceInGlobal(&thing, IidOf<ITestThing>(), &first), S_OK);
+  ASSERT_EQ(Git()->RevokeInterfaceFromGlobal(first), S_OK);
+  EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(first), E_INVALIDARG);
+  void* got = reinterpret_cast<void*>(1);
+  EXPECT_EQ(Git()->GetInterfaceFromGlobal(first, IidOf<IUnknown>(), &got), E_INVALIDARG);
+  EXPECT_EQ(got, nullptr);
+  DWORD second = 0;
+  ASSERT_EQ(Git()->RegisterInterfaceInGlobal(&thing, IidOf<ITestThing>(), &second), S_OK);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(second), S_OK);
+  EXPECT_EQ(thing.refs, 1u);
+}
+
+TEST(GlobalInterfaceTable, RefusesWhatItCannotHold) {
+  CountedThing thing;
+  DWORD cookie = 7;
+  EXPECT_EQ(Git()->RegisterInterfaceInGlobal(&thing, IidOf<IClassFactory>(), &cookie), E_NOINTERFACE);
+  EXPECT_EQ(cookie, 0u);
+  EXPECT_EQ(Git()->RegisterInterfaceInGlobal(nullptr, IidOf<IUnknown>(), &cookie), E_INVALIDARG);
+  EXPECT_EQ(Git()->RegisterInterfaceInGlobal(&thing, IidOf<IUnknown>(), nullptr), E_INVALIDARG);
+  EXPECT_EQ(thing.refs, 1u);
+}
+
+TEST(GlobalInterfaceTable, IsTheBuiltInClassOfCoCreateInstance) {
+  OnFreshThread([] {
+    ASSERT_EQ(CoInitializeEx(nullptr, kMta), S_OK);
+    IGlobalInterfaceTable* created = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IidOf<IGlobalInterfaceTable>(),
+                               reinterpret_cast<void**>(&created)),
+              S_OK);
+    EXPECT_EQ(created, Git().Get());
+    if (created) created->Release();
+    CountedThing outer;
+    IUnknown* aggregated = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, &outer, CLSCTX_ALL, IidOf<IUnknown>(),
+                               reinterpret_cast<void**>(&aggregated)),
+              CLASS_E_NOAGGREGATION);
+    CoUninitialize();
+  });
+}
+
+class ClassLookup : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, kMta), S_OK); }
+  void TearDown() override { CoUninitialize(); }
+
+  static void RegisterServer(const CLSID& clsid, const std::wstring& path) {
+    ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine,
+                                L"SOFTWARE\\Classes\\CLSID\\" + FormatGuid(clsid) + L"\\InprocServer32", L"", path),
+              S_OK);
+  }
+  static HRESULT Create(const CLSID& clsid, DWORD clsctx = CLSCTX_ALL) {
+    IUnknown* object = reinterpret_cast<IUnknown*>(1);
+    const HRESULT hr =
+        CoCreateInstance(clsid, nullptr, clsctx, IidOf<IUnknown>(), reinterpret_cast<void**>(&object));
+    EXPECT_EQ(object, nullptr);  // every case below fails
+    return hr;
+  }
+
+  static constexpr CLSID kClass = {0x0BADC0DE, 0x1111, 0x2222, {3, 3, 4, 4, 5, 5, 6, 6}};
+  ScopedRegistryRoot root_;
+};
+
+TEST_F(ClassLookup, FailsForEachMissingPieceOfAServer) {
+  EXPECT_EQ(Create(kClass), REGDB_E_CLASSNOTREG);
+  RegisterServer(kClass, L"/nonexistent/libnothing.so");
+  EXPECT_EQ(Create(kClass), E_MOD_NOT_FOUND);
+  EXPECT_EQ(Create(kClass, CLSCTX_LOCAL_SERVER), REGDB_E_CLASSNOTREG);
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&CoCreateInstance), &info), 0);
+  RegisterServer(kClass, NarrowToWide(info.dli_fname));  // loads, but serves no classes
+  EXPECT_EQ(Create(kClass), CO_E_ERRORINDLL);
+  root_.WriteHiveText("machine.reg", "broken");
+  EXPECT_EQ(Create(kClass), REGDB_E_READREGDB);
+}
+
+TEST_F(ClassLookup, ProgIdsMapBothWays) {
+  LPOLESTR prog_id = nullptr;
+  EXPECT_EQ(ProgIDFromCLSID(kClass, &prog_id), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(prog_id, nullptr);
+  CLSID clsid = GUID_NULL;
+  EXPECT_EQ(CLSIDFromProgID(L"Test.Thing.1", &clsid), CO_E_CLASSSTRING);
+
+  const std::wstring guid = FormatGuid(kClass);
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"SOFTWARE\\Classes\\CLSID\\" + guid + L"\\ProgID", L"",
+                              L"Test.Thing.1"),
+            S_OK);
+  ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser, L"Software\\Classes\\Test.Thing.1\\CLSID", L"", guid), S_OK);
+  ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser, L"Software\\Classes\\Test.Bad\\CLSID", L"", L"{not-a-guid}"),
+            S_OK);
+  ASSERT_EQ(ProgIDFromCLSID(kClass, &prog_id), S_OK);
+  EXPECT_STREQ(prog_id, L"Test.Thing.1");
+  CoTaskMemFree(prog_id);
+  EXPECT_EQ(CLSIDFromProgID(L"test.thing.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, kClass);
+  EXPECT_EQ(CLSIDFromProgID(L"Test.Bad", &clsid), CO_E_CLASSSTRING);
+  EXPECT_EQ(CLSIDFromProgID(L"Bad\\\\Name", &clsid), CO_E_CLASSSTRING);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "temp_registry_support.h"
+
+namespace {
+
+using Kind = RegistryChange::Kind;
+
+std::wstring Get(RegistryHive hive, std::wstring_view key, std::wstring_view name) {
+  std::wstring value;
+  const HRESULT hr = RegistryGetString(hive, key, name, &value);
+  return SUCCEEDED(hr) ? value : L"<missing>";
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  ScopedRegistryRoot root_;
+};
+
+TEST_F(RegistryTest, ValuesSurviveInTheFileWhateverTheirCharacters) {
+  const std::wstring odd = L"a=b%c\r\nd\u00E9\u20AC\U0001F600 ";
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"SOFTWARE\\IVI", L"IviStandardRootDir", L"/opt/ivi"), S_OK);
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"Odd\\K=ey%", odd, odd), S_OK);
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"software\\ivi", L"ivistandardrootdir"), L"/opt/ivi");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Odd\\K=ey%", odd), odd);
+  for (const unsigned char c : root_.HiveText("machine.reg")) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+  }
+}
+
+TEST_F(RegistryTest, MissingKeysAndValuesAreNotFound) {
+  ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser, L"A\\B", L"", L"default"), S_OK);
+  EXPECT_EQ(Get(RegistryHive::CurrentUser, L"A\\B", L""), L"default");
+  std::wstring value = L"untouched";
+  EXPECT_EQ(RegistryGetString(RegistryHive::CurrentUser, L"A\\B", L"other", &value), E_REGISTRY_NOT_FOUND);
+  EXPECT_EQ(RegistryGetString(RegistryHive::CurrentUser, L"A\\C", L"", &value), E_REGISTRY_NOT_FOUND);
+  EXPECT_EQ(RegistryGetString(RegistryHive::LocalMachine, L"A\\B", L"", &value), E_REGISTRY_NOT_FOUND);
+  EXPECT_EQ(value, L"untouched");
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::CurrentUser, L"A"), S_OK);  // created on the way
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"A"), S_FALSE);
+}
+
+TEST_F(RegistryTest, MalformedPathsAndClassesRootWritesAreRefused) {
+  for (const wchar_t* bad : {L"\\A", L"A\\", L"A\\\\B"}) {
+    EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, bad, L"", L"x"), E_INVALIDARG) << bad;
+    std::wstring value;
+    EXPECT_EQ(RegistryGetString(RegistryHive::LocalMachine, bad, L"", &value), E_INVALIDARG) << bad;
+  }
+  EXPECT_EQ(RegistrySetString(RegistryHive::ClassesRoot, L"A", L"", L"x"), E_INVALIDARG);
+}
+
+TEST_F(RegistryTest, DeletesRemoveTreesAndOnlyLeafKeys) {
+  const RegistryChange setup[] = {
+      {Kind::SetString, L"Root\\Keep", L"", L"k"},
+      {Kind::SetString, L"Root\\Gone\\Deep\\Er", L"v", L"1"},
+      {Kind::SetString, L"Root\\GoneSibling", L"v", L"2"},  // shares a prefix with Gone
+      {Kind::SetString, L"Root\\Leaf", L"v", L"3"},
+  };
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, setup), S_OK);
+  const RegistryChange removal[] = {
+      {Kind::DeleteTree, L"ROOT\\GONE", {}, {}},
+      {Kind::DeleteLeafKey, L"Root", {}, {}},  // has subkeys: stays
+      {Kind::DeleteLeafKey, L"Root\\Leaf", {}, {}},
+      {Kind::DeleteTree, L"Root\\NeverThere", {}, {}},
+  };
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, removal), S_OK);
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Root\\Gone"), S_FALSE);
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Root\\Gone\\Deep"), S_FALSE);
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Root\\Leaf"), S_FALSE);
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Root\\GoneSibling", L"v"), L"2");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Root\\Keep", L""), L"k");
+}
+
+TEST_F(RegistryTest, ABatchWithABadChangeWritesNothing) {
+  const RegistryChange batch[] = {
+      {Kind::SetString, L"Good", L"v", L"1"},
+      {Kind::SetString, L"Bad\\\\Path", L"v", L"2"},
+  };
+  EXPECT_EQ(RegistryApply(RegistryHive::LocalMachine, batch), E_INVALIDARG);
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Good"), S_FALSE);
+}
+
+TEST_F(RegistryTest, ClassesRootShowsTheUsersKeyOverTheMachines) {
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"SOFTWARE\\Classes\\CLSID\\{X}\\InprocServer32", L"",
+                              L"/machine/lib.so"),
+            S_OK);
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"SOFTWARE\\Classes\\Only.Machine", L"", L"m"), S_OK);
+  EXPECT_EQ(Get(RegistryHive::ClassesRoot, L"CLSID\\{X}\\InprocServer32", L""), L"/machine/lib.so");
+
+  ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser, L"Software\\Classes\\CLSID\\{X}\\InprocServer32", L"",
+                              L"/user/lib.so"),
+            S_OK);
+  EXPECT_EQ(Get(RegistryHive::ClassesRoot, L"clsid\\{x}\\inprocserver32", L""), L"/user/lib.so");
+  EXPECT_EQ(Get(RegistryHive::ClassesRoot, L"Only.Machine", L""), L"m");
+  // The hives stay apart.
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"SOFTWARE\\Classes\\CLSID\\{X}\\InprocServer32", L""),
+            L"/machine/lib.so");
+
+  ASSERT_EQ(RegistryDeleteTree(RegistryHive::CurrentUser, L"Software\\Classes\\CLSID\\{X}"), S_OK);
+  EXPECT_EQ(Get(RegistryHive::ClassesRoot, L"CLSID\\{X}\\InprocServer32", L""), L"/machine/lib.so");
+}
+
+TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
+  for (const char* text : {"garbage\n", "vqregistry 1\nV orphan=1\n", "vqregistry 1\nK A\nV bad%zz=1\n",
+                           "vqregistry 1\nK A\\\\B\n", "vqregistry 1\nK A\nV no-separator\n",
+                           "vqregistry 1\nK A\nX what\n", "vqregistry 1\nK \xE9\n"}) {
+    SCOPED_TRACE(text);
+    root_.WriteHiveText("machine.reg", text);
+    std::wstring value;
+    EXPECT_EQ(RegistryGetString(RegistryHive::LocalMachine, L"A", L"", &value), E_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"), E_REGISTRY_CORRUPT);
+    EXPECT_EQ(root_.HiveText("machine.reg"), text);
+  }
+}
+
+TEST_F(RegistryTest, TheRootFolderComesFromTheEnvironment) {
+  std::string folder;
+  ASSERT_EQ(RegistryRootFolder(&folder), S_OK);
+  EXPECT_EQ(folder, root_.Folder());
+}
+
+// Each child process adds its own values; a lost update would drop some.
+TEST_F(RegistryTest, ConcurrentProcessesLoseNoChange) {
+  constexpr int kProcesses = 4;
+  constexpr int kValuesEach = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < kValuesEach; ++i) {
+        const std::wstring name = L"p" + std::to_wstring(p) + L"v" + std::to_wstring(i);
+        ok = ok && RegistrySetString(RegistryHive::LocalMachine, L"Shared", name, name) == S_OK;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kValuesEach; ++i) {
+      const std::wstring name = L"p" + std::to_wstring(p) + L"v" + std::to_wstring(i);
+      EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Shared", name), name);
+    }
+  }
+}
+
+}  // namespace
