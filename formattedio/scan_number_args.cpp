@@ -1,0 +1,118 @@
+// Read conversions of single numbers and number lists.
+#include <type_traits>
+#include <vector>
+
+#include "formattedio/read_arguments.h"
+#include "formattedio/scan_handlers.h"
+#include "formattedio/scan_numbers.h"
+
+namespace CFormattedIo {
+namespace {
+
+template <class T>
+HRESULT ScanOne(ScanInput& in, const ReadSpecifier& spec, T* value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return ScanDecimal(in, spec.form, spec.width, value);
+  } else {
+    return ScanInteger(in, spec.form, spec.conversion, spec.width, value);
+  }
+}
+
+template <class T>
+HRESULT ScanNumberInto(ReadCall& call, const ReadSpecifier& spec) {
+  T value{};
+  RETURN_IF_FAILED(ScanOne(call.in, spec, &value));
+  return spec.suppressed ? S_OK : StoreArgument(value, call.args);
+}
+
+// Looks for the separator after a list element: white space that is no
+// separator is skipped; any other byte that is no separator ends the list and
+// is pushed back for the next item.
+HRESULT FindSeparator(ScanInput& in, std::string_view separators, bool* found) {
+  *found = false;
+  while (in.More()) {
+    char c = 0;
+    const HRESULT hr = in.Next(&c);
+    if (FAILED(hr)) return hr;
+    if (hr == S_FALSE) break;
+    if (separators.find(c) != std::string_view::npos) {
+      *found = true;
+      break;
+    }
+    if (!IsWhite(c)) return in.Unget();
+  }
+  return S_OK;
+}
+
+// After a separator: whether another element follows before the message ends.
+HRESULT ElementFollows(ScanInput& in, bool* follows) {
+  const std::string_view buffered = in.Buffered();
+  *follows = !buffered.empty() && !IsWhite(buffered.front());
+  if (*follows) return S_OK;
+  char c = 0;
+  RETURN_IF_FAILED(SkipWhitespace(in, &c, follows));
+  return *follows ? in.Unget() : S_OK;
+}
+
+template <class T>
+HRESULT ScanNumberList(ReadCall& call, const ReadSpecifier& spec) {
+  ListTarget target;
+  RETURN_IF_FAILED(FetchListArgument(spec, call.args, &target));
+  T* array = static_cast<T*>(target.array);
+  std::vector<T> collected;  // grows as elements arrive
+  LONG n = 0;
+  // The count is checked before a separator is read, so what follows a
+  // complete list stays for the next item.
+  while (spec.count < 0 || n < spec.count) {
+    if (n > 0) {
+      bool follows = false;
+      RETURN_IF_FAILED(ElementFollows(call.in, &follows));
+      if (!follows) break;
+    }
+    T value{};
+    RETURN_IF_FAILED(ScanOne(call.in, spec, &value));
+    if (array) array[n] = value;
+    if (target.safearray) collected.push_back(value);
+    if (++n == spec.count) break;
+    bool separated = false;
+    RETURN_IF_FAILED(FindSeparator(call.in, spec.separators, &separated));
+    if (!separated) break;
+  }
+  if (target.safearray) RETURN_IF_FAILED(ArrayToSafeArray(collected.data(), collected.size(), target.safearray));
+  if (spec.count_pointer) *spec.count_pointer = n;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT ScanIntegerArg(ReadCall& call, const ReadSpecifier& spec) {
+  RETURN_IF_FAILED(CheckHashCount(spec));
+  switch (spec.size) {
+    case 'b': return ScanNumberInto<BYTE>(call, spec);
+    case 'h': return ScanNumberInto<SHORT>(call, spec);
+    case 'I': return ScanNumberInto<LONGLONG>(call, spec);
+    default: return ScanNumberInto<LONG>(call, spec);
+  }
+}
+
+HRESULT ScanRealArg(ReadCall& call, const ReadSpecifier& spec) {
+  RETURN_IF_FAILED(CheckHashCount(spec));
+  const bool wide = spec.size == 'l' || spec.size == 'L';
+  return wide ? ScanNumberInto<double>(call, spec) : ScanNumberInto<float>(call, spec);
+}
+
+HRESULT ScanIntegerListArg(ReadCall& call, const ReadSpecifier& spec) {
+  switch (spec.size) {
+    case 'b': return ScanNumberList<BYTE>(call, spec);
+    case 'h': return ScanNumberList<SHORT>(call, spec);
+    case 'I': return ScanNumberList<LONGLONG>(call, spec);
+    default: return ScanNumberList<LONG>(call, spec);
+  }
+}
+
+HRESULT ScanRealListArg(ReadCall& call, const ReadSpecifier& spec) {
+  const bool wide = spec.size == 'l' || spec.size == 'L';
+  return wide ? ScanNumberList<double>(call, spec) : ScanNumberList<float>(call, spec);
+}
+
+}  // namespace CFormattedIo

@@ -1,0 +1,97 @@
+#include "formattedio/scanf_engine.h"
+
+#include <cstdarg>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "formattedio/format_grammar.h"
+#include "formattedio/scan_handlers.h"
+#include "platform/text_encoding.h"
+
+namespace CFormattedIo {
+namespace {
+
+// Handlers by item kind; kind 0, literal text, is handled by the engine.
+constexpr ReadHandler kReadHandlers[kReadKindCount] = {
+    nullptr,
+    ScanIntegerArg,
+    ScanIntegerListArg,
+    ScanRealArg,
+    ScanRealListArg,
+    ScanIEEEBlockArg,
+    ScanRawBinaryArg,
+    ScanFixedBytesArg,
+    ScanLineArg,
+    ScanStringArg,
+    ScanTokenArg,
+    ScanScansetArg,
+    ScanStringsArg,
+    ScanEnumArg,
+    ScanEnumScansetArg,
+    ScanEnumListArg,
+};
+
+// Whether an item still wants bytes of the reply: every conversion, and
+// literal text that is not only white space.
+bool NeedsInput(const FormatItem& item) {
+  if (item.kind != kReadLiteral) return true;
+  for (char c : item.Text()) {
+    if (!IsWhite(c)) return true;
+  }
+  return false;
+}
+
+HRESULT ScanItem(ReadCall& call, const FormatItem& item) {
+  if (item.kind == kReadLiteral) return ScanLiteralText(call.in, item.Text());
+  if (item.kind <= kReadLiteral || item.kind >= kReadKindCount) return E_INVALIDARG;
+  ReadSpecifier spec;
+  RETURN_IF_FAILED(PrepareReadSpecifier(item, call.args, &spec));
+  return kReadHandlers[item.kind](call, spec);
+}
+
+HRESULT ScanfCore(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view format, ArgCursor& args) {
+  format = format.substr(0, format.find(L'\0'));
+  if (format.empty()) return S_OK;
+  const std::string narrow = WideToNarrow(format);
+  std::vector<FormatItem> items;
+  RETURN_IF_FAILED(SplitReadFormat(narrow, &items));
+  ScanInput in(buffer);
+  ReadCall call{in, enums, args};
+  for (const FormatItem& item : items) {
+    // Once the message has ended, an item that wants bytes cannot have them:
+    // reading on would begin the next message.
+    if (!in.More()) {
+      if (NeedsInput(item)) return E_UNEXPECTED;
+      continue;
+    }
+    RETURN_IF_FAILED(ScanItem(call, item));
+  }
+  return in.Status();
+}
+
+}  // namespace
+
+HRESULT VScanf(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view format, ArgCursor& args) {
+  if (!buffer) return E_INVALIDARG;
+  try {
+    return ScanfCore(buffer, enums, format, args);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Scanf(IIoBuffer* buffer, IEnumFormatter* enums, const wchar_t* format, ...) {
+  if (!format) return E_INVALIDARG;
+  va_list list;
+  va_start(list, format);
+  va_list copy;
+  va_copy(copy, list);
+  ArgCursor args(&copy);
+  const HRESULT hr = VScanf(buffer, enums, format, args);
+  va_end(copy);
+  va_end(list);
+  return hr;
+}
+
+}  // namespace CFormattedIo

@@ -1,0 +1,58 @@
+// Shared pieces of the scanf tests: a small enumeration formatter and a
+// fixture that plays a reply through a CInstrBuffer over a scripted
+// low-level I/O and reads it with the scanf engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "driver/i_enum_formatter.h"
+#include "formattedio/instr_buffer.h"
+#include "formattedio/scanf_engine.h"
+#include "tests/formattedio/fake_error_reporter_support.h"
+#include "tests/formattedio/scripted_low_level_io_support.h"
+
+namespace formattedio_test {
+
+inline constexpr HRESULT kEnumRefused = MakeHResult(0x80047011u);
+
+// Words of three enumerations: "QuobelRangeEnum" ("0" High, "1" Low),
+// "QuobelModeEnum" ("C" 0, "P" 1, "R" 2, "G" 3, "V" 4, "CURR" 5) and
+// "VARIANT_BOOL" ("0" false, "1" true). Unknown words: kEnumRefused.
+class CFakeEnumFormatter final : public IEnumFormatter {
+ public:
+  HRESULT FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) override;
+  HRESULT ParseEnum(std::wstring_view type_name, std::wstring_view reply, LONG* value) override;
+  LONG GetMaxEnumLength(std::wstring_view type_name) override;
+  std::wstring last_parsed;
+};
+
+class ScanfFixture : public ::testing::Test {
+ protected:
+  // Scripts `reply` as one message, cut into raw reads of `chunk` bytes, and
+  // a sentinel message behind it that no read of this reply may touch.
+  void Reply(const std::string& reply, size_t chunk = 1u << 20) {
+    io_.AddMessage(reply, chunk);
+    io_.AddMessage(kSentinel);
+  }
+  template <class... A>
+  HRESULT Scan(const std::string& reply, const wchar_t* format, A... args) {
+    Reply(reply);
+    return CFormattedIo::Scanf(&buffer_, &enums_, format, args...);
+  }
+  // The rest of the reply after a scan that returned `status`: empty unless
+  // the scan said S_MORE_DATA, else its bytes up to the end of the message.
+  std::string Rest(HRESULT status);
+  // True when the sentinel behind the reply is still wholly unread.
+  bool SentinelUntouched() const { return io_.PendingBytes() == std::string_view(kSentinel).size(); }
+
+  static constexpr const char* kSentinel = "NEXT MESSAGE\r\n";
+  CScriptedLowLevelIo io_;
+  CRecordingErrorReporter reporter_;
+  CFakeEnumFormatter enums_;
+  CInstrBuffer buffer_{&io_, &reporter_, "\r\n", "\n"};
+};
+
+}  // namespace formattedio_test
