@@ -43,6 +43,7 @@
 #include "formattedio/io_buffer.h"
 #include "platform/arg_cursor.h"
 #include "platform/com_types.h"
+#include "formattedio/scanf_engine.h"  // the scanf side: VScanf, Scanf
 
 namespace CFormattedIo {
 
