@@ -10,7 +10,7 @@ bool CCoercionRecordQueue::Pop(std::wstring* record) {
   return true;
 }
 
-CDriver::CDriver() = default;
+CDriver::CDriver() { call_contexts_.reserve(16); }
 CDriver::~CDriver() = default;
 
 HRESULT CDriver::OnFinalConstruct() {
@@ -22,19 +22,19 @@ void CDriver::OnFinalRelease() { CNode::OnFinalRelease(); }
 
 void CDriver::PushCallContext(const CMethodDescriptor& descriptor) {
   std::lock_guard<std::mutex> guard(call_context_lock_);
-  call_contexts_.push_front(&descriptor);
+  call_contexts_.push_back(&descriptor);
 }
 
 void CDriver::PopCallContext() {
   std::lock_guard<std::mutex> guard(call_context_lock_);
   if (call_contexts_.empty()) throw HResultError(E_FAIL);
-  call_contexts_.pop_front();
+  call_contexts_.pop_back();
 }
 
 const CMethodDescriptor& CDriver::GetCallContext() {
   std::lock_guard<std::mutex> guard(call_context_lock_);
   if (call_contexts_.empty()) throw HResultError(E_FAIL);
-  return *call_contexts_.front();
+  return *call_contexts_.back();
 }
 
 bool CDriver::HasCallContext() {

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <list>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -182,6 +183,7 @@ class CDriver : public CNode, public IEnumFormatter {
   std::unique_ptr<CCoercionRecordQueue> coercion_records_;
 
  private:
-  std::list<const CMethodDescriptor*> call_contexts_;  // newest first
+  // Newest last; reserved up front so a call does not allocate.
+  std::vector<const CMethodDescriptor*> call_contexts_;
   std::mutex call_context_lock_;
 };

@@ -18,6 +18,30 @@ void PrintText(const char* label, HRESULT (IIviDriverIdentity::*get)(BSTR*), IIv
   std::printf("%-28s %s\n", label, WideToNarrow(value.View()).c_str());
 }
 
+void Report(const char* step, HRESULT hr) {
+  std::printf("%-28s %s (0x%08X)\n", step, SUCCEEDED(hr) ? "ok" : "failed", static_cast<unsigned>(hr));
+}
+
+// A typical sequence: constant-current mode, level A, limits, input on,
+// measurements and the error state.
+void RunSequence(IQuobel* load, IIviDriverUtility* utility) {
+  Report("ConfigureMode(CC):", load->ConfigureMode(QuobelModeConstantCurrent));
+  Report("LevelA = 2.5 A:", load->put_LevelA(2.5));
+  Report("VoltageLimit = 30 V:", load->put_VoltageLimit(30.0));
+  Report("CurrentLimit = 5 A:", load->put_CurrentLimit(5.0));
+  Report("InputEnabled = true:", load->put_InputEnabled(VARIANT_TRUE));
+  double level = 0, volts = 0, amps = 0;
+  load->get_LevelA(&level);
+  std::printf("%-28s %g A\n", "LevelA:", level);
+  if (SUCCEEDED(load->MeasureVoltage(&volts))) std::printf("%-28s %g V\n", "Measured voltage:", volts);
+  if (SUCCEEDED(load->MeasureCurrent(&amps))) std::printf("%-28s %g A\n", "Measured current:", amps);
+  LONG code = 0;
+  CBstr message;
+  if (SUCCEEDED(utility->ErrorQuery(&code, &message))) {
+    std::printf("%-28s %d, %s\n", "Error query:", static_cast<int>(code), WideToNarrow(message.View()).c_str());
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -46,6 +70,7 @@ int main() {
   PrintText("Instrument manufacturer:", &IIviDriverIdentity::get_InstrumentManufacturer, identity.Get());
   PrintText("Instrument model:", &IIviDriverIdentity::get_InstrumentModel, identity.Get());
   PrintText("Firmware revision:", &IIviDriverIdentity::get_InstrumentFirmwareRevision, identity.Get());
+  RunSequence(load, driver.Get());
   hr = load->Close();
   std::printf("%-28s 0x%08X\n", "Close:", static_cast<unsigned>(hr));
   return FAILED(hr) ? 1 : 0;
