@@ -14,6 +14,7 @@
 #include "platform/hresult_error.h"
 #include "platform/recursive_lock.h"
 #include "quobel_interfaces.h"
+#include "resources/type_library.h"
 
 // The interfaces for which the class sets error information.
 bool SupportsErrorInfo(REFIID iid);
@@ -62,8 +63,7 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
   // IProvideClassInfo2.
   HRESULT GetClassInfo(ITypeInfo** type_info) override {
     if (!type_info) return E_POINTER;
-    *type_info = nullptr;
-    return E_NOTIMPL;
+    return CreateTypeInfo(kQuobelCoclassType, type_info);
   }
   HRESULT GetGUID(DWORD kind, GUID* guid) override {
     if (!guid) return E_POINTER;

@@ -1,6 +1,7 @@
 #include "driver/quobel_error_reporter.h"
 
 #include "driver/message_table.h"
+#include "platform/com_runtime.h"
 #include "platform/error_info.h"
 
 using V = std::wstring_view;
@@ -84,7 +85,14 @@ HRESULT CQuobelErrorReporter::ReportFirmwareRevisionQueryNotSupported(V detail) 
 HRESULT CQuobelErrorReporter::ReportSelfTestNotSupported(V detail) { return ReportMessageDetail(39, detail, {}); }
 HRESULT CQuobelErrorReporter::ReportErrorInvalidValue(V detail) { return ReportMessageDetail(45, detail, {}); }
 
-std::wstring CQuobelErrorReporter::ErrorSource() const { return L"Quobel.Quobel.1"; }
+// The ProgID registered for the class; none while it is not registered.
+std::wstring CQuobelErrorReporter::ErrorSource() const {
+  LPOLESTR prog_id = nullptr;
+  if (FAILED(ProgIDFromCLSID(Coclass(), &prog_id))) return {};
+  std::wstring source(prog_id);
+  CoTaskMemFree(prog_id);
+  return source;
+}
 
 HRESULT CQuobelErrorReporter::RaiseError(LONG id, V text) {
   const MessageEntry* entry = FindMessage(id);

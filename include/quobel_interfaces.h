@@ -6,6 +6,7 @@
 
 #include "platform/bstr.h"
 #include "platform/error_info.h"
+#include "platform/type_info.h"
 #include "platform/unknown.h"
 #include "quobel_enums.h"
 
@@ -137,14 +138,6 @@ struct IQuobel : IIviDriver {
 
  protected:
   ~IQuobel() = default;
-};
-
-// Type information of a class; the driver's own type library answers it.
-struct ITypeInfo : IUnknown {
-  static constexpr IID kIid = {0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
- protected:
-  ~ITypeInfo() = default;
 };
 
 struct IProvideClassInfo : IUnknown {
