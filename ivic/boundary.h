@@ -1,0 +1,23 @@
+// The frame of every C export: no exception crosses it. Running out of memory
+// becomes the out-of-memory status, anything else the unrecoverable-failure
+// status; either leaves its text as the error of `vi`.
+#pragma once
+
+#include <new>
+
+#include "ivic/status_map.h"
+#include "vqQuobel.h"
+
+// Stores status and its text on vi without letting anything escape.
+ViStatus IviC_FailQuietly(ViSession vi, ViStatus status) noexcept;
+
+template <class Body>
+ViStatus IviCBoundary(ViSession vi, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return IviC_FailQuietly(vi, VQQUOBEL_ERROR_OUT_OF_MEMORY);
+  } catch (...) {
+    return IviC_FailQuietly(vi, VQQUOBEL_ERROR_CANNOT_RECOVER);
+  }
+}

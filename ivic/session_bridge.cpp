@@ -1,0 +1,75 @@
+#include "ivic/session_bridge.h"
+
+#include "ivic/com_apartment.h"
+#include "ivic/status_map.h"
+#include "ivicshared/ivi_session.h"
+#include "platform/com_runtime.h"
+
+namespace {
+
+// Holds the session lock for the duration of a fetch.
+class CSessionLockHold {
+ public:
+  explicit CSessionLockHold(ViSession vi) : vi_(vi) {}
+  CSessionLockHold(const CSessionLockHold&) = delete;
+  CSessionLockHold& operator=(const CSessionLockHold&) = delete;
+  ~CSessionLockHold() {
+    if (vi_ != 0) IviSession_Unlock(vi_, nullptr);
+  }
+
+ private:
+  ViSession vi_;
+};
+
+constexpr ViStatus kCannotRecover = VQQUOBEL_ERROR_CANNOT_RECOVER;
+
+ViStatus FetchUnderLock(ViSession vi, IUnknown** out) {
+  if (FAILED(IviC_EnsureComInitialized())) return IviC_SetErrorText(vi, kCannotRecover, L"Could not initialize COM.");
+  ViUInt32 cookie = 0;
+  if (const ViStatus status = IviSession_GetDataPtr(vi, &cookie)) return status;
+  ComPtr<IGlobalInterfaceTable> table;
+  if (FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IidOf<IGlobalInterfaceTable>(),
+                              reinterpret_cast<void**>(table.ReleaseAndGetAddressOf())))) {
+    return IviC_SetErrorText(vi, kCannotRecover, L"Could not access global interface table.");
+  }
+  if (FAILED(table->GetInterfaceFromGlobal(cookie, IidOf<IUnknown>(), reinterpret_cast<void**>(out)))) {
+    *out = nullptr;
+    return IviC_SetErrorText(vi, kCannotRecover,
+                             L"Could not retrieve pointer to IVI-COM driver from global interface table.");
+  }
+  return 0;
+}
+
+}  // namespace
+
+ViStatus IviC_GetDriverFromSession(ViSession vi, IUnknown** out) {
+  *out = nullptr;
+  // A session that cannot be locked is not unlocked either.
+  if (vi != 0) {
+    if (const ViStatus status = IviSession_Lock(vi, nullptr)) return status;
+  }
+  CSessionLockHold hold(vi);
+  return FetchUnderLock(vi, out);
+}
+
+ViStatus IviC_GetDriverUnknown(ViSession vi, IUnknown** out) {
+  if (vi != 0) return IviC_GetDriverFromSession(vi, out);
+  *out = nullptr;
+  if (FAILED(IviC_EnsureComInitialized()) ||
+      FAILED(CoCreateInstance(CLSID_Quobel, nullptr, CLSCTX_ALL, IidOf<IUnknown>(), reinterpret_cast<void**>(out)))) {
+    *out = nullptr;
+    return IviC_SetErrorText(0, kStatusUnmapped, L"");
+  }
+  return 0;
+}
+
+ViStatus IviC_QueryDriver(ViSession vi, bool any_session, REFIID iid, void** out) {
+  *out = nullptr;
+  ComPtr<IUnknown> unknown;
+  const ViStatus status = any_session ? IviC_GetDriverUnknown(vi, unknown.ReleaseAndGetAddressOf())
+                                      : IviC_GetDriverFromSession(vi, unknown.ReleaseAndGetAddressOf());
+  if (status != 0) return status;
+  const HRESULT hr = unknown->QueryInterface(iid, out);
+  if (FAILED(hr)) *out = nullptr;
+  return IviC_StatusFromHResult(vi, hr);
+}

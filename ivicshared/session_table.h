@@ -1,0 +1,43 @@
+// The process's IVI-C sessions by handle. A session stays alive while any
+// caller still holds it, so disposing of it never pulls its lock or its error
+// from under a thread that is using them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "ivicshared/disposable_lock.h"
+
+// The error kept for a session or a thread: status 0 and empty text for none.
+struct CSessionError {
+  int32_t status = 0;
+  std::string text;
+};
+
+struct CIviSession {
+  CDisposableLock lock;
+  std::mutex state_mutex;  // guards data and error
+  uint32_t data = 0;
+  CSessionError error;
+};
+
+class CSessionTable {
+ public:
+  static CSessionTable& Instance();
+
+  // Adds a session under a handle never given out before; false when the
+  // handles are used up.
+  bool Add(uint32_t* handle);
+  // The session of `handle`, or null when there is none.
+  std::shared_ptr<CIviSession> Find(uint32_t handle);
+  // Removes the session and returns it, or null when there is none.
+  std::shared_ptr<CIviSession> Remove(uint32_t handle);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<uint32_t, std::shared_ptr<CIviSession>> sessions_;
+  uint32_t last_handle_ = 0;
+};

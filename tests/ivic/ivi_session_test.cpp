@@ -1,0 +1,164 @@
+// The session library: handles, data words, per-session and per-thread
+// errors, and the recursive session lock with its end.
+#include "ivicshared/ivi_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int32_t kInvalid = IVISESSION_ERROR_INVALID_SESSION;
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(IviSession_New(&vi_), 0); }
+  void TearDown() override { IviSession_Dispose(vi_); }
+
+  std::pair<int32_t, std::string> TakeError(uint32_t vi) {
+    int32_t status = 0;
+    char text[64] = {};
+    EXPECT_EQ(IviSession_GetError(vi, sizeof text, &status, text), 0);
+    return {status, text};
+  }
+
+  uint32_t vi_ = 0;
+};
+
+TEST_F(SessionTest, HandlesAreNeverGivenOutTwice) {
+  uint32_t first = 0, second = 0;
+  ASSERT_EQ(IviSession_New(&first), 0);
+  ASSERT_EQ(IviSession_Dispose(first), 0);
+  ASSERT_EQ(IviSession_New(&second), 0);
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_NE(second, vi_);
+  EXPECT_EQ(IviSession_Dispose(second), 0);
+  EXPECT_EQ(IviSession_New(nullptr), IVISESSION_ERROR_NULL_POINTER);
+}
+
+TEST_F(SessionTest, DisposedAndUnknownHandlesAreRefusedEverywhere) {
+  uint32_t gone = 0;
+  ASSERT_EQ(IviSession_New(&gone), 0);
+  ASSERT_EQ(IviSession_Dispose(gone), 0);
+  for (const uint32_t vi : {gone, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(vi);
+    uint32_t data = 7;
+    uint16_t has_lock = 0;
+    int32_t status = 0;
+    EXPECT_EQ(IviSession_Dispose(vi), kInvalid);
+    EXPECT_EQ(IviSession_SetDataPtr(vi, 1), kInvalid);
+    EXPECT_EQ(IviSession_GetDataPtr(vi, &data), kInvalid);
+    EXPECT_EQ(data, 7u);
+    EXPECT_EQ(IviSession_Lock(vi, &has_lock), kInvalid);
+    EXPECT_EQ(has_lock, 0);
+    EXPECT_EQ(IviSession_Unlock(vi, nullptr), kInvalid);
+    EXPECT_EQ(IviSession_SetError(vi, -1, "x"), kInvalid);
+    EXPECT_EQ(IviSession_GetError(vi, 0, &status, nullptr), kInvalid);
+    EXPECT_EQ(IviSession_ClearError(vi), kInvalid);
+  }
+  // Session 0 has no data word and no lock.
+  uint32_t data = 0;
+  EXPECT_EQ(IviSession_GetDataPtr(0, &data), kInvalid);
+  EXPECT_EQ(IviSession_Lock(0, nullptr), kInvalid);
+}
+
+TEST_F(SessionTest, DataWordIsKeptPerSession) {
+  uint32_t other = 0;
+  ASSERT_EQ(IviSession_New(&other), 0);
+  uint32_t data = 99;
+  EXPECT_EQ(IviSession_GetDataPtr(vi_, &data), 0);
+  EXPECT_EQ(data, 0u);
+  EXPECT_EQ(IviSession_SetDataPtr(vi_, 0xFEDCBA98u), 0);
+  EXPECT_EQ(IviSession_SetDataPtr(other, 5), 0);
+  EXPECT_EQ(IviSession_GetDataPtr(vi_, &data), 0);
+  EXPECT_EQ(data, 0xFEDCBA98u);
+  EXPECT_EQ(IviSession_GetDataPtr(vi_, nullptr), IVISESSION_ERROR_NULL_POINTER);
+  IviSession_Dispose(other);
+}
+
+TEST_F(SessionTest, ErrorIsReplacedAndClearedOnceDelivered) {
+  EXPECT_EQ(TakeError(vi_), std::make_pair(0, std::string()));
+  IviSession_SetError(vi_, -10, "first");
+  IviSession_SetError(vi_, -20, "second error");
+  // A size query and a short buffer deliver nothing whole: the error stays.
+  int32_t status = 0;
+  EXPECT_EQ(IviSession_GetError(vi_, 0, &status, nullptr), 13);
+  EXPECT_EQ(status, -20);
+  char small[4] = {};
+  EXPECT_EQ(IviSession_GetError(vi_, sizeof small, &status, small), 13);
+  EXPECT_STREQ(small, "sec");
+  EXPECT_EQ(TakeError(vi_), std::make_pair(-20, std::string("second error")));
+  EXPECT_EQ(TakeError(vi_), std::make_pair(0, std::string()));
+
+  IviSession_SetError(vi_, -30, nullptr);
+  EXPECT_EQ(IviSession_ClearError(vi_), 0);
+  EXPECT_EQ(TakeError(vi_), std::make_pair(0, std::string()));
+}
+
+TEST_F(SessionTest, ErrorsOfSessionsAndOfSessionZeroAreApart) {
+  IviSession_SetError(vi_, -1, "session");
+  IviSession_SetError(0, -2, "this thread");
+  std::pair<int32_t, std::string> other_thread;
+  std::thread([&] {
+    IviSession_SetError(0, -3, "other thread");
+    other_thread = TakeError(0);
+  }).join();
+  EXPECT_EQ(other_thread, std::make_pair(-3, std::string("other thread")));
+  EXPECT_EQ(TakeError(0), std::make_pair(-2, std::string("this thread")));
+  EXPECT_EQ(TakeError(vi_), std::make_pair(-1, std::string("session")));
+}
+
+TEST_F(SessionTest, CallerHasLockFlagTakesAndReleasesOneHold) {
+  uint16_t has_lock = 0;
+  EXPECT_EQ(IviSession_Lock(vi_, &has_lock), 0);
+  EXPECT_EQ(has_lock, 1);
+  EXPECT_EQ(IviSession_Lock(vi_, &has_lock), 0);  // no second hold
+  EXPECT_EQ(IviSession_Unlock(vi_, &has_lock), 0);
+  EXPECT_EQ(has_lock, 0);
+  EXPECT_EQ(IviSession_Unlock(vi_, &has_lock), 0);  // nothing to release
+
+  // Exactly one hold was taken, so another thread gets the lock now.
+  int32_t other = -1;
+  std::thread([&] {
+    other = IviSession_Lock(vi_, nullptr);
+    IviSession_Unlock(vi_, nullptr);
+  }).join();
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(SessionTest, LockIsRecursiveAndHoldsOffOtherThreads) {
+  ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
+  ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
+  std::atomic<bool> acquired{false};
+  std::thread waiter([&] {
+    EXPECT_EQ(IviSession_Lock(vi_, nullptr), 0);
+    acquired = true;
+    IviSession_Unlock(vi_, nullptr);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(acquired);
+  IviSession_Unlock(vi_, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(acquired);  // one hold is left
+  IviSession_Unlock(vi_, nullptr);
+  waiter.join();
+  EXPECT_TRUE(acquired);
+}
+
+TEST_F(SessionTest, WaiterOnADisposedSessionWakesWithInvalidHandle) {
+  ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
+  std::atomic<int32_t> waited{1};
+  std::thread waiter([&] { waited = IviSession_Lock(vi_, nullptr); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(IviSession_Dispose(vi_), 0);
+  waiter.join();
+  EXPECT_EQ(waited, kInvalid);
+  EXPECT_EQ(IviSession_Unlock(vi_, nullptr), kInvalid);
+}
+
+}  // namespace
