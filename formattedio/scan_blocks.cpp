@@ -52,7 +52,7 @@ HRESULT ReadDirectAll(ScanInput& in, BYTE* dst, int64_t bytes, int64_t* got) {
     if (FAILED(hr)) return hr;
     in.SetStatus(hr);
     *got += n;
-    if (n < piece || hr != S_MORE_DATA) break;
+    if (n == 0 || hr != S_MORE_DATA) break;
   }
   return S_OK;
 }
@@ -88,7 +88,7 @@ HRESULT ReadGrowing(ScanInput& in, int64_t bytes, std::vector<T>* elements, int6
     int64_t n = 0;
     RETURN_IF_FAILED(ReadDirectAll(in, reinterpret_cast<BYTE*>(elements->data()) + *got, step, &n));
     *got += n;
-    if (n < step || !in.More()) break;
+    if (n == 0 || !in.More()) break;
   }
   elements->resize(static_cast<size_t>(*got / static_cast<int64_t>(sizeof(T))));
   return S_OK;

@@ -45,8 +45,15 @@ class ScanfFixture : public ::testing::Test {
   // The rest of the reply after a scan that returned `status`: empty unless
   // the scan said S_MORE_DATA, else its bytes up to the end of the message.
   std::string Rest(HRESULT status);
+  // Drops what is left of the reply and the script, for the next case.
+  void Reset() {
+    (void)buffer_.FlushRead();
+    io_ = CScriptedLowLevelIo();
+  }
   // True when the sentinel behind the reply is still wholly unread.
-  bool SentinelUntouched() const { return io_.PendingBytes() == std::string_view(kSentinel).size(); }
+  bool SentinelUntouched() const {
+    return !io_.Pending().empty() && io_.Pending().back().bytes == kSentinel && io_.reads_past_script == 0;
+  }
 
   static constexpr const char* kSentinel = "NEXT MESSAGE\r\n";
   CScriptedLowLevelIo io_;

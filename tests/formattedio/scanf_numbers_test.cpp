@@ -218,7 +218,7 @@ TEST_F(ScanfNumbersTest, LiteralsAroundNumbers) {
   EXPECT_EQ(Scan("SLEW 100\r\n", L"SLEW %lg", &slew), S_OK);
   EXPECT_EQ(slew, 100.0);
   EXPECT_TRUE(SentinelUntouched());
-  io_ = CScriptedLowLevelIo();
+  Reset();
   LONG a = 0, b = 0;
   EXPECT_EQ(Scan("A    7,B8\r\n", L"A %d,B%d", &a, &b), S_OK);
   EXPECT_EQ(a, 7);
@@ -232,7 +232,7 @@ TEST_F(ScanfNumbersTest, ReplyThatEndsBeforeTheFormatIsAFailure) {
   EXPECT_EQ(first, 5);
   EXPECT_EQ(second, -1);
   EXPECT_TRUE(SentinelUntouched());
-  io_ = CScriptedLowLevelIo();
+  Reset();
   double value = 0;
   EXPECT_EQ(Scan("VOL\r\n", L"VOLT %lg", &value), E_UNEXPECTED);
   EXPECT_TRUE(SentinelUntouched());

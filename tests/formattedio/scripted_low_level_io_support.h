@@ -47,6 +47,7 @@ class CScriptedLowLevelIo final : public ILowLevelIo {
   void AddFailure(HRESULT hr) { AddChunk("", hr); }
   bool ScriptDone() const { return chunks_.empty(); }
   size_t PendingBytes() const;
+  const std::deque<Chunk>& Pending() const { return chunks_; }
 
   // The next write fails with hr (nothing is recorded).
   void FailNextWrite(HRESULT hr) { write_failures_.push_back(hr); }
