@@ -1,11 +1,18 @@
 #include "platform/text_encoding.h"
 
 std::wstring NarrowToWide(std::string_view bytes) {
-  std::wstring out(bytes.size(), L'\0');
+  std::wstring out;
+  AppendNarrowToWide(bytes, &out);
+  return out;
+}
+
+void AppendNarrowToWide(std::string_view bytes, std::wstring* text) {
+  const size_t start = text->size();
+  text->resize(start + bytes.size());
+  wchar_t* out = text->data() + start;
   for (size_t i = 0; i < bytes.size(); ++i) {
     out[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
   }
-  return out;
 }
 
 std::string WideToNarrow(std::wstring_view text) {

@@ -10,4 +10,6 @@
 #include "platform/export.h"
 
 VQ_PLATFORM_API std::wstring NarrowToWide(std::string_view bytes);
+// Appends the wide form of bytes to *text, without a temporary string.
+VQ_PLATFORM_API void AppendNarrowToWide(std::string_view bytes, std::wstring* text);
 VQ_PLATFORM_API std::string WideToNarrow(std::wstring_view text);
