@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formattedio/format_specifier.h"
+#include "formattedio/write_steps.h"
 #include "platform/arg_cursor.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"
@@ -61,7 +62,7 @@ class ElementSource {
 // Writes the elements of a list argument one by one with the separator
 // between two of them; write_one(element) formats one element.
 template <class T, class WriteOne>
-HRESULT WriteElements(ArgCursor& args, std::string* out, const WriteSpecifier& spec, WriteOne write_one) {
+HRESULT WriteElements(ArgCursor& args, StageBytes* out, const WriteSpecifier& spec, WriteOne write_one) {
   ElementSource source;
   RETURN_IF_FAILED(source.Fetch(args, spec, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const T* elements = static_cast<const T*>(source.Data());

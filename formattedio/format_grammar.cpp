@@ -1,5 +1,6 @@
 #include "formattedio/format_grammar.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -126,25 +127,45 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool InSet(std::string_view set, char c) { return c != '\0' && set.find(c) != std::string_view::npos; }
+// The sets are a few characters long: a plain loop beats a library search.
+bool InSet(std::string_view set, char c) {
+  for (char member : set) {
+    if (member == c) return c != '\0';
+  }
+  return false;
+}
 
 constexpr std::string_view kSeparatorLetters = ",;:strn";
 
 // Walks one row's layout over the text. Every element but one is decided by
 // its first character, so a single greedy pass finds the match a backtracking
 // matcher would find; the exception is handled in WidthZeroStar.
+// How far a row got: after[i] is the position once its first i steps
+// matched. Only entries up to `steps` are ever read, so the rest may stay
+// uninitialised (clearing them costs more than matching a short item).
+struct Progress {
+  Progress() { after[0] = 0; }
+  size_t steps = 0;
+  std::array<size_t, 17> after;
+};
+
 class RowMatcher {
  public:
   RowMatcher(const GrammarRow& row, std::string_view text, SpecifierParts* parts)
       : row_(row), text_(text), parts_(*parts) {}
 
-  // The length of the match, 0 for none.
-  size_t Run() {
-    for (Step step : row_.steps) {
-      if (step == Step::kEnd) break;
-      if (!Apply(step)) return 0;
+  // The length of the match, 0 for none. Starts at step `first`, whose
+  // position progress->after[first] holds, and records how far it got.
+  size_t Run(size_t first, Progress* progress) {
+    pos_ = progress->after[first];
+    size_t i = first;
+    for (; i < row_.steps.size() && row_.steps[i] != Step::kEnd; ++i) {
+      if (!Apply(row_.steps[i])) break;
+      progress->after[i + 1] = pos_;
     }
-    return pos_;
+    progress->steps = i;
+    const bool complete = i == row_.steps.size() || row_.steps[i] == Step::kEnd;
+    return complete ? pos_ : 0;
   }
 
  private:
@@ -210,7 +231,7 @@ class RowMatcher {
 
   bool Literal() {
     if (Peek() != '%') {
-      while (pos_ < text_.size() && text_[pos_] != '%') ++pos_;
+      pos_ = std::min(text_.find('%', pos_), text_.size());
       return true;
     }
     if (Peek(1) != '%') return false;
@@ -319,17 +340,71 @@ class RowMatcher {
   size_t pos_ = 0;
 };
 
-size_t MatchRow(const GrammarRow& row, std::string_view text, SpecifierParts* parts) {
-  return RowMatcher(row, text, parts).Run();
+// The number of leading steps a row shares with the row before it; a row
+// resumes there when the row before got that far.
+constexpr size_t SharedWithPrevious(const GrammarRow* rows, size_t row) {
+  if (row == 0) return 0;
+  const GrammarRow& a = rows[row - 1];
+  const GrammarRow& b = rows[row];
+  size_t n = 0;
+  for (; n < b.steps.size() && a.steps[n] == b.steps[n] && b.steps[n] != Step::kEnd; ++n) {
+    if (b.steps[n] == Step::kSize && a.sizes != b.sizes) break;
+    if (b.steps[n] == Step::kConversion && a.conversions != b.conversions) break;
+  }
+  return n;
 }
 
-HRESULT Split(const FormatGrammar& grammar, std::string_view format, std::vector<FormatItem>* items) {
+template <size_t N>
+constexpr std::array<uint8_t, N> SharedPrefixes(const GrammarRow (&rows)[N]) {
+  std::array<uint8_t, N> shared{};
+  for (size_t row = 0; row < N; ++row) shared[row] = static_cast<uint8_t>(SharedWithPrevious(rows, row));
+  return shared;
+}
+
+constexpr auto kWriteShared = SharedPrefixes(kWriteRows);
+constexpr auto kReadShared = SharedPrefixes(kReadRows);
+static_assert(kWriteShared[2] == 6 && kWriteShared[6] == 5 && kWriteShared[12] == 8);
+
+size_t MatchRow(const GrammarRow& row, std::string_view text, SpecifierParts* parts) {
+  Progress progress;
+  return RowMatcher(row, text, parts).Run(0, &progress);
+}
+
+}  // namespace
+
+struct FormatGrammar {
+  const GrammarRow* rows;
+  const uint8_t* shared;  // steps each row shares with the row before it
+  size_t count;
+};
+
+namespace {
+
+// Matching only needs the parts as scratch: every row writes each element
+// before it reads it, so one scratch record serves all rows without a reset.
+bool MatchItem(const FormatGrammar& grammar, std::string_view text, size_t* end, FormatItem* item,
+               SpecifierParts* scratch) {
+  Progress progress;
+  for (size_t kind = 0; kind < grammar.count; ++kind) {
+    const size_t resume = std::min<size_t>(grammar.shared[kind], progress.steps);
+    const size_t length = RowMatcher(grammar.rows[kind], text, scratch).Run(resume, &progress);
+    if (length == 0) continue;
+    if (end) *end = length;
+    if (item) *item = {static_cast<LONG>(kind), text.data(), static_cast<LONG>(length)};
+    return true;
+  }
+  return false;
+}
+
+template <class Items>
+HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* items) {
   if (!items) return E_POINTER;
+  SpecifierParts scratch;
   size_t pos = 0;
   while (pos < format.size()) {
     size_t end = 0;
     FormatItem item;
-    if (!MatchFormatItems(grammar, format.substr(pos), &end, &item)) return E_UNEXPECTED;
+    if (!MatchItem(grammar, format.substr(pos), &end, &item, &scratch)) return E_UNEXPECTED;
     items->push_back(item);
     pos += end;
   }
@@ -338,14 +413,9 @@ HRESULT Split(const FormatGrammar& grammar, std::string_view format, std::vector
 
 }  // namespace
 
-struct FormatGrammar {
-  const GrammarRow* rows;
-  size_t count;
-};
-
 namespace {
-constexpr FormatGrammar kWriteGrammar{kWriteRows, std::size(kWriteRows)};
-constexpr FormatGrammar kReadGrammar{kReadRows, std::size(kReadRows)};
+constexpr FormatGrammar kWriteGrammar{kWriteRows, kWriteShared.data(), std::size(kWriteRows)};
+constexpr FormatGrammar kReadGrammar{kReadRows, kReadShared.data(), std::size(kReadRows)};
 }  // namespace
 
 HRESULT GetWriteGrammar(const FormatGrammar** grammar) {
@@ -362,15 +432,8 @@ HRESULT GetReadGrammar(const FormatGrammar** grammar) {
 
 bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_t* end,
                       FormatItem* item) {
-  for (size_t kind = 0; kind < grammar.count; ++kind) {
-    SpecifierParts parts;
-    const size_t length = MatchRow(grammar.rows[kind], text, &parts);
-    if (length == 0) continue;
-    if (end) *end = length;
-    if (item) *item = {static_cast<LONG>(kind), text.data(), static_cast<LONG>(length)};
-    return true;
-  }
-  return false;
+  SpecifierParts scratch;
+  return MatchItem(grammar, text, end, item, &scratch);
 }
 
 HRESULT SplitWriteFormat(std::string_view format, std::vector<FormatItem>* items) {
@@ -381,12 +444,19 @@ HRESULT SplitReadFormat(std::string_view format, std::vector<FormatItem>* items)
   return Split(kReadGrammar, format, items);
 }
 
+HRESULT SplitWriteFormat(std::string_view format, std::pmr::vector<FormatItem>* items) {
+  return Split(kWriteGrammar, format, items);
+}
+
+HRESULT SplitReadFormat(std::string_view format, std::pmr::vector<FormatItem>* items) {
+  return Split(kReadGrammar, format, items);
+}
+
 namespace detail {
 
 bool ParseSpecifierParts(const FormatGrammar& grammar, LONG kind, std::string_view text,
                          SpecifierParts* parts) {
   if (kind < 0 || static_cast<size_t>(kind) >= grammar.count || !parts) return false;
-  *parts = SpecifierParts{};
   return !text.empty() && MatchRow(grammar.rows[kind], text, parts) == text.size();
 }
 

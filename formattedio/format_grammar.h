@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -102,5 +103,9 @@ bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_
 // engines must not act on any of them); E_POINTER for a null array.
 [[nodiscard]] HRESULT SplitWriteFormat(std::string_view format, std::vector<FormatItem>* items);
 [[nodiscard]] HRESULT SplitReadFormat(std::string_view format, std::vector<FormatItem>* items);
+// The same, for callers that keep the items in memory of their own (a
+// monotonic buffer on the stack spares the engines an allocation per call).
+[[nodiscard]] HRESULT SplitWriteFormat(std::string_view format, std::pmr::vector<FormatItem>* items);
+[[nodiscard]] HRESULT SplitReadFormat(std::string_view format, std::pmr::vector<FormatItem>* items);
 
 }  // namespace CFormattedIo

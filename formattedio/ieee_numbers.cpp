@@ -44,7 +44,7 @@ size_t LeadingRun(std::string_view s, char c, size_t limit) {
 // Puts the prefix directly before the digits; the filler of a field width
 // gives up two characters for it where it has them, and the value's last
 // digit always stays.
-void PlacePrefix(const WriteSpecifier& spec, std::string_view prefix, std::string_view s, std::string* out) {
+void PlacePrefix(const WriteSpecifier& spec, std::string_view prefix, std::string_view s, StageBytes* out) {
   if (spec.left) {
     const size_t blank = s.find(' ');
     out->append(prefix);
@@ -71,7 +71,7 @@ void PlacePrefix(const WriteSpecifier& spec, std::string_view prefix, std::strin
 }
 
 template <class T>
-HRESULT FormatBinaryDigits(const WriteSpecifier& spec, T value, std::string* out) {
+HRESULT FormatBinaryDigits(const WriteSpecifier& spec, T value, StageBytes* out) {
   int64_t rounded = 0;
   RETURN_IF_FAILED(RoundedInteger(value, &rounded));
   std::array<char, 64> bits;
@@ -95,7 +95,7 @@ HRESULT FormatBinaryDigits(const WriteSpecifier& spec, T value, std::string* out
 }  // namespace
 
 template <class T>
-HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, std::string* text) {
+HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, StageBytes* text) {
   switch (spec.form) {
     case 'B': return FormatBinaryDigits(spec, value, text);
     case '2': AppendCReal(text, spec, 'f', static_cast<double>(value)); return S_OK;
@@ -110,17 +110,17 @@ HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, std::string* text)
     return S_OK;
   }
   const bool hex = spec.form == 'H';
-  std::string s;
+  StageBytes s(text->get_allocator());
   AppendCInteger(&s, spec, hex ? 'X' : 'o', false, TwosComplement<T>(rounded));
   PlacePrefix(spec, hex ? "#H" : "#Q", s, text);
   return S_OK;
 }
 
-template HRESULT FormatIEEENumber<BYTE>(const WriteSpecifier&, BYTE, std::string*);
-template HRESULT FormatIEEENumber<SHORT>(const WriteSpecifier&, SHORT, std::string*);
-template HRESULT FormatIEEENumber<LONG>(const WriteSpecifier&, LONG, std::string*);
-template HRESULT FormatIEEENumber<LONGLONG>(const WriteSpecifier&, LONGLONG, std::string*);
-template HRESULT FormatIEEENumber<float>(const WriteSpecifier&, float, std::string*);
-template HRESULT FormatIEEENumber<double>(const WriteSpecifier&, double, std::string*);
+template HRESULT FormatIEEENumber<BYTE>(const WriteSpecifier&, BYTE, StageBytes*);
+template HRESULT FormatIEEENumber<SHORT>(const WriteSpecifier&, SHORT, StageBytes*);
+template HRESULT FormatIEEENumber<LONG>(const WriteSpecifier&, LONG, StageBytes*);
+template HRESULT FormatIEEENumber<LONGLONG>(const WriteSpecifier&, LONGLONG, StageBytes*);
+template HRESULT FormatIEEENumber<float>(const WriteSpecifier&, float, StageBytes*);
+template HRESULT FormatIEEENumber<double>(const WriteSpecifier&, double, StageBytes*);
 
 }  // namespace CFormattedIo::detail

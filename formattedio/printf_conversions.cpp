@@ -12,10 +12,10 @@
 namespace CFormattedIo::detail {
 namespace {
 
-void AppendBlanks(std::string* out, size_t n) { out->append(n, ' '); }
+void AppendBlanks(StageBytes* out, size_t n) { out->append(n, ' '); }
 
 // sign, then zeros, then body, padded to the width by the flags.
-void AppendField(std::string* out, const WriteSpecifier& spec, std::string_view sign, size_t zeros,
+void AppendField(StageBytes* out, const WriteSpecifier& spec, std::string_view sign, size_t zeros,
                  std::string_view body, bool zero_fill) {
   const size_t length = sign.size() + zeros + body.size();
   const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
@@ -62,7 +62,7 @@ std::chars_format RealFormat(char conv) {
 
 }  // namespace
 
-void AppendCInteger(std::string* out, const WriteSpecifier& spec, char conv, bool negative,
+void AppendCInteger(StageBytes* out, const WriteSpecifier& spec, char conv, bool negative,
                     uint64_t magnitude) {
   const bool is_signed = conv == 'd' || conv == 'i';
   std::array<char, 24> digits;
@@ -79,7 +79,7 @@ void AppendCInteger(std::string* out, const WriteSpecifier& spec, char conv, boo
   AppendField(out, spec, sign, zeros, body, spec.zero && spec.precision < 0);
 }
 
-void AppendCReal(std::string* out, const WriteSpecifier& spec, char conv, double value) {
+void AppendCReal(StageBytes* out, const WriteSpecifier& spec, char conv, double value) {
   const bool upper = conv == 'E' || conv == 'G';
   const std::string_view sign = SignOf(spec, std::signbit(value));
   const double magnitude = std::fabs(value);
@@ -103,14 +103,14 @@ void AppendCReal(std::string* out, const WriteSpecifier& spec, char conv, double
   AppendField(out, spec, sign, 0, std::string_view(begin, static_cast<size_t>(end - begin)), spec.zero);
 }
 
-void AppendCString(std::string* out, const WriteSpecifier& spec, std::string_view text) {
+void AppendCString(StageBytes* out, const WriteSpecifier& spec, std::string_view text) {
   if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size()) {
     text = text.substr(0, static_cast<size_t>(spec.precision));
   }
   AppendPadded(out, spec, text);
 }
 
-void AppendPadded(std::string* out, const WriteSpecifier& spec, std::string_view text) {
+void AppendPadded(StageBytes* out, const WriteSpecifier& spec, std::string_view text) {
   AppendField(out, spec, {}, 0, text, false);
 }
 

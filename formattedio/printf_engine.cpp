@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <cstdarg>
 #include <new>
 #include <vector>
@@ -10,12 +13,6 @@
 
 namespace CFormattedIo {
 namespace detail {
-
-HRESULT WriteStage::AppendText(std::string_view text) {
-  const size_t nul = text.find('\0');
-  bytes_.append(text.substr(0, nul));
-  return nul == std::string_view::npos ? S_OK : E_UNEXPECTED;
-}
 
 HRESULT WriteStage::Send(bool flush) {
   // One write takes at most a LONG count; larger output goes in pieces, and
@@ -89,9 +86,12 @@ HRESULT PrintfCore(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstri
   format = format.substr(0, format.find(L'\0'));
   if (format.empty()) return S_OK;
   const std::string narrow = WideToNarrow(format);
-  std::vector<FormatItem> items;
+  // Items and output of a typical command fit on the stack.
+  std::array<std::byte, 1024> local;
+  std::pmr::monotonic_buffer_resource memory(local.data(), local.size());
+  std::pmr::vector<FormatItem> items(&memory);
   RETURN_IF_FAILED(SplitWriteFormat(narrow, &items));
-  WriteStage out(buffer);
+  WriteStage out(buffer, &memory);
   WriteCall call{out, enum_formatter, args};
   HRESULT hr = S_OK;
   for (const FormatItem& item : items) {

@@ -36,6 +36,7 @@ struct SpecifierParts {
 
 // Parses text, which must be one whole item of the given kind of the grammar,
 // into its elements. False when the kind's layout does not accept all of text.
+// REQUIRES: *parts is freshly constructed (only the elements found are set).
 bool ParseSpecifierParts(const FormatGrammar& grammar, LONG kind, std::string_view text,
                          SpecifierParts* parts);
 

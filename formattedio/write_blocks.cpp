@@ -14,7 +14,7 @@ namespace {
 // The header "#<n><length>" has one digit n, so the length has at most nine.
 constexpr uint64_t kMaxDefiniteLength = 999'999'999;
 
-void AppendElements(std::string* out, const void* data, LONG count, size_t size, bool reverse) {
+void AppendElements(StageBytes* out, const void* data, LONG count, size_t size, bool reverse) {
   const auto* bytes = static_cast<const char*>(data);
   const size_t total = static_cast<size_t>(count) * size;
   if (!reverse || size == 1) {
@@ -26,7 +26,7 @@ void AppendElements(std::string* out, const void* data, LONG count, size_t size,
   }
 }
 
-void AppendDefiniteHeader(std::string* out, uint64_t length) {
+void AppendDefiniteHeader(StageBytes* out, uint64_t length) {
   char digits[10];
   const char* end = std::to_chars(digits, digits + sizeof(digits), length).ptr;
   out->push_back('#');
@@ -40,7 +40,7 @@ HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& spec, bool definit
   RETURN_IF_FAILED(source.Fetch(call.args, spec, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const uint64_t length = static_cast<uint64_t>(source.Count()) * sizeof(T);
   if (definite && length > kMaxDefiniteLength) return E_INVALIDARG;
-  std::string* out = &call.out.Bytes();
+  StageBytes* out = &call.out.Bytes();
   if (definite) {
     AppendDefiniteHeader(out, length);
   } else {

@@ -42,7 +42,7 @@ HRESULT WriteRealListArg(WriteCall& call, const WriteSpecifier& spec) {
 
 HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& spec) {
   if (spec.safearray && spec.string_type != 'B') return E_UNEXPECTED;
-  std::string* out = &call.out.Bytes();
+  StageBytes* out = &call.out.Bytes();
   if (spec.string_type == 'B') {
     return WriteElements<BSTR>(call.args, out, spec,
                                [&](BSTR text) { return WriteCString(call.out, spec, BstrView(text)); });

@@ -16,7 +16,7 @@ uint64_t UnsignedBits(T value) {
 }
 
 template <class T>
-void AppendInteger(std::string* out, const WriteSpecifier& spec, T value) {
+void AppendInteger(StageBytes* out, const WriteSpecifier& spec, T value) {
   const char conv = spec.conversion;
   if (conv == 'd' || conv == 'i') {
     const auto wide = static_cast<int64_t>(value);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,15 @@
 
 namespace CFormattedIo::detail {
 
+using StageBytes = std::pmr::string;
+
 // The bytes of one Printf call that the buffer has not yet been given.
 class WriteStage {
  public:
-  explicit WriteStage(IIoBuffer* buffer) : buffer_(buffer) {}
+  // The bytes live in memory, usually on the caller's stack.
+  WriteStage(IIoBuffer* buffer, std::pmr::memory_resource* memory) : buffer_(buffer), bytes_(memory) {}
 
-  std::string& Bytes() { return bytes_; }
-  // Appends text that the conversion produced as a C string: a NUL inside it
-  // would cut the write short, so it fails with E_UNEXPECTED.
-  [[nodiscard]] HRESULT AppendText(std::string_view text);
+  StageBytes& Bytes() { return bytes_; }
   // Hands the waiting bytes to the buffer (with the flush request on the
   // last write). E_UNEXPECTED when the buffer takes fewer bytes than offered.
   [[nodiscard]] HRESULT Send(bool flush);
@@ -33,7 +34,7 @@ class WriteStage {
 
  private:
   IIoBuffer* buffer_;
-  std::string bytes_;
+  StageBytes bytes_;
 };
 
 // What every handler works with: the output, the enumeration formatter (may
@@ -74,17 +75,17 @@ HRESULT WriteEnumValue(WriteCall& call, const WriteSpecifier& spec, LONG value);
 // come from spec; conv is the conversion letter to apply.
 // Integers (d i o u x X): negative and magnitude give the value; for o u x X
 // the magnitude is already the unsigned representation.
-void AppendCInteger(std::string* out, const WriteSpecifier& spec, char conv, bool negative,
+void AppendCInteger(StageBytes* out, const WriteSpecifier& spec, char conv, bool negative,
                     uint64_t magnitude);
 // Reals (f e E g G).
-void AppendCReal(std::string* out, const WriteSpecifier& spec, char conv, double value);
+void AppendCReal(StageBytes* out, const WriteSpecifier& spec, char conv, double value);
 // "%s" of text ("-", width, precision).
-void AppendCString(std::string* out, const WriteSpecifier& spec, std::string_view text);
+void AppendCString(StageBytes* out, const WriteSpecifier& spec, std::string_view text);
 // text padded with blanks to the width ("-" pads on the right).
-void AppendPadded(std::string* out, const WriteSpecifier& spec, std::string_view text);
+void AppendPadded(StageBytes* out, const WriteSpecifier& spec, std::string_view text);
 
 // The IEEE 488.2 form ("@" in the specifier) of one number.
 template <class T>
-HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, std::string* text);
+HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, StageBytes* text);
 
 }  // namespace CFormattedIo::detail

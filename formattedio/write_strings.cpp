@@ -29,7 +29,7 @@ HRESULT WriteQuotedString(WriteStage& out, const WriteSpecifier& spec, std::stri
   }
   // IEEE 488.2 string data: the quote character doubled inside the text.
   const char quote = spec.quote == 'q' ? '\'' : '"';
-  std::string quoted(1, quote);
+  StageBytes quoted(1, quote, out.Bytes().get_allocator());
   for (char c : text) {
     quoted.push_back(c);
     if (c == quote) quoted.push_back(c);

@@ -123,7 +123,7 @@ TEST(FormatGrammarTest, GrammarsAreHandedOut) {
   EXPECT_EQ(end, 3u);
   EXPECT_EQ(item.kind, CFormattedIo::kReadToken);
   EXPECT_FALSE(CFormattedIo::MatchFormatItems(*grammar, "%-5s", &end, &item));
-  EXPECT_EQ(CFormattedIo::SplitReadFormat("%d", nullptr), E_POINTER);
+  EXPECT_EQ(CFormattedIo::SplitReadFormat("%d", static_cast<std::vector<FormatItem>*>(nullptr)), E_POINTER);
 }
 
 TEST(FormatGrammarTest, LongLiteralIsOneItem) {
