@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "formattedio/element_source.h"
@@ -11,8 +12,10 @@
 namespace CFormattedIo::detail {
 namespace {
 
-// The header "#<n><length>" has one digit n, so the length has at most nine.
+// The header "#<n><length>" has one digit n, so the length has at most nine
+// digits; any block's byte length must fit a LONG count.
 constexpr uint64_t kMaxDefiniteLength = 999'999'999;
+constexpr uint64_t kMaxBlockLength = std::numeric_limits<LONG>::max();
 
 void AppendElements(StageBytes* out, const void* data, LONG count, size_t size, bool reverse) {
   const auto* bytes = static_cast<const char*>(data);
@@ -39,7 +42,7 @@ HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& spec, bool definit
   ElementSource source;
   RETURN_IF_FAILED(source.Fetch(call.args, spec, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const uint64_t length = static_cast<uint64_t>(source.Count()) * sizeof(T);
-  if (definite && length > kMaxDefiniteLength) return E_INVALIDARG;
+  if (length > (definite ? kMaxDefiniteLength : kMaxBlockLength)) return E_INVALIDARG;
   StageBytes* out = &call.out.Bytes();
   if (definite) {
     AppendDefiniteHeader(out, length);

@@ -65,13 +65,15 @@ TEST_F(WriteBlocksTest, LengthHeaderCountsBytes) {
   EXPECT_EQ(Format(L"%250Zb", doubles.data()).text.size(), 6u + 2000u);
 }
 
-// The header has one digit for the length of the length: nine digits at most.
+// The header has one digit for the length of the length: nine digits at most;
+// no block may exceed what a 32-bit count expresses.
 TEST_F(WriteBlocksTest, BlockTooLongForItsHeaderIsRefused) {
   const BYTE one[] = {1};
   EXPECT_EQ(Format(L"%1000000000b", one).hr, E_INVALIDARG);
   EXPECT_EQ(Format(L"%250000000lb", one).hr, E_INVALIDARG);
   EXPECT_EQ(Format(L"%2147483647Zb", one).hr, E_INVALIDARG);
   EXPECT_EQ(Format(L"%*Ib", 2147483647, one).hr, E_INVALIDARG);
+  EXPECT_EQ(Format(L"%536870912lB", one).hr, E_INVALIDARG);
 }
 
 TEST_F(WriteBlocksTest, SafeArrayBlocks) {
