@@ -1,0 +1,56 @@
+#include "module/class_factory.h"
+
+#include "driver/quobel_aggregate.h"
+#include "module/module_lock.h"
+
+namespace {
+
+HRESULT CreatePlain(REFIID iid, void** object) {
+  CModuleObject<Quobel>* created = nullptr;
+  RETURN_IF_FAILED(Quobel::CreateInstanceOf(&created));
+  const HRESULT hr = created->QueryInterface(iid, object);
+  created->Release();
+  return hr;
+}
+
+// The outer object receives the non-delegating unknown with the one
+// reference that creation made.
+HRESULT CreateAggregated(IUnknown* outer, void** object) {
+  CModuleObject<CAggregatedQuobel>* created = nullptr;
+  RETURN_IF_FAILED(Quobel::CreateInstanceOf(&created));
+  created->SetOuter(outer);
+  *object = created->NonDelegatingUnknown();
+  return S_OK;
+}
+
+class CQuobelClassFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid != IidOf<IUnknown>() && iid != IidOf<IClassFactory>()) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  // References to the factory do not lock the module; LockServer does.
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!outer) return CreatePlain(iid, object);
+    if (iid != IidOf<IUnknown>()) return CLASS_E_NOAGGREGATION;
+    return CreateAggregated(outer, object);
+  }
+  HRESULT LockServer(BOOL lock) override { return LockModuleForServer(lock != 0); }
+};
+
+}  // namespace
+
+IClassFactory* QuobelClassFactory() {
+  static CQuobelClassFactory factory;
+  return &factory;
+}

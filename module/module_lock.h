@@ -1,0 +1,20 @@
+// The module's lock count: its live objects plus the locks taken through the
+// class factory. The module may be unloaded only when it is 0.
+#pragma once
+
+#include "platform/com_types.h"
+
+void LockModuleForObject();
+void UnlockModuleForObject();
+// Adds or removes one class-factory lock; a removal without a lock to remove
+// changes nothing and gives E_UNEXPECTED.
+HRESULT LockModuleForServer(bool lock);
+LONG ModuleLockCount();
+
+// A class of the module whose objects keep the module locked while they live.
+template <class Base>
+class CModuleObject final : public Base {
+ public:
+  CModuleObject() { LockModuleForObject(); }
+  ~CModuleObject() override { UnlockModuleForObject(); }
+};

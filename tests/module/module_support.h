@@ -1,0 +1,34 @@
+// The driver module loaded from its file, with a private registry and the
+// calling thread in the multithreaded apartment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../platform/temp_registry_support.h"
+#include "platform/com_runtime.h"
+
+struct ModuleEntryPoints {
+  HRESULT (*can_unload_now)();
+  HRESULT (*get_class_object)(REFCLSID, REFIID, void**);
+  HRESULT (*register_server)();
+  HRESULT (*unregister_server)();
+  HRESULT (*install)(BOOL, LPCOLESTR);
+};
+
+// The module's entry points; the module stays loaded for the process.
+const ModuleEntryPoints& Module();
+// The module file's full path, as registration records it.
+std::wstring ModuleFullPath();
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The registry's value, or "<missing>".
+  static std::wstring ClassesValue(std::wstring_view key, std::wstring_view name = L"");
+
+  ScopedRegistryRoot root_;
+};
