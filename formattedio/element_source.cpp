@@ -5,13 +5,13 @@
 
 namespace CFormattedIo::detail {
 
-HRESULT ElementSource::Fetch(ArgCursor& args, const WriteSpecifier& spec, VARTYPE vt,
+HRESULT ElementSource::Fetch(ArgCursor& args, const WriteSpecifier& specifier, VARTYPE vt,
                              size_t element_size, CountRule rule) {
-  if (spec.safearray) return FetchSafeArray(args, spec.count, vt, element_size, rule);
-  if (spec.count < 0) return E_UNEXPECTED;
+  if (specifier.safearray) return FetchSafeArray(args, specifier.count, vt, element_size, rule);
+  if (specifier.count < 0) return E_UNEXPECTED;
   data_ = args.NextPointer<const void>();
   if (!data_) return E_INVALIDARG;
-  count_ = spec.count;
+  count_ = specifier.count;
   return S_OK;
 }
 
@@ -24,8 +24,7 @@ HRESULT ElementSource::FetchSafeArray(ArgCursor& args, LONG given, VARTYPE vt, s
   if (!psa || SafeArrayGetDim(psa) != 1 || SafeArrayGetElemsize(psa) != element_size ||
       FAILED(SafeArrayGetVartype(psa, &actual)) || actual != vt ||
       FAILED(SafeArrayGetLBound(psa, 1, &lower)) || lower != 0 ||
-      FAILED(SafeArrayGetUBound(psa, 1, &upper)) || upper < -1 ||
-      upper == std::numeric_limits<LONG>::max()) {
+      FAILED(SafeArrayGetUBound(psa, 1, &upper)) || upper < -1 || upper == std::numeric_limits<LONG>::max()) {
     return E_INVALIDARG;
   }
   void* data = nullptr;

@@ -20,14 +20,22 @@ enum class CountRule {
 };
 
 // The SAFEARRAY element type of T.
-template <class T> constexpr VARTYPE kElementVt = VT_EMPTY;
-template <> inline constexpr VARTYPE kElementVt<BYTE> = VT_UI1;
-template <> inline constexpr VARTYPE kElementVt<SHORT> = VT_I2;
-template <> inline constexpr VARTYPE kElementVt<LONG> = VT_I4;
-template <> inline constexpr VARTYPE kElementVt<float> = VT_R4;
-template <> inline constexpr VARTYPE kElementVt<double> = VT_R8;
-template <> inline constexpr VARTYPE kElementVt<LONGLONG> = VT_I8;
-template <> inline constexpr VARTYPE kElementVt<BSTR> = VT_BSTR;
+template <class T>
+constexpr VARTYPE kElementVt = VT_EMPTY;
+template <>
+inline constexpr VARTYPE kElementVt<BYTE> = VT_UI1;
+template <>
+inline constexpr VARTYPE kElementVt<SHORT> = VT_I2;
+template <>
+inline constexpr VARTYPE kElementVt<LONG> = VT_I4;
+template <>
+inline constexpr VARTYPE kElementVt<float> = VT_R4;
+template <>
+inline constexpr VARTYPE kElementVt<double> = VT_R8;
+template <>
+inline constexpr VARTYPE kElementVt<LONGLONG> = VT_I8;
+template <>
+inline constexpr VARTYPE kElementVt<BSTR> = VT_BSTR;
 
 class ElementSource {
  public:
@@ -42,7 +50,7 @@ class ElementSource {
   // accessible until Release. Without: a pointer to the caller's elements
   // (E_INVALIDARG when null), and the count must have been given
   // (E_UNEXPECTED).
-  [[nodiscard]] HRESULT Fetch(ArgCursor& args, const WriteSpecifier& spec, VARTYPE vt,
+  [[nodiscard]] HRESULT Fetch(ArgCursor& args, const WriteSpecifier& specifier, VARTYPE vt,
                               size_t element_size, CountRule rule);
 
   const void* Data() const { return data_; }
@@ -62,13 +70,13 @@ class ElementSource {
 // Writes the elements of a list argument one by one with the separator
 // between two of them; write_one(element) formats one element.
 template <class T, class WriteOne>
-HRESULT WriteElements(ArgCursor& args, StageBytes* out, const WriteSpecifier& spec, WriteOne write_one) {
+HRESULT WriteElements(ArgCursor& args, StageBytes* out, const WriteSpecifier& specifier, WriteOne write_one) {
   ElementSource source;
-  RETURN_IF_FAILED(source.Fetch(args, spec, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
+  RETURN_IF_FAILED(source.Fetch(args, specifier, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const T* elements = static_cast<const T*>(source.Data());
   HRESULT hr = S_OK;
   for (LONG i = 0; i < source.Count() && SUCCEEDED(hr); ++i) {
-    if (i > 0) out->push_back(spec.separator);
+    if (i > 0) out->push_back(specifier.separator);
     hr = write_one(elements[i]);
   }
   const HRESULT released = source.Release();

@@ -54,34 +54,42 @@ constexpr GrammarRow kWriteRows[] = {
     {{S::kLiteral}, "", ""},
     {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSize,
       S::kConversion},
-     "lhbI", "dioux"},
-    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSepOne,
-      S::kBlanks, S::kCountStar, S::kSafeArray, S::kSize, S::kConversion},
-     "lhbI", "dioux"},
+     "lhbI",
+     "dioux"},
+    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSepOne, S::kBlanks,
+      S::kCountStar, S::kSafeArray, S::kSize, S::kConversion},
+     "lhbI",
+     "dioux"},
     {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSize,
       S::kConversion},
-     "lL", "feEgG"},
-    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSepOne,
-      S::kBlanks, S::kCountStar, S::kSafeArray, S::kSize, S::kConversion},
-     "lL", "feEgG"},
+     "lL",
+     "feEgG"},
+    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSepOne, S::kBlanks,
+      S::kCountStar, S::kSafeArray, S::kSize, S::kConversion},
+     "lL",
+     "feEgG"},
     {{S::kPercent, S::kBlanks, S::kCountStar, S::kSafeArray, S::kSize, S::kConversion}, "hlzZI", "b"},
     {{S::kPercent, S::kBlanks, S::kCountStar, S::kSafeArray, S::kSize, S::kConversion}, "hlzZI", "B"},
     {{S::kPercent, S::kBlanks, S::kCountStar, S::kRawOrder, S::kSafeArray, S::kSize, S::kConversion},
-     "hlI", "y"},
-    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kConversion},
-     "", "c"},
-    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kStringType,
+     "hlI",
+     "y"},
+    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kConversion}, "", "c"},
+    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kStringType, S::kQuote,
+      S::kConversion},
+     "",
+     "s"},
+    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kSepOne, S::kBlanks,
+      S::kCountStar, S::kSafeArray, S::kStringType, S::kQuote, S::kConversion},
+     "",
+     "s"},
+    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision,
       S::kQuote, S::kConversion},
-     "", "s"},
-    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kSepOne,
-      S::kBlanks, S::kCountStar, S::kSafeArray, S::kStringType, S::kQuote, S::kConversion},
-     "", "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar,
-      S::kPrecision, S::kQuote, S::kConversion},
-     "", "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar,
-      S::kPrecision, S::kSepOne, S::kBlanks, S::kCountStar, S::kSafeArray, S::kQuote, S::kConversion},
-     "", "s"},
+     "",
+     "s"},
+    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision,
+      S::kSepOne, S::kBlanks, S::kCountStar, S::kSafeArray, S::kQuote, S::kConversion},
+     "",
+     "s"},
 };
 static_assert(std::size(kWriteRows) == kWriteKindCount);
 
@@ -89,20 +97,26 @@ static_assert(std::size(kWriteRows) == kWriteKindCount);
 constexpr GrammarRow kReadRows[] = {
     {{S::kLiteral}, "", ""},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSize, S::kConversion},
-     "lhbI", "dioux"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSepMany, S::kBlanks,
-      S::kCountHash, S::kSafeArray, S::kSize, S::kConversion},
-     "lhbI", "dioux"},
+     "lhbI",
+     "dioux"},
+    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSepMany, S::kBlanks, S::kCountHash,
+      S::kSafeArray, S::kSize, S::kConversion},
+     "lhbI",
+     "dioux"},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSize, S::kConversion},
-     "lL", "feEgG"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSepMany, S::kBlanks,
-      S::kCountHash, S::kSafeArray, S::kSize, S::kConversion},
-     "lL", "feEgG"},
+     "lL",
+     "feEgG"},
+    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSepMany, S::kBlanks, S::kCountHash,
+      S::kSafeArray, S::kSize, S::kConversion},
+     "lL",
+     "feEgG"},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kCountHash, S::kSafeArray, S::kSize, S::kConversion},
-     "hlzZI", "b"},
+     "hlzZI",
+     "b"},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kCountHash, S::kRawOrder, S::kSafeArray, S::kSize,
       S::kConversion},
-     "hlI", "y"},
+     "hlI",
+     "y"},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kConversion}, "", "c"},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kConversion}, "", "T"},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kConversion}, "", "t"},
@@ -110,23 +124,23 @@ constexpr GrammarRow kReadRows[] = {
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kScanset}, "", ""},
     {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kSepMany, S::kBlanks, S::kCountHash,
       S::kSafeArray, S::kStringType, S::kQuote, S::kConversion},
-     "", "s"},
+     "",
+     "s"},
     {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kQuote,
       S::kConversion},
-     "", "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kScanset},
-     "", ""},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kSepMany,
-      S::kBlanks, S::kCountHash, S::kSafeArray, S::kQuote, S::kConversion},
-     "", "s"},
+     "",
+     "s"},
+    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kScanset}, "", ""},
+    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kSepMany, S::kBlanks,
+      S::kCountHash, S::kSafeArray, S::kQuote, S::kConversion},
+     "",
+     "s"},
 };
 static_assert(std::size(kReadRows) == kReadKindCount);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsNameChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 // The sets are a few characters long: a plain loop beats a library search.
 bool InSet(std::string_view set, char c) {
   for (char member : set) {
@@ -169,9 +183,7 @@ class RowMatcher {
   }
 
  private:
-  char Peek(size_t ahead = 0) const {
-    return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
-  }
+  char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
   bool Take(char c) {
     if (Peek() != c || c == '\0') return false;
     ++pos_;
@@ -205,7 +217,10 @@ class RowMatcher {
       case Step::kFlags: Flags(); return true;
       case Step::kDash: parts_.dash = Take('-'); return true;
       case Step::kSuppress:
-        if (Take('*')) { parts_.suppressed = true; SkipBlanks(); }
+        if (Take('*')) {
+          parts_.suppressed = true;
+          SkipBlanks();
+        }
         return true;
       case Step::kForm: Pair('@', "123HQB", &parts_.form); return true;
       case Step::kWidthZeroStar: WidthZeroStar(); return true;
@@ -430,8 +445,7 @@ HRESULT GetReadGrammar(const FormatGrammar** grammar) {
   return S_OK;
 }
 
-bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_t* end,
-                      FormatItem* item) {
+bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_t* end, FormatItem* item) {
   SpecifierParts scratch;
   return MatchItem(grammar, text, end, item, &scratch);
 }

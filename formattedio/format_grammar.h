@@ -35,40 +35,40 @@ namespace CFormattedIo {
 
 // Kinds of the write grammar, in table order.
 enum WriteKind : LONG {
-  kWriteLiteral = 0,       // literal text or "%%"
-  kWriteInteger = 1,       // d i o u x
-  kWriteIntegerList = 2,   // integer list
-  kWriteReal = 3,          // f e E g G
-  kWriteRealList = 4,      // real list
-  kWriteDefiniteBlock = 5,   // %b
-  kWriteIndefiniteBlock = 6, // %B
-  kWriteRawBinary = 7,     // %y
-  kWriteChar = 8,          // %c
-  kWriteString = 9,        // %s, %$Bs, %$Cs
-  kWriteStringList = 10,   // string list
-  kWriteEnum = 11,         // %{Name}s
-  kWriteEnumList = 12,     // enumeration list
+  kWriteLiteral = 0,          // literal text or "%%"
+  kWriteInteger = 1,          // d i o u x
+  kWriteIntegerList = 2,      // integer list
+  kWriteReal = 3,             // f e E g G
+  kWriteRealList = 4,         // real list
+  kWriteDefiniteBlock = 5,    // %b
+  kWriteIndefiniteBlock = 6,  // %B
+  kWriteRawBinary = 7,        // %y
+  kWriteChar = 8,             // %c
+  kWriteString = 9,           // %s, %$Bs, %$Cs
+  kWriteStringList = 10,      // string list
+  kWriteEnum = 11,            // %{Name}s
+  kWriteEnumList = 12,        // enumeration list
   kWriteKindCount = 13,
 };
 
 // Kinds of the read grammar, in table order.
 enum ReadKind : LONG {
-  kReadLiteral = 0,        // literal text or "%%"
-  kReadInteger = 1,        // d i o u x
-  kReadIntegerList = 2,    // integer list
-  kReadReal = 3,           // f e E g G
-  kReadRealList = 4,       // real list
-  kReadBlock = 5,          // %b
-  kReadRawBinary = 6,      // %y
-  kReadChars = 7,          // %c
-  kReadLine = 8,           // %T
-  kReadRest = 9,           // %t
-  kReadToken = 10,         // %s
-  kReadScanset = 11,       // %[...]
-  kReadStringList = 12,    // string list
-  kReadEnum = 13,          // %{Name}s
-  kReadEnumScanset = 14,   // %{Name}[...]
-  kReadEnumList = 15,      // enumeration list
+  kReadLiteral = 0,       // literal text or "%%"
+  kReadInteger = 1,       // d i o u x
+  kReadIntegerList = 2,   // integer list
+  kReadReal = 3,          // f e E g G
+  kReadRealList = 4,      // real list
+  kReadBlock = 5,         // %b
+  kReadRawBinary = 6,     // %y
+  kReadChars = 7,         // %c
+  kReadLine = 8,          // %T
+  kReadRest = 9,          // %t
+  kReadToken = 10,        // %s
+  kReadScanset = 11,      // %[...]
+  kReadStringList = 12,   // string list
+  kReadEnum = 13,         // %{Name}s
+  kReadEnumScanset = 14,  // %{Name}[...]
+  kReadEnumList = 15,     // enumeration list
   kReadKindCount = 16,
 };
 
@@ -94,8 +94,7 @@ struct FormatGrammar;
 // accepts a prefix of text. On a match, *item receives that kind and the
 // prefix, *end its length, and the result is true. No match: false, nothing
 // stored. Either out-pointer may be null.
-bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_t* end,
-                      FormatItem* item);
+bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_t* end, FormatItem* item);
 
 // Append the items of the whole format to *items, in order. S_OK when the whole
 // text splits (an empty format gives no item); E_UNEXPECTED at the first

@@ -51,31 +51,31 @@ HRESULT ResolveStar(const NumberPart& part, ArgCursor& args, LONG* value, bool* 
   return ParseDigits(part.digits, value);
 }
 
-void ApplyFlags(std::string_view flags, WriteSpecifier* spec) {
+void ApplyFlags(std::string_view flags, WriteSpecifier* specifier) {
   for (char c : flags) {
-    if (c == '-') spec->left = true;
-    if (c == '+') spec->plus = true;
-    if (c == ' ') spec->space = true;
-    if (c == '0') spec->zero = true;
+    if (c == '-') specifier->left = true;
+    if (c == '+') specifier->plus = true;
+    if (c == ' ') specifier->space = true;
+    if (c == '0') specifier->zero = true;
   }
 }
 
-HRESULT ResolveWriteNumbers(const SpecifierParts& parts, ArgCursor& args, WriteSpecifier* spec) {
+HRESULT ResolveWriteNumbers(const SpecifierParts& parts, ArgCursor& args, WriteSpecifier* specifier) {
   bool star = false;
   LONG width = -1;
   RETURN_IF_FAILED(ResolveStar(parts.width, args, &width, &star));
   if (width < 0 && star) {
-    spec->left = true;
+    specifier->left = true;
     width = width == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -width;
   }
-  spec->width = width;
+  specifier->width = width;
   LONG precision = -1;
   RETURN_IF_FAILED(ResolveStar(parts.precision, args, &precision, &star));
-  spec->precision = precision < 0 ? -1 : precision;
+  specifier->precision = precision < 0 ? -1 : precision;
   LONG count = -1;
   RETURN_IF_FAILED(ResolveStar(parts.count, args, &count, &star));
   if (count < 0 && star) return E_INVALIDARG;
-  spec->count = count;
+  specifier->count = count;
   return S_OK;
 }
 
@@ -93,51 +93,51 @@ HRESULT ResolveHash(const NumberPart& part, ArgCursor& args, LONG* value, LONG**
 
 }  // namespace
 
-HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args, WriteSpecifier* spec) {
-  if (!spec) return E_POINTER;
+HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args, WriteSpecifier* specifier) {
+  if (!specifier) return E_POINTER;
   SpecifierParts parts;
   RETURN_IF_FAILED(ParseParts(GetWriteGrammar, item, &parts));
-  *spec = WriteSpecifier{};
-  spec->kind = item.kind;
-  ApplyFlags(parts.flags, spec);
-  spec->left = spec->left || parts.dash;
-  spec->form = parts.form;
-  spec->separator = parts.separators.empty() ? 0 : SeparatorChar(parts.separators.front());
-  spec->safearray = parts.safearray;
-  spec->string_type = parts.string_type;
-  spec->raw_order = parts.raw_order;
-  spec->quote = parts.quote;
-  spec->size = parts.size;
-  spec->conversion = parts.conversion;
-  spec->enum_name.assign(parts.enum_name);
-  return ResolveWriteNumbers(parts, args, spec);
+  *specifier = WriteSpecifier{};
+  specifier->kind = item.kind;
+  ApplyFlags(parts.flags, specifier);
+  specifier->left = specifier->left || parts.dash;
+  specifier->form = parts.form;
+  specifier->separator = parts.separators.empty() ? 0 : SeparatorChar(parts.separators.front());
+  specifier->safearray = parts.safearray;
+  specifier->string_type = parts.string_type;
+  specifier->raw_order = parts.raw_order;
+  specifier->quote = parts.quote;
+  specifier->size = parts.size;
+  specifier->conversion = parts.conversion;
+  specifier->enum_name.assign(parts.enum_name);
+  return ResolveWriteNumbers(parts, args, specifier);
 }
 
-HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecifier* spec) {
-  if (!spec) return E_POINTER;
+HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecifier* specifier) {
+  if (!specifier) return E_POINTER;
   SpecifierParts parts;
   RETURN_IF_FAILED(ParseParts(GetReadGrammar, item, &parts));
-  *spec = ReadSpecifier{};
-  spec->kind = item.kind;
-  spec->suppressed = parts.suppressed;
-  spec->form = parts.form;
-  for (char c : parts.separators) spec->separators.push_back(SeparatorChar(c));
-  spec->safearray = parts.safearray;
-  spec->string_type = parts.string_type;
-  spec->raw_order = parts.raw_order;
-  spec->quote = parts.quote;
-  spec->size = parts.size;
-  spec->conversion = parts.conversion;
-  spec->scanset = parts.scanset;
-  spec->enum_name.assign(parts.enum_name);
+  *specifier = ReadSpecifier{};
+  specifier->kind = item.kind;
+  specifier->suppressed = parts.suppressed;
+  specifier->form = parts.form;
+  for (char c : parts.separators) specifier->separators.push_back(SeparatorChar(c));
+  specifier->safearray = parts.safearray;
+  specifier->string_type = parts.string_type;
+  specifier->raw_order = parts.raw_order;
+  specifier->quote = parts.quote;
+  specifier->size = parts.size;
+  specifier->conversion = parts.conversion;
+  specifier->scanset = parts.scanset;
+  specifier->enum_name.assign(parts.enum_name);
 
   LONG width = -1;
-  RETURN_IF_FAILED(ResolveHash(parts.width, args, &width, &spec->count_pointer));
-  RETURN_IF_FAILED(ResolveHash(parts.count, args, &spec->count, &spec->count_pointer));
+  RETURN_IF_FAILED(ResolveHash(parts.width, args, &width, &specifier->count_pointer));
+  RETURN_IF_FAILED(ResolveHash(parts.count, args, &specifier->count, &specifier->count_pointer));
   // The number after "%" of a block or raw conversion is its element count,
   // and also what the width rule reads there.
-  if (item.kind == kReadBlock || item.kind == kReadRawBinary) width = spec->count;
-  spec->width = width > 0 ? width : -1;
+  if (item.kind == kReadBlock || item.kind == kReadRawBinary) width = specifier->count;
+  specifier->width = width > 0 ? width : -1;
   return S_OK;
 }
 

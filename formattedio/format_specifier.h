@@ -34,20 +34,20 @@ struct WriteSpecifier {
   std::string enum_name;   // "{Name}" without braces and blanks; empty for none
 };
 
-// Reads the elements of a write item (kinds 1 to 12) into *spec and takes one
+// Reads the elements of a write item (kinds 1 to 12) into *specifier and takes one
 // 32-bit argument for each "*", in the order width, precision, count.
 // A negative "*" width means left-justify with its magnitude, a negative "*"
 // precision means no precision, a negative "*" count is E_INVALIDARG. A digit
 // run too large for 32 bits is E_INVALIDARG. E_UNEXPECTED when the item's text
-// is not an item of its kind; E_POINTER for a null spec.
+// is not an item of its kind; E_POINTER for a null specifier.
 [[nodiscard]] HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args,
-                                            WriteSpecifier* spec);
+                                            WriteSpecifier* specifier);
 
 // A read conversion, as the scanf handlers use it.
 struct ReadSpecifier {
-  LONG kind = 0;                // ReadKind of the item
-  bool suppressed = false;      // "*" right after "%": read, store nothing
-  char form = 0;                // letter after "@", 0 for none
+  LONG kind = 0;            // ReadKind of the item
+  bool suppressed = false;  // "*" right after "%": read, store nothing
+  char form = 0;            // letter after "@", 0 for none
   // Field width: the number right after "%" (or after "@" and its letter);
   // -1 when there is none or it is 0. For blocks and raw binary it is the
   // element count (or -1).
@@ -56,25 +56,24 @@ struct ReadSpecifier {
   // separator; the number after "%" for "%b" and "%y"); -1 when not given.
   LONG count = -1;
   LONG* count_pointer = nullptr;  // argument of the last "#", which receives the count stored
-  std::string separators;       // list separator set (s t r n already turned into characters)
-  bool safearray = false;       // "$S"
-  char string_type = 0;         // 'B' ("$B"), 'C' ("$C") or 0
-  char raw_order = 0;           // 'b' ("!ob"), 'l' ("!ol") or 0
-  char quote = 0;               // 'q', 'Q' or 0
-  char size = 0;                // size letter or 0
-  char conversion = 0;          // conversion letter; '[' for a scanset
-  std::string_view scanset;     // "[...]" of kinds 11 and 14, pointing into the item
-  std::string enum_name;        // "{Name}" without braces and blanks; empty for none
+  std::string separators;         // list separator set (s t r n already turned into characters)
+  bool safearray = false;         // "$S"
+  char string_type = 0;           // 'B' ("$B"), 'C' ("$C") or 0
+  char raw_order = 0;             // 'b' ("!ob"), 'l' ("!ol") or 0
+  char quote = 0;                 // 'q', 'Q' or 0
+  char size = 0;                  // size letter or 0
+  char conversion = 0;            // conversion letter; '[' for a scanset
+  std::string_view scanset;       // "[...]" of kinds 11 and 14, pointing into the item
+  std::string enum_name;          // "{Name}" without braces and blanks; empty for none
 };
 
-// Reads the elements of a read item (kinds 1 to 15) into *spec. Each "#"
+// Reads the elements of a read item (kinds 1 to 15) into *specifier. Each "#"
 // (width first, then count) takes the next argument as a LONG* whose current
 // value stands for the number (a negative value counts as not given); a null
 // pointer is E_INVALIDARG. A suppressed conversion takes its "#" arguments too.
 // E_UNEXPECTED when the item's text is not an item of its kind; E_POINTER for a
-// null spec.
-[[nodiscard]] HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args,
-                                           ReadSpecifier* spec);
+// null specifier.
+[[nodiscard]] HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecifier* specifier);
 
 // Takes the enumeration name out of a specifier text: the text between the
 // first "{" and the first "}", without white space at either end, goes to

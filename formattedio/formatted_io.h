@@ -41,9 +41,9 @@
 
 #include "driver/i_enum_formatter.h"
 #include "formattedio/io_buffer.h"
+#include "formattedio/scanf_engine.h"  // the scanf side: VScanf, Scanf
 #include "platform/arg_cursor.h"
 #include "platform/com_types.h"
-#include "formattedio/scanf_engine.h"  // the scanf side: VScanf, Scanf
 
 namespace CFormattedIo {
 
@@ -54,19 +54,18 @@ namespace CFormattedIo {
 // enumeration. E_INVALIDARG for a null buffer, E_UNEXPECTED for a format that
 // does not split (nothing written), else the first failing conversion's or
 // buffer write's HRESULT.
-[[nodiscard]] HRESULT VPrintf(IIoBuffer* buffer, IEnumFormatter* enum_formatter,
-                              std::wstring_view format, ArgCursor& args);
+[[nodiscard]] HRESULT VPrintf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstring_view format,
+                              ArgCursor& args);
 // The variadic form of VPrintf. E_INVALIDARG for a null format.
-[[nodiscard]] HRESULT Printf(IIoBuffer* buffer, IEnumFormatter* enum_formatter,
-                             const wchar_t* format, ...);
+[[nodiscard]] HRESULT Printf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, const wchar_t* format, ...);
 
 // Formats into *out, appending to what it holds: each byte written becomes
 // one character of the same code. On failure *out is left as it was.
 // E_POINTER for a null out.
 [[nodiscard]] HRESULT VFormatToString(std::wstring* out, IEnumFormatter* enum_formatter,
                                       std::wstring_view format, ArgCursor& args);
-[[nodiscard]] HRESULT FormatToString(std::wstring* out, IEnumFormatter* enum_formatter,
-                                     const wchar_t* format, ...);
+[[nodiscard]] HRESULT FormatToString(std::wstring* out, IEnumFormatter* enum_formatter, const wchar_t* format,
+                                     ...);
 
 // An IIoBuffer that appends every byte written to a wide string, one character
 // of the same code per byte, and refuses every read with E_NOTIMPL. FlushWrite

@@ -44,8 +44,9 @@ size_t LeadingRun(std::string_view s, char c, size_t limit) {
 // Puts the prefix directly before the digits; the filler of a field width
 // gives up two characters for it where it has them, and the value's last
 // digit always stays.
-void PlacePrefix(const WriteSpecifier& spec, std::string_view prefix, std::string_view s, StageBytes* out) {
-  if (spec.left) {
+void PlacePrefix(const WriteSpecifier& specifier, std::string_view prefix, std::string_view s,
+                 StageBytes* out) {
+  if (specifier.left) {
     const size_t blank = s.find(' ');
     out->append(prefix);
     if (blank == std::string_view::npos) {
@@ -60,7 +61,7 @@ void PlacePrefix(const WriteSpecifier& spec, std::string_view prefix, std::strin
     out->append(blanks > 2 ? blanks - 2 : 0, ' ');
     out->append(prefix);
     out->append(s.substr(blanks));
-  } else if (!s.empty() && s.front() == '0' && spec.precision < 0) {
+  } else if (!s.empty() && s.front() == '0' && specifier.precision < 0) {
     const size_t zeros = LeadingRun(s, '0', s.size() - 1);
     out->append(prefix);
     out->append(s.substr(zeros < 2 ? zeros : 2));
@@ -71,48 +72,49 @@ void PlacePrefix(const WriteSpecifier& spec, std::string_view prefix, std::strin
 }
 
 template <class T>
-HRESULT FormatBinaryDigits(const WriteSpecifier& spec, T value, StageBytes* out) {
+HRESULT FormatBinaryDigits(const WriteSpecifier& specifier, T value, StageBytes* out) {
   int64_t rounded = 0;
   RETURN_IF_FAILED(RoundedInteger(value, &rounded));
   std::array<char, 64> bits;
   const char* end = std::to_chars(bits.data(), bits.data() + bits.size(), TwosComplement<T>(rounded), 2).ptr;
   const std::string_view digits(bits.data(), static_cast<size_t>(end - bits.data()));
-  const size_t precision = spec.precision > 0 ? static_cast<size_t>(spec.precision) : 0;
+  const size_t precision = specifier.precision > 0 ? static_cast<size_t>(specifier.precision) : 0;
   const size_t zeros = precision > digits.size() ? precision - digits.size() : 0;
   const size_t length = 2 + zeros + digits.size();
-  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+  const size_t width = specifier.width > 0 ? static_cast<size_t>(specifier.width) : 0;
   const size_t pad = width > length ? width - length : 0;
-  const bool zero_fill = spec.zero && spec.precision < 0;
-  if (!spec.left && !zero_fill) out->append(pad, ' ');
+  const bool zero_fill = specifier.zero && specifier.precision < 0;
+  if (!specifier.left && !zero_fill) out->append(pad, ' ');
   out->append("#B");
-  if (!spec.left && zero_fill) out->append(pad, '0');
+  if (!specifier.left && zero_fill) out->append(pad, '0');
   out->append(zeros, '0');
   out->append(digits);
-  if (spec.left) out->append(pad, ' ');
+  if (specifier.left) out->append(pad, ' ');
   return S_OK;
 }
 
 }  // namespace
 
 template <class T>
-HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, StageBytes* text) {
-  switch (spec.form) {
-    case 'B': return FormatBinaryDigits(spec, value, text);
-    case '2': AppendCReal(text, spec, 'f', static_cast<double>(value)); return S_OK;
-    case '3': AppendCReal(text, spec, 'E', static_cast<double>(value)); return S_OK;
+HRESULT FormatIEEENumber(const WriteSpecifier& specifier, T value, StageBytes* text) {
+  switch (specifier.form) {
+    case 'B': return FormatBinaryDigits(specifier, value, text);
+    case '2': AppendCReal(text, specifier, 'f', static_cast<double>(value)); return S_OK;
+    case '3': AppendCReal(text, specifier, 'E', static_cast<double>(value)); return S_OK;
     default: break;
   }
   int64_t rounded = 0;
   RETURN_IF_FAILED(RoundedInteger(value, &rounded));
-  if (spec.form == '1') {
-    const uint64_t magnitude = rounded < 0 ? 0 - static_cast<uint64_t>(rounded) : static_cast<uint64_t>(rounded);
-    AppendCInteger(text, spec, 'd', rounded < 0, magnitude);
+  if (specifier.form == '1') {
+    const uint64_t magnitude =
+        rounded < 0 ? 0 - static_cast<uint64_t>(rounded) : static_cast<uint64_t>(rounded);
+    AppendCInteger(text, specifier, 'd', rounded < 0, magnitude);
     return S_OK;
   }
-  const bool hex = spec.form == 'H';
+  const bool hex = specifier.form == 'H';
   StageBytes s(text->get_allocator());
-  AppendCInteger(&s, spec, hex ? 'X' : 'o', false, TwosComplement<T>(rounded));
-  PlacePrefix(spec, hex ? "#H" : "#Q", s, text);
+  AppendCInteger(&s, specifier, hex ? 'X' : 'o', false, TwosComplement<T>(rounded));
+  PlacePrefix(specifier, hex ? "#H" : "#Q", s, text);
   return S_OK;
 }
 

@@ -15,23 +15,23 @@ namespace {
 void AppendBlanks(StageBytes* out, size_t n) { out->append(n, ' '); }
 
 // sign, then zeros, then body, padded to the width by the flags.
-void AppendField(StageBytes* out, const WriteSpecifier& spec, std::string_view sign, size_t zeros,
+void AppendField(StageBytes* out, const WriteSpecifier& specifier, std::string_view sign, size_t zeros,
                  std::string_view body, bool zero_fill) {
   const size_t length = sign.size() + zeros + body.size();
-  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+  const size_t width = specifier.width > 0 ? static_cast<size_t>(specifier.width) : 0;
   const size_t pad = width > length ? width - length : 0;
-  if (pad && !spec.left && !zero_fill) AppendBlanks(out, pad);
+  if (pad && !specifier.left && !zero_fill) AppendBlanks(out, pad);
   out->append(sign);
-  if (pad && !spec.left && zero_fill) out->append(pad, '0');
+  if (pad && !specifier.left && zero_fill) out->append(pad, '0');
   out->append(zeros, '0');
   out->append(body);
-  if (pad && spec.left) AppendBlanks(out, pad);
+  if (pad && specifier.left) AppendBlanks(out, pad);
 }
 
-std::string_view SignOf(const WriteSpecifier& spec, bool negative) {
+std::string_view SignOf(const WriteSpecifier& specifier, bool negative) {
   if (negative) return "-";
-  if (spec.plus) return "+";
-  if (spec.space) return " ";
+  if (specifier.plus) return "+";
+  if (specifier.space) return " ";
   return {};
 }
 
@@ -62,33 +62,33 @@ std::chars_format RealFormat(char conv) {
 
 }  // namespace
 
-void AppendCInteger(StageBytes* out, const WriteSpecifier& spec, char conv, bool negative,
+void AppendCInteger(StageBytes* out, const WriteSpecifier& specifier, char conv, bool negative,
                     uint64_t magnitude) {
   const bool is_signed = conv == 'd' || conv == 'i';
   std::array<char, 24> digits;
   char* end = digits.data();
   // An explicit precision of 0 writes no digit for the value 0.
-  if (magnitude != 0 || spec.precision != 0) {
+  if (magnitude != 0 || specifier.precision != 0) {
     end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude, BaseOf(conv)).ptr;
   }
   if (conv == 'X') ToUpper(digits.data(), end);
   const std::string_view body(digits.data(), static_cast<size_t>(end - digits.data()));
-  const size_t precision = spec.precision > 0 ? static_cast<size_t>(spec.precision) : 0;
+  const size_t precision = specifier.precision > 0 ? static_cast<size_t>(specifier.precision) : 0;
   const size_t zeros = precision > body.size() ? precision - body.size() : 0;
-  const std::string_view sign = is_signed ? SignOf(spec, negative) : std::string_view();
-  AppendField(out, spec, sign, zeros, body, spec.zero && spec.precision < 0);
+  const std::string_view sign = is_signed ? SignOf(specifier, negative) : std::string_view();
+  AppendField(out, specifier, sign, zeros, body, specifier.zero && specifier.precision < 0);
 }
 
-void AppendCReal(StageBytes* out, const WriteSpecifier& spec, char conv, double value) {
+void AppendCReal(StageBytes* out, const WriteSpecifier& specifier, char conv, double value) {
   const bool upper = conv == 'E' || conv == 'G';
-  const std::string_view sign = SignOf(spec, std::signbit(value));
+  const std::string_view sign = SignOf(specifier, std::signbit(value));
   const double magnitude = std::fabs(value);
   if (!std::isfinite(magnitude)) {
     const bool nan = std::isnan(magnitude);
-    AppendField(out, spec, sign, 0, nan ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf"), false);
+    AppendField(out, specifier, sign, 0, nan ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf"), false);
     return;
   }
-  const int precision = spec.precision < 0 ? 6 : spec.precision;
+  const int precision = specifier.precision < 0 ? 6 : specifier.precision;
   // Fixed notation of the largest double has 309 digits before the point.
   const size_t bound = static_cast<size_t>(precision) + 320;
   std::array<char, 512> local;
@@ -100,18 +100,19 @@ void AppendCReal(StageBytes* out, const WriteSpecifier& spec, char conv, double 
   }
   char* end = std::to_chars(begin, begin + bound, magnitude, RealFormat(conv), precision).ptr;
   if (upper) ToUpper(begin, end);
-  AppendField(out, spec, sign, 0, std::string_view(begin, static_cast<size_t>(end - begin)), spec.zero);
+  AppendField(out, specifier, sign, 0, std::string_view(begin, static_cast<size_t>(end - begin)),
+              specifier.zero);
 }
 
-void AppendCString(StageBytes* out, const WriteSpecifier& spec, std::string_view text) {
-  if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size()) {
-    text = text.substr(0, static_cast<size_t>(spec.precision));
+void AppendCString(StageBytes* out, const WriteSpecifier& specifier, std::string_view text) {
+  if (specifier.precision >= 0 && static_cast<size_t>(specifier.precision) < text.size()) {
+    text = text.substr(0, static_cast<size_t>(specifier.precision));
   }
-  AppendPadded(out, spec, text);
+  AppendPadded(out, specifier, text);
 }
 
-void AppendPadded(StageBytes* out, const WriteSpecifier& spec, std::string_view text) {
-  AppendField(out, spec, {}, 0, text, false);
+void AppendPadded(StageBytes* out, const WriteSpecifier& specifier, std::string_view text) {
+  AppendField(out, specifier, {}, 0, text, false);
 }
 
 }  // namespace CFormattedIo::detail

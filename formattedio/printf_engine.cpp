@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstddef>
 #include <memory_resource>
-#include <cstdarg>
 #include <new>
 #include <vector>
 
@@ -76,9 +76,9 @@ HRESULT WriteLiteralText(WriteStage& out, std::string_view text) {
 
 HRESULT WriteItem(WriteCall& call, const FormatItem& item) {
   if (item.kind == kWriteLiteral) return WriteLiteralText(call.out, item.Text());
-  WriteSpecifier spec;
-  RETURN_IF_FAILED(PrepareWriteSpecifier(item, call.args, &spec));
-  return kWriteHandlers[item.kind](call, spec);
+  WriteSpecifier specifier;
+  RETURN_IF_FAILED(PrepareWriteSpecifier(item, call.args, &specifier));
+  return kWriteHandlers[item.kind](call, specifier);
 }
 
 HRESULT PrintfCore(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstring_view format,

@@ -16,11 +16,11 @@ struct NumberPart {
 };
 
 struct SpecifierParts {
-  std::string_view flags;       // blanks after "%" and the run of "-", "+", "0", space
-  bool dash = false;            // the "-" of the character, string and enumeration kinds
-  bool suppressed = false;      // read: "*" right after "%"
-  char form = 0;                // letter after "@": '1' '2' '3' 'H' 'Q' 'B'
-  NumberPart width;             // width, or the element count of blocks and raw binary
+  std::string_view flags;   // blanks after "%" and the run of "-", "+", "0", space
+  bool dash = false;        // the "-" of the character, string and enumeration kinds
+  bool suppressed = false;  // read: "*" right after "%"
+  char form = 0;            // letter after "@": '1' '2' '3' 'H' 'Q' 'B'
+  NumberPart width;         // width, or the element count of blocks and raw binary
   NumberPart precision;
   std::string_view separators;  // "," or the characters between "(" and ")"
   NumberPart count;             // list element count

@@ -55,7 +55,8 @@ HRESULT CCStringWriter::Write(const char* text, LONG* pRetCount, bool flush) {
 HRESULT CCStringWriter::Write(const BYTE* pBuf, LONG count, LONG* pRetCount, bool flush) {
   if (count < 0 || (!pBuf && count > 0)) return E_INVALIDARG;
   if (count > 0) {
-    AppendNarrowToWide(std::string_view(reinterpret_cast<const char*>(pBuf), static_cast<size_t>(count)), target_);
+    AppendNarrowToWide(std::string_view(reinterpret_cast<const char*>(pBuf), static_cast<size_t>(count)),
+                       target_);
   }
   if (pRetCount) *pRetCount = count;
   return flush ? FlushWrite(true) : S_OK;

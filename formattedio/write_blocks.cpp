@@ -38,9 +38,10 @@ void AppendDefiniteHeader(StageBytes* out, uint64_t length) {
 }
 
 template <class T>
-HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& spec, bool definite) {
+HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& specifier, bool definite) {
   ElementSource source;
-  RETURN_IF_FAILED(source.Fetch(call.args, spec, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
+  RETURN_IF_FAILED(
+      source.Fetch(call.args, specifier, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const uint64_t length = static_cast<uint64_t>(source.Count()) * sizeof(T);
   if (length > (definite ? kMaxDefiniteLength : kMaxBlockLength)) return E_INVALIDARG;
   StageBytes* out = &call.out.Bytes();
@@ -55,43 +56,43 @@ HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& spec, bool definit
 }
 
 template <class T>
-HRESULT WriteRawBinary(WriteCall& call, const WriteSpecifier& spec) {
+HRESULT WriteRawBinary(WriteCall& call, const WriteSpecifier& specifier) {
   ElementSource source;
-  RETURN_IF_FAILED(source.Fetch(call.args, spec, kElementVt<T>, sizeof(T), CountRule::kClampToSize));
+  RETURN_IF_FAILED(source.Fetch(call.args, specifier, kElementVt<T>, sizeof(T), CountRule::kClampToSize));
   // "!ol" asks for little-endian elements; big-endian otherwise.
-  const bool little = spec.raw_order == 'l';
+  const bool little = specifier.raw_order == 'l';
   const bool reverse = little != (std::endian::native == std::endian::little);
   AppendElements(&call.out.Bytes(), source.Data(), source.Count(), sizeof(T), reverse);
   return source.Release();
 }
 
-HRESULT WriteBlockBySize(WriteCall& call, const WriteSpecifier& spec, bool definite) {
-  switch (spec.size) {
-    case 'I': return WriteIEEEBlock<LONGLONG>(call, spec, definite);
-    case 'Z': return WriteIEEEBlock<double>(call, spec, definite);
-    case 'h': return WriteIEEEBlock<SHORT>(call, spec, definite);
-    case 'l': return WriteIEEEBlock<LONG>(call, spec, definite);
-    case 'z': return WriteIEEEBlock<float>(call, spec, definite);
-    default: return WriteIEEEBlock<BYTE>(call, spec, definite);
+HRESULT WriteBlockBySize(WriteCall& call, const WriteSpecifier& specifier, bool definite) {
+  switch (specifier.size) {
+    case 'I': return WriteIEEEBlock<LONGLONG>(call, specifier, definite);
+    case 'Z': return WriteIEEEBlock<double>(call, specifier, definite);
+    case 'h': return WriteIEEEBlock<SHORT>(call, specifier, definite);
+    case 'l': return WriteIEEEBlock<LONG>(call, specifier, definite);
+    case 'z': return WriteIEEEBlock<float>(call, specifier, definite);
+    default: return WriteIEEEBlock<BYTE>(call, specifier, definite);
   }
 }
 
 }  // namespace
 
-HRESULT WriteDefiniteBlockArg(WriteCall& call, const WriteSpecifier& spec) {
-  return WriteBlockBySize(call, spec, true);
+HRESULT WriteDefiniteBlockArg(WriteCall& call, const WriteSpecifier& specifier) {
+  return WriteBlockBySize(call, specifier, true);
 }
 
-HRESULT WriteIndefiniteBlockArg(WriteCall& call, const WriteSpecifier& spec) {
-  return WriteBlockBySize(call, spec, false);
+HRESULT WriteIndefiniteBlockArg(WriteCall& call, const WriteSpecifier& specifier) {
+  return WriteBlockBySize(call, specifier, false);
 }
 
-HRESULT WriteRawBinaryArg(WriteCall& call, const WriteSpecifier& spec) {
-  switch (spec.size) {
-    case 'h': return WriteRawBinary<SHORT>(call, spec);
-    case 'l': return WriteRawBinary<LONG>(call, spec);
-    case 'I': return WriteRawBinary<LONGLONG>(call, spec);
-    default: return WriteRawBinary<BYTE>(call, spec);
+HRESULT WriteRawBinaryArg(WriteCall& call, const WriteSpecifier& specifier) {
+  switch (specifier.size) {
+    case 'h': return WriteRawBinary<SHORT>(call, specifier);
+    case 'l': return WriteRawBinary<LONG>(call, specifier);
+    case 'I': return WriteRawBinary<LONGLONG>(call, specifier);
+    default: return WriteRawBinary<BYTE>(call, specifier);
   }
 }
 

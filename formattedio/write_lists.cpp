@@ -12,54 +12,55 @@ namespace {
 constexpr std::string_view kVariantBool = "VARIANT_BOOL";
 
 template <class T>
-HRESULT WriteNumberList(WriteCall& call, const WriteSpecifier& spec) {
-  return WriteElements<T>(call.args, &call.out.Bytes(), spec,
-                          [&](T value) { return WriteNumber<T>(call.out, spec, value); });
+HRESULT WriteNumberList(WriteCall& call, const WriteSpecifier& specifier) {
+  return WriteElements<T>(call.args, &call.out.Bytes(), specifier,
+                          [&](T value) { return WriteNumber<T>(call.out, specifier, value); });
 }
 
 template <class T>
-HRESULT WriteEnumList(WriteCall& call, const WriteSpecifier& spec) {
-  return WriteElements<T>(call.args, &call.out.Bytes(), spec,
-                          [&](T value) { return WriteEnumValue(call, spec, value); });
+HRESULT WriteEnumList(WriteCall& call, const WriteSpecifier& specifier) {
+  return WriteElements<T>(call.args, &call.out.Bytes(), specifier,
+                          [&](T value) { return WriteEnumValue(call, specifier, value); });
 }
 
 }  // namespace
 
-HRESULT WriteIntegerListArg(WriteCall& call, const WriteSpecifier& spec) {
-  switch (spec.size) {
-    case 'b': return WriteNumberList<BYTE>(call, spec);
-    case 'I': return WriteNumberList<LONGLONG>(call, spec);
-    case 'h': return WriteNumberList<SHORT>(call, spec);
-    default: return WriteNumberList<LONG>(call, spec);
+HRESULT WriteIntegerListArg(WriteCall& call, const WriteSpecifier& specifier) {
+  switch (specifier.size) {
+    case 'b': return WriteNumberList<BYTE>(call, specifier);
+    case 'I': return WriteNumberList<LONGLONG>(call, specifier);
+    case 'h': return WriteNumberList<SHORT>(call, specifier);
+    default: return WriteNumberList<LONG>(call, specifier);
   }
 }
 
 // A list of reals without "l" or "L" takes floats, unlike a single real.
-HRESULT WriteRealListArg(WriteCall& call, const WriteSpecifier& spec) {
-  if (spec.size == 'l' || spec.size == 'L') return WriteNumberList<double>(call, spec);
-  return WriteNumberList<float>(call, spec);
+HRESULT WriteRealListArg(WriteCall& call, const WriteSpecifier& specifier) {
+  if (specifier.size == 'l' || specifier.size == 'L') return WriteNumberList<double>(call, specifier);
+  return WriteNumberList<float>(call, specifier);
 }
 
-HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& spec) {
-  if (spec.safearray && spec.string_type != 'B') return E_UNEXPECTED;
+HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& specifier) {
+  if (specifier.safearray && specifier.string_type != 'B') return E_UNEXPECTED;
   StageBytes* out = &call.out.Bytes();
-  if (spec.string_type == 'B') {
-    return WriteElements<BSTR>(call.args, out, spec,
-                               [&](BSTR text) { return WriteCString(call.out, spec, BstrView(text)); });
+  if (specifier.string_type == 'B') {
+    return WriteElements<BSTR>(call.args, out, specifier,
+                               [&](BSTR text) { return WriteCString(call.out, specifier, BstrView(text)); });
   }
-  if (spec.string_type == 'C') {
-    return WriteElements<std::wstring>(
-        call.args, out, spec, [&](const std::wstring& text) { return WriteCString(call.out, spec, text); });
+  if (specifier.string_type == 'C') {
+    return WriteElements<std::wstring>(call.args, out, specifier, [&](const std::wstring& text) {
+      return WriteCString(call.out, specifier, text);
+    });
   }
-  return WriteElements<const char*>(call.args, out, spec, [&](const char* text) {
-    return text ? WriteQuotedString(call.out, spec, text) : E_INVALIDARG;
+  return WriteElements<const char*>(call.args, out, specifier, [&](const char* text) {
+    return text ? WriteQuotedString(call.out, specifier, text) : E_INVALIDARG;
   });
 }
 
-HRESULT WriteEnumListArg(WriteCall& call, const WriteSpecifier& spec) {
-  if (!call.enums || spec.enum_name.empty()) return E_INVALIDARG;
-  if (spec.enum_name == kVariantBool) return WriteEnumList<SHORT>(call, spec);
-  return WriteEnumList<LONG>(call, spec);
+HRESULT WriteEnumListArg(WriteCall& call, const WriteSpecifier& specifier) {
+  if (!call.enums || specifier.enum_name.empty()) return E_INVALIDARG;
+  if (specifier.enum_name == kVariantBool) return WriteEnumList<SHORT>(call, specifier);
+  return WriteEnumList<LONG>(call, specifier);
 }
 
 }  // namespace CFormattedIo::detail

@@ -16,26 +16,26 @@ uint64_t UnsignedBits(T value) {
 }
 
 template <class T>
-void AppendInteger(StageBytes* out, const WriteSpecifier& spec, T value) {
-  const char conv = spec.conversion;
+void AppendInteger(StageBytes* out, const WriteSpecifier& specifier, T value) {
+  const char conv = specifier.conversion;
   if (conv == 'd' || conv == 'i') {
     const auto wide = static_cast<int64_t>(value);
     const uint64_t magnitude = wide < 0 ? 0 - static_cast<uint64_t>(wide) : static_cast<uint64_t>(wide);
-    AppendCInteger(out, spec, conv, wide < 0, magnitude);
+    AppendCInteger(out, specifier, conv, wide < 0, magnitude);
   } else {
-    AppendCInteger(out, spec, conv, false, UnsignedBits(value));
+    AppendCInteger(out, specifier, conv, false, UnsignedBits(value));
   }
 }
 
 }  // namespace
 
 template <class T>
-HRESULT WriteNumber(WriteStage& out, const WriteSpecifier& spec, T value) {
-  if (spec.form != 0) return FormatIEEENumber(spec, value, &out.Bytes());
+HRESULT WriteNumber(WriteStage& out, const WriteSpecifier& specifier, T value) {
+  if (specifier.form != 0) return FormatIEEENumber(specifier, value, &out.Bytes());
   if constexpr (std::is_floating_point_v<T>) {
-    AppendCReal(&out.Bytes(), spec, spec.conversion, static_cast<double>(value));
+    AppendCReal(&out.Bytes(), specifier, specifier.conversion, static_cast<double>(value));
   } else {
-    AppendInteger(&out.Bytes(), spec, value);
+    AppendInteger(&out.Bytes(), specifier, value);
   }
   return S_OK;
 }
@@ -47,17 +47,17 @@ template HRESULT WriteNumber<LONGLONG>(WriteStage&, const WriteSpecifier&, LONGL
 template HRESULT WriteNumber<float>(WriteStage&, const WriteSpecifier&, float);
 template HRESULT WriteNumber<double>(WriteStage&, const WriteSpecifier&, double);
 
-HRESULT WriteIntegerArg(WriteCall& call, const WriteSpecifier& spec) {
-  switch (spec.size) {
-    case 'b': return WriteNumber<BYTE>(call.out, spec, static_cast<BYTE>(call.args.NextInt()));
-    case 'I': return WriteNumber<LONGLONG>(call.out, spec, call.args.NextInt64());
-    case 'h': return WriteNumber<SHORT>(call.out, spec, static_cast<SHORT>(call.args.NextInt()));
-    default: return WriteNumber<LONG>(call.out, spec, call.args.NextInt());
+HRESULT WriteIntegerArg(WriteCall& call, const WriteSpecifier& specifier) {
+  switch (specifier.size) {
+    case 'b': return WriteNumber<BYTE>(call.out, specifier, static_cast<BYTE>(call.args.NextInt()));
+    case 'I': return WriteNumber<LONGLONG>(call.out, specifier, call.args.NextInt64());
+    case 'h': return WriteNumber<SHORT>(call.out, specifier, static_cast<SHORT>(call.args.NextInt()));
+    default: return WriteNumber<LONG>(call.out, specifier, call.args.NextInt());
   }
 }
 
-HRESULT WriteRealArg(WriteCall& call, const WriteSpecifier& spec) {
-  return WriteNumber<double>(call.out, spec, call.args.NextDouble());
+HRESULT WriteRealArg(WriteCall& call, const WriteSpecifier& specifier) {
+  return WriteNumber<double>(call.out, specifier, call.args.NextDouble());
 }
 
 }  // namespace CFormattedIo::detail

@@ -46,46 +46,46 @@ struct WriteCall {
 };
 
 // Handlers by item kind (1 to 12); the specifier is already prepared.
-using WriteHandler = HRESULT (*)(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteIntegerArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteIntegerListArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteRealArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteRealListArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteDefiniteBlockArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteIndefiniteBlockArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteRawBinaryArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteCharArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteStringArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteEnumArg(WriteCall& call, const WriteSpecifier& spec);
-HRESULT WriteEnumListArg(WriteCall& call, const WriteSpecifier& spec);
+using WriteHandler = HRESULT (*)(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteIntegerArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteIntegerListArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteRealArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteRealListArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteDefiniteBlockArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteIndefiniteBlockArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteRawBinaryArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteCharArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteStringArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteEnumArg(WriteCall& call, const WriteSpecifier& specifier);
+HRESULT WriteEnumListArg(WriteCall& call, const WriteSpecifier& specifier);
 
 // Shared write steps.
 // One number by the specifier: its "@" form, or the C library's conversion.
 template <class T>
-HRESULT WriteNumber(WriteStage& out, const WriteSpecifier& spec, T value);
+HRESULT WriteNumber(WriteStage& out, const WriteSpecifier& specifier, T value);
 // Narrow text by "-", width, precision and "q"/"Q" of the specifier.
-HRESULT WriteQuotedString(WriteStage& out, const WriteSpecifier& spec, std::string_view text);
+HRESULT WriteQuotedString(WriteStage& out, const WriteSpecifier& specifier, std::string_view text);
 // Wide text, converted to narrow bytes first.
-HRESULT WriteCString(WriteStage& out, const WriteSpecifier& spec, std::wstring_view text);
+HRESULT WriteCString(WriteStage& out, const WriteSpecifier& specifier, std::wstring_view text);
 // The command word of an enumeration value, written as WriteCString does.
-HRESULT WriteEnumValue(WriteCall& call, const WriteSpecifier& spec, LONG value);
+HRESULT WriteEnumValue(WriteCall& call, const WriteSpecifier& specifier, LONG value);
 
 // The C library's conversions, appended to *out. Flags, width and precision
-// come from spec; conv is the conversion letter to apply.
+// come from specifier; conv is the conversion letter to apply.
 // Integers (d i o u x X): negative and magnitude give the value; for o u x X
 // the magnitude is already the unsigned representation.
-void AppendCInteger(StageBytes* out, const WriteSpecifier& spec, char conv, bool negative,
+void AppendCInteger(StageBytes* out, const WriteSpecifier& specifier, char conv, bool negative,
                     uint64_t magnitude);
 // Reals (f e E g G).
-void AppendCReal(StageBytes* out, const WriteSpecifier& spec, char conv, double value);
+void AppendCReal(StageBytes* out, const WriteSpecifier& specifier, char conv, double value);
 // "%s" of text ("-", width, precision).
-void AppendCString(StageBytes* out, const WriteSpecifier& spec, std::string_view text);
+void AppendCString(StageBytes* out, const WriteSpecifier& specifier, std::string_view text);
 // text padded with blanks to the width ("-" pads on the right).
-void AppendPadded(StageBytes* out, const WriteSpecifier& spec, std::string_view text);
+void AppendPadded(StageBytes* out, const WriteSpecifier& specifier, std::string_view text);
 
 // The IEEE 488.2 form ("@" in the specifier) of one number.
 template <class T>
-HRESULT FormatIEEENumber(const WriteSpecifier& spec, T value, StageBytes* text);
+HRESULT FormatIEEENumber(const WriteSpecifier& specifier, T value, StageBytes* text);
 
 }  // namespace CFormattedIo::detail

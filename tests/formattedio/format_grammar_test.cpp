@@ -138,10 +138,10 @@ TEST(FormatGrammarTest, LongLiteralIsOneItem) {
 // close to an item and many match one.
 std::string RandomFormat(std::mt19937& rng) {
   static const std::vector<std::string> kTokens = {
-      "%", "%", "%", " ", "\t", "-", "+", "0", "1", "5", "12", "*", ".", ".3", "@1", "@H", "@B", "@",
-      ",", "(;)", "(s", ")", "(;s)", ";", "$S", "$B", "$C", "$", "l", "h", "b", "I", "L", "z", "Z",
-      "d", "x", "f", "g", "E", "c", "s", "q", "Q", "B", "y", "!ol", "!ob", "!o", "{", "}", "{Ab}",
-      "{ x_1 }", "#", "[", "]", "[^", "T", "t", "a"};
+      "%",  "%",   "%",   " ",  "\t",  "-",  "+",    "0",       "1", "5",  "12", "*",  ".", ".3", "@1",
+      "@H", "@B",  "@",   ",",  "(;)", "(s", ")",    "(;s)",    ";", "$S", "$B", "$C", "$", "l",  "h",
+      "b",  "I",   "L",   "z",  "Z",   "d",  "x",    "f",       "g", "E",  "c",  "s",  "q", "Q",  "B",
+      "y",  "!ol", "!ob", "!o", "{",   "}",  "{Ab}", "{ x_1 }", "#", "[",  "]",  "[^", "T", "t",  "a"};
   std::uniform_int_distribution<size_t> pick(0, kTokens.size() - 1);
   std::uniform_int_distribution<int> count(1, 6);
   std::string out = "%";

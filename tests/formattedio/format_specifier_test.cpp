@@ -20,142 +20,144 @@ FormatItem OnlyItem(std::string_view text, HRESULT (*split)(std::string_view, st
   return items.empty() ? FormatItem{} : items[0];
 }
 
-HRESULT PrepareWrite(const std::string& text, WriteSpecifier* spec, ...) {
+HRESULT PrepareWrite(const std::string& text, WriteSpecifier* specifier, ...) {
   va_list ap;
-  va_start(ap, spec);
+  va_start(ap, specifier);
   ArgCursor args(&ap);
-  const HRESULT hr = CFormattedIo::PrepareWriteSpecifier(OnlyItem(text, CFormattedIo::SplitWriteFormat), args, spec);
+  const HRESULT hr =
+      CFormattedIo::PrepareWriteSpecifier(OnlyItem(text, CFormattedIo::SplitWriteFormat), args, specifier);
   va_end(ap);
   return hr;
 }
 
-HRESULT PrepareRead(const std::string& text, ReadSpecifier* spec, ...) {
+HRESULT PrepareRead(const std::string& text, ReadSpecifier* specifier, ...) {
   va_list ap;
-  va_start(ap, spec);
+  va_start(ap, specifier);
   ArgCursor args(&ap);
-  const HRESULT hr = CFormattedIo::PrepareReadSpecifier(OnlyItem(text, CFormattedIo::SplitReadFormat), args, spec);
+  const HRESULT hr =
+      CFormattedIo::PrepareReadSpecifier(OnlyItem(text, CFormattedIo::SplitReadFormat), args, specifier);
   va_end(ap);
   return hr;
 }
 
 TEST(FormatSpecifierTest, WriteStarsTakeArgumentsInOrder) {
-  WriteSpecifier spec;
-  ASSERT_EQ(PrepareWrite("%*.*,*d", &spec, 8, 3, 4), S_OK);
-  EXPECT_EQ(spec.width, 8);
-  EXPECT_EQ(spec.precision, 3);
-  EXPECT_EQ(spec.count, 4);
-  EXPECT_EQ(spec.separator, ',');
-  EXPECT_FALSE(spec.left);
-  EXPECT_EQ(spec.conversion, 'd');
+  WriteSpecifier specifier;
+  ASSERT_EQ(PrepareWrite("%*.*,*d", &specifier, 8, 3, 4), S_OK);
+  EXPECT_EQ(specifier.width, 8);
+  EXPECT_EQ(specifier.precision, 3);
+  EXPECT_EQ(specifier.count, 4);
+  EXPECT_EQ(specifier.separator, ',');
+  EXPECT_FALSE(specifier.left);
+  EXPECT_EQ(specifier.conversion, 'd');
 }
 
 TEST(FormatSpecifierTest, NegativeStarsFollowTheCLibraryOrAreRefused) {
-  WriteSpecifier spec;
-  ASSERT_EQ(PrepareWrite("%*.*d", &spec, -7, -2), S_OK);
-  EXPECT_TRUE(spec.left);
-  EXPECT_EQ(spec.width, 7);
-  EXPECT_EQ(spec.precision, -1);
+  WriteSpecifier specifier;
+  ASSERT_EQ(PrepareWrite("%*.*d", &specifier, -7, -2), S_OK);
+  EXPECT_TRUE(specifier.left);
+  EXPECT_EQ(specifier.width, 7);
+  EXPECT_EQ(specifier.precision, -1);
 
-  ASSERT_EQ(PrepareWrite("%*d", &spec, std::numeric_limits<int>::min()), S_OK);
-  EXPECT_TRUE(spec.left);
-  EXPECT_EQ(spec.width, std::numeric_limits<LONG>::max());
+  ASSERT_EQ(PrepareWrite("%*d", &specifier, std::numeric_limits<int>::min()), S_OK);
+  EXPECT_TRUE(specifier.left);
+  EXPECT_EQ(specifier.width, std::numeric_limits<LONG>::max());
 
-  EXPECT_EQ(PrepareWrite("%,*d", &spec, -1), E_INVALIDARG);
-  EXPECT_EQ(PrepareWrite("%*b", &spec, -3), E_INVALIDARG);
-  EXPECT_EQ(PrepareWrite("%99999999999d", &spec), E_INVALIDARG);
+  EXPECT_EQ(PrepareWrite("%,*d", &specifier, -1), E_INVALIDARG);
+  EXPECT_EQ(PrepareWrite("%*b", &specifier, -3), E_INVALIDARG);
+  EXPECT_EQ(PrepareWrite("%99999999999d", &specifier), E_INVALIDARG);
 }
 
 TEST(FormatSpecifierTest, WriteElementsAreRead) {
-  WriteSpecifier spec;
-  ASSERT_EQ(PrepareWrite("% +0@H12.5Id", &spec), S_OK);
-  EXPECT_TRUE(spec.space && spec.plus && spec.zero);
-  EXPECT_EQ(spec.form, 'H');
-  EXPECT_EQ(spec.width, 12);
-  EXPECT_EQ(spec.precision, 5);
-  EXPECT_EQ(spec.size, 'I');
+  WriteSpecifier specifier;
+  ASSERT_EQ(PrepareWrite("% +0@H12.5Id", &specifier), S_OK);
+  EXPECT_TRUE(specifier.space && specifier.plus && specifier.zero);
+  EXPECT_EQ(specifier.form, 'H');
+  EXPECT_EQ(specifier.width, 12);
+  EXPECT_EQ(specifier.precision, 5);
+  EXPECT_EQ(specifier.size, 'I');
 
-  ASSERT_EQ(PrepareWrite("%{ QuobelModeEnum }-4(n)3$Sqs", &spec), S_OK);
-  EXPECT_EQ(spec.enum_name, "QuobelModeEnum");
-  EXPECT_TRUE(spec.left);
-  EXPECT_EQ(spec.width, 4);
-  EXPECT_EQ(spec.separator, '\n');
-  EXPECT_EQ(spec.count, 3);
-  EXPECT_TRUE(spec.safearray);
-  EXPECT_EQ(spec.quote, 'q');
+  ASSERT_EQ(PrepareWrite("%{ QuobelModeEnum }-4(n)3$Sqs", &specifier), S_OK);
+  EXPECT_EQ(specifier.enum_name, "QuobelModeEnum");
+  EXPECT_TRUE(specifier.left);
+  EXPECT_EQ(specifier.width, 4);
+  EXPECT_EQ(specifier.separator, '\n');
+  EXPECT_EQ(specifier.count, 3);
+  EXPECT_TRUE(specifier.safearray);
+  EXPECT_EQ(specifier.quote, 'q');
 
-  ASSERT_EQ(PrepareWrite("%5!ol$Shy", &spec), S_OK);
-  EXPECT_EQ(spec.count, 5);
-  EXPECT_EQ(spec.width, -1);
-  EXPECT_EQ(spec.raw_order, 'l');
-  EXPECT_EQ(spec.size, 'h');
+  ASSERT_EQ(PrepareWrite("%5!ol$Shy", &specifier), S_OK);
+  EXPECT_EQ(specifier.count, 5);
+  EXPECT_EQ(specifier.width, -1);
+  EXPECT_EQ(specifier.raw_order, 'l');
+  EXPECT_EQ(specifier.size, 'h');
 
-  ASSERT_EQ(PrepareWrite("%-6$Bs", &spec), S_OK);
-  EXPECT_EQ(spec.string_type, 'B');
-  EXPECT_EQ(spec.width, 6);
+  ASSERT_EQ(PrepareWrite("%-6$Bs", &specifier), S_OK);
+  EXPECT_EQ(specifier.string_type, 'B');
+  EXPECT_EQ(specifier.width, 6);
 }
 
 TEST(FormatSpecifierTest, ReadSuppressionWidthAndForm) {
-  ReadSpecifier spec;
-  ASSERT_EQ(PrepareRead("% *5d", &spec), S_OK);
-  EXPECT_TRUE(spec.suppressed);
-  EXPECT_EQ(spec.width, 5);
+  ReadSpecifier specifier;
+  ASSERT_EQ(PrepareRead("% *5d", &specifier), S_OK);
+  EXPECT_TRUE(specifier.suppressed);
+  EXPECT_EQ(specifier.width, 5);
 
-  ASSERT_EQ(PrepareRead("%@15d", &spec), S_OK);
-  EXPECT_EQ(spec.form, '1');
-  EXPECT_EQ(spec.width, 5);
+  ASSERT_EQ(PrepareRead("%@15d", &specifier), S_OK);
+  EXPECT_EQ(specifier.form, '1');
+  EXPECT_EQ(specifier.width, 5);
 
-  ASSERT_EQ(PrepareRead("%0s", &spec), S_OK);
-  EXPECT_EQ(spec.width, -1);
+  ASSERT_EQ(PrepareRead("%0s", &specifier), S_OK);
+  EXPECT_EQ(specifier.width, -1);
 }
 
 TEST(FormatSpecifierTest, ReadHashTakesCountPointers) {
-  ReadSpecifier spec;
+  ReadSpecifier specifier;
   LONG count = 12;
-  ASSERT_EQ(PrepareRead("%#d", &spec, &count), S_OK);
-  EXPECT_EQ(spec.width, 12);
-  EXPECT_EQ(spec.count_pointer, &count);
+  ASSERT_EQ(PrepareRead("%#d", &specifier, &count), S_OK);
+  EXPECT_EQ(specifier.width, 12);
+  EXPECT_EQ(specifier.count_pointer, &count);
 
   LONG width = 3;
   LONG elements = 9;
-  ASSERT_EQ(PrepareRead("%*#(;s)#d", &spec, &width, &elements), S_OK);
-  EXPECT_TRUE(spec.suppressed);
-  EXPECT_EQ(spec.width, 3);
-  EXPECT_EQ(spec.count, 9);
-  EXPECT_EQ(spec.count_pointer, &elements);
-  EXPECT_EQ(spec.separators, "; ");
+  ASSERT_EQ(PrepareRead("%*#(;s)#d", &specifier, &width, &elements), S_OK);
+  EXPECT_TRUE(specifier.suppressed);
+  EXPECT_EQ(specifier.width, 3);
+  EXPECT_EQ(specifier.count, 9);
+  EXPECT_EQ(specifier.count_pointer, &elements);
+  EXPECT_EQ(specifier.separators, "; ");
 
-  ASSERT_EQ(PrepareRead("%#hb", &spec, &elements), S_OK);
-  EXPECT_EQ(spec.count, 9);
-  EXPECT_EQ(spec.size, 'h');
+  ASSERT_EQ(PrepareRead("%#hb", &specifier, &elements), S_OK);
+  EXPECT_EQ(specifier.count, 9);
+  EXPECT_EQ(specifier.size, 'h');
 
-  EXPECT_EQ(PrepareRead("%#d", &spec, static_cast<LONG*>(nullptr)), E_INVALIDARG);
+  EXPECT_EQ(PrepareRead("%#d", &specifier, static_cast<LONG*>(nullptr)), E_INVALIDARG);
 }
 
 TEST(FormatSpecifierTest, ScansetKeepsItsHash) {
-  ReadSpecifier spec;
+  ReadSpecifier specifier;
   const std::string text = "%[#]";  // the scanset points into the item text
-  ASSERT_EQ(PrepareRead(text, &spec), S_OK);
-  EXPECT_EQ(spec.scanset, "[#]");
-  EXPECT_EQ(spec.count_pointer, nullptr);
-  EXPECT_EQ(spec.conversion, '[');
+  ASSERT_EQ(PrepareRead(text, &specifier), S_OK);
+  EXPECT_EQ(specifier.scanset, "[#]");
+  EXPECT_EQ(specifier.count_pointer, nullptr);
+  EXPECT_EQ(specifier.conversion, '[');
 }
 
 TEST(FormatSpecifierTest, ReadListSeparatorsAndCount) {
-  ReadSpecifier spec;
-  ASSERT_EQ(PrepareRead("%5(,tr)10$Sd", &spec), S_OK);
-  EXPECT_EQ(spec.width, 5);
-  EXPECT_EQ(spec.count, 10);
-  EXPECT_EQ(spec.separators, ",\t\r");
-  EXPECT_TRUE(spec.safearray);
+  ReadSpecifier specifier;
+  ASSERT_EQ(PrepareRead("%5(,tr)10$Sd", &specifier), S_OK);
+  EXPECT_EQ(specifier.width, 5);
+  EXPECT_EQ(specifier.count, 10);
+  EXPECT_EQ(specifier.separators, ",\t\r");
+  EXPECT_TRUE(specifier.safearray);
 }
 
 TEST(FormatSpecifierTest, ItemOfAnotherKindIsRefused) {
-  WriteSpecifier spec;
+  WriteSpecifier specifier;
   const std::string text = "%5d";
   const FormatItem item{CFormattedIo::kWriteString, text.data(), 3};
   va_list* none = nullptr;
   ArgCursor args(none);
-  EXPECT_EQ(CFormattedIo::PrepareWriteSpecifier(item, args, &spec), E_UNEXPECTED);
+  EXPECT_EQ(CFormattedIo::PrepareWriteSpecifier(item, args, &specifier), E_UNEXPECTED);
   EXPECT_EQ(CFormattedIo::PrepareWriteSpecifier(item, args, nullptr), E_POINTER);
 }
 
@@ -173,14 +175,14 @@ TEST(FormatSpecifierTest, ExtractEnumName) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
-    std::string spec = r.in;
+    std::string specifier = r.in;
     std::string name = "keep";
-    ASSERT_EQ(CFormattedIo::ExtractEnumName(&spec, &name), S_OK);
-    EXPECT_EQ(spec, r.want_spec);
+    ASSERT_EQ(CFormattedIo::ExtractEnumName(&specifier, &name), S_OK);
+    EXPECT_EQ(specifier, r.want_spec);
     EXPECT_EQ(name, r.want_name);
   }
-  std::string spec = "%{a}s";
-  EXPECT_EQ(CFormattedIo::ExtractEnumName(&spec, nullptr), E_INVALIDARG);
+  std::string specifier = "%{a}s";
+  EXPECT_EQ(CFormattedIo::ExtractEnumName(&specifier, nullptr), E_INVALIDARG);
 }
 
 }  // namespace

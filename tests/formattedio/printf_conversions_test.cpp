@@ -80,8 +80,8 @@ TEST(PrintfConversionsTest, CharacterConversion) {
 
 TEST(PrintfConversionsTest, TableMatchesCLibrary) {
   ExpectLikeC("%d|%i|%o|%u|%x", "%d|%i|%o|%u|%x", 42, -42, 8, 3000000000u, 255);
-  ExpectLikeC("%+d|% d|%+ d|%-5d|%05d|%-05d|%5.3d|%05.3d", "%+d|% d|%+ d|%-5d|%05d|%-05d|%5.3d|%05.3d", 1, 2, 3,
-              -4, -5, 6, -7, 8);
+  ExpectLikeC("%+d|% d|%+ d|%-5d|%05d|%-05d|%5.3d|%05.3d", "%+d|% d|%+ d|%-5d|%05d|%-05d|%5.3d|%05.3d", 1, 2,
+              3, -4, -5, 6, -7, 8);
   ExpectLikeC("%+u|% x|%08x|%.0o|%o", "%+u|% x|%08x|%.0o|%o", 7u, 255u, 48879u, 0u, 0u);
   ExpectLikeC("%d %d", "%d %d", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   ExpectLikeC("%Id|%+020Id|%Io|%Iu", "%lld|%+020lld|%llo|%llu", std::numeric_limits<long long>::min(),
@@ -106,7 +106,7 @@ TEST(PrintfConversionsTest, StringsMatchCLibrary) {
   const struct {
     const char* format;
     const char* text;
-  } rows[] = {{"%s", "abc"},   {"%5s", "ab"},   {"%-5s|", "ab"}, {"%.1s", "abc"},
+  } rows[] = {{"%s", "abc"},    {"%5s", "ab"},    {"%-5s|", "ab"}, {"%.1s", "abc"},
               {"%5.2s", "abc"}, {"%.0s|", "abc"}, {"%s", ""},      {"%-3.5s|", "abcdef"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.format);
@@ -127,7 +127,8 @@ class RandomSpecifier {
 
   std::string Flags(std::string_view allowed) {
     std::string flags;
-    for (int n = Int(0, 3); n > 0; --n) flags += allowed[static_cast<size_t>(Int(0, static_cast<int>(allowed.size()) - 1))];
+    for (int n = Int(0, 3); n > 0; --n)
+      flags += allowed[static_cast<size_t>(Int(0, static_cast<int>(allowed.size()) - 1))];
     return flags;
   }
   // Width or precision: none, digits, or "*" (*star receives its argument).
@@ -168,8 +169,8 @@ class RandomSpecifier {
 };
 
 template <class V>
-void ExpectLikeCWithStars(const std::string& engine, const std::string& c, bool wstar, int w, bool pstar, int p,
-                          V value) {
+void ExpectLikeCWithStars(const std::string& engine, const std::string& c, bool wstar, int w, bool pstar,
+                          int p, V value) {
   if (wstar && pstar) return ExpectLikeC(engine, c, w, p, value);
   if (wstar) return ExpectLikeC(engine, c, w, value);
   if (pstar) return ExpectLikeC(engine, c, p, value);
@@ -190,31 +191,34 @@ TEST(PrintfConversionsTest, RandomSampleMatchesCLibrary) {
     if (family == 0) {  // 32-bit integers
       const char conv = "dioux"[gen.Int(0, 4)];
       const std::string size = gen.Chance(30) ? "h" : "";
-      const std::string spec = head + precision + size + conv + "]";
-      ExpectLikeCWithStars(spec, spec, wstar, w, pstar, p, static_cast<int>(gen.Integer()));
+      const std::string specifier = head + precision + size + conv + "]";
+      ExpectLikeCWithStars(specifier, specifier, wstar, w, pstar, p, static_cast<int>(gen.Integer()));
     } else if (family == 1) {  // 64-bit integers
       const char conv = "diouxdi"[gen.Int(0, 6)];
-      ExpectLikeCWithStars(head + precision + "I" + conv + "]", head + precision + "ll" + conv + "]", wstar, w, pstar,
-                           p, gen.Integer());
+      ExpectLikeCWithStars(head + precision + "I" + conv + "]", head + precision + "ll" + conv + "]", wstar,
+                           w, pstar, p, gen.Integer());
     } else if (family == 2 || family == 3) {  // reals
       const char conv = "feEgG"[gen.Int(0, 4)];
-      const std::string spec = head + precision + (gen.Chance(50) ? "l" : "") + conv + "]";
-      ExpectLikeCWithStars(spec, spec, wstar, w, pstar, p, gen.Real());
+      const std::string specifier = head + precision + (gen.Chance(50) ? "l" : "") + conv + "]";
+      ExpectLikeCWithStars(specifier, specifier, wstar, w, pstar, p, gen.Real());
     } else if (family == 4) {  // characters
       ExpectLikeCWithStars(head + "c]", head + "c]", wstar, w, false, 0, gen.Int(1, 255));
     } else {  // strings: the engine takes wide text, the C library narrow
       std::string text;
       for (int n = gen.Int(0, 12); n > 0; --n) text += static_cast<char>(gen.Int(' ', '~'));
       const std::wstring wide = NarrowToWide(text);
-      const std::string spec = head + precision + "s]";
+      const std::string specifier = head + precision + "s]";
       SCOPED_TRACE("text [" + text + "]");
       if (wstar && pstar) {
-        EXPECT_EQ(Format(NarrowToWide(spec).c_str(), w, p, wide.c_str()).text, CFormat(spec, w, p, text.c_str()));
+        EXPECT_EQ(Format(NarrowToWide(specifier).c_str(), w, p, wide.c_str()).text,
+                  CFormat(specifier, w, p, text.c_str()));
       } else if (wstar || pstar) {
         const int star = wstar ? w : p;
-        EXPECT_EQ(Format(NarrowToWide(spec).c_str(), star, wide.c_str()).text, CFormat(spec, star, text.c_str()));
+        EXPECT_EQ(Format(NarrowToWide(specifier).c_str(), star, wide.c_str()).text,
+                  CFormat(specifier, star, text.c_str()));
       } else {
-        EXPECT_EQ(Format(NarrowToWide(spec).c_str(), wide.c_str()).text, CFormat(spec, text.c_str()));
+        EXPECT_EQ(Format(NarrowToWide(specifier).c_str(), wide.c_str()).text,
+                  CFormat(specifier, text.c_str()));
       }
     }
     if (::testing::Test::HasFailure()) break;

@@ -35,9 +35,15 @@ HRESULT RecordingBuffer::Write(const BYTE* bytes, LONG count, LONG* taken, bool 
 HRESULT FakeEnumFormatter::FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) {
   calls.emplace_back(std::wstring(type_name), value);
   static const std::map<std::pair<std::wstring, LONG>, std::wstring> kWords = {
-      {{L"QuobelModeEnum", 0}, L"C"}, {{L"QuobelModeEnum", 1}, L"P"}, {{L"QuobelModeEnum", 2}, L"R"},
-      {{L"QuobelModeEnum", 3}, L"G"}, {{L"QuobelModeEnum", 4}, L"V"}, {{L"VARIANT_BOOL", 0}, L"0"},
-      {{L"VARIANT_BOOL", -1}, L"1"},  {{L"Odd", 0}, L"it's \"x\""},   {{L"Odd", 1}, std::wstring(L"ab\0cd", 5)},
+      {{L"QuobelModeEnum", 0}, L"C"},
+      {{L"QuobelModeEnum", 1}, L"P"},
+      {{L"QuobelModeEnum", 2}, L"R"},
+      {{L"QuobelModeEnum", 3}, L"G"},
+      {{L"QuobelModeEnum", 4}, L"V"},
+      {{L"VARIANT_BOOL", 0}, L"0"},
+      {{L"VARIANT_BOOL", -1}, L"1"},
+      {{L"Odd", 0}, L"it's \"x\""},
+      {{L"Odd", 1}, std::wstring(L"ab\0cd", 5)},
   };
   // As the driver's table does, every true value (any non-zero) reads "1".
   if (type_name == L"VARIANT_BOOL" && value != 0) value = -1;

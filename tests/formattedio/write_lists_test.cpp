@@ -43,7 +43,8 @@ TEST(WriteListsTest, ElementTypesFollowTheSizeLetter) {
   const double doubles[] = {0.1, 2.0};
   EXPECT_EQ(Format(L"%,2bd %,2hd %,2hx %,2Id", bytes, shorts, shorts, wide).text,
             "200,255 -1,300 ffff,12c 1099511627776,-2");
-  EXPECT_EQ(Format(L"%,2f|%,2lf|%,2Lg", floats, doubles, doubles).text, "0.500000,1.250000|0.100000,2.000000|0.1,2");
+  EXPECT_EQ(Format(L"%,2f|%,2lf|%,2Lg", floats, doubles, doubles).text,
+            "0.500000,1.250000|0.100000,2.000000|0.1,2");
 }
 
 TEST(WriteListsTest, LongRealListMatchesTheCLibrary) {

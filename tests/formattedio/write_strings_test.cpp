@@ -66,8 +66,9 @@ TEST(WriteStringsTest, EnumerationWords) {
 TEST(WriteStringsTest, VariantBoolTakesTheLow16BitsWithSign) {
   FakeEnumFormatter enums;
   std::wstring out;
-  ASSERT_EQ(CFormattedIo::FormatToString(&out, &enums, L"%{VARIANT_BOOL}s %{VARIANT_BOOL}s %{VARIANT_BOOL}s %{VARIANT_BOOL}s",
-                                         1, -1, 0, 0x1FFFF),
+  ASSERT_EQ(CFormattedIo::FormatToString(
+                &out, &enums, L"%{VARIANT_BOOL}s %{VARIANT_BOOL}s %{VARIANT_BOOL}s %{VARIANT_BOOL}s", 1, -1,
+                0, 0x1FFFF),
             S_OK);
   EXPECT_EQ(out, L"1 1 0 1");
   ASSERT_EQ(enums.calls.size(), 4u);
