@@ -104,13 +104,6 @@ void AppendCReal(StageBytes* out, const WriteSpecifier& specifier, char conv, do
               specifier.zero);
 }
 
-void AppendCString(StageBytes* out, const WriteSpecifier& specifier, std::string_view text) {
-  if (specifier.precision >= 0 && static_cast<size_t>(specifier.precision) < text.size()) {
-    text = text.substr(0, static_cast<size_t>(specifier.precision));
-  }
-  AppendPadded(out, specifier, text);
-}
-
 void AppendPadded(StageBytes* out, const WriteSpecifier& specifier, std::string_view text) {
   AppendField(out, specifier, {}, 0, text, false);
 }

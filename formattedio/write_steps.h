@@ -79,8 +79,6 @@ void AppendCInteger(StageBytes* out, const WriteSpecifier& specifier, char conv,
                     uint64_t magnitude);
 // Reals (f e E g G).
 void AppendCReal(StageBytes* out, const WriteSpecifier& specifier, char conv, double value);
-// "%s" of text ("-", width, precision).
-void AppendCString(StageBytes* out, const WriteSpecifier& specifier, std::string_view text);
 // text padded with blanks to the width ("-" pads on the right).
 void AppendPadded(StageBytes* out, const WriteSpecifier& specifier, std::string_view text);
 
