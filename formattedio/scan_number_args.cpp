@@ -25,17 +25,29 @@ HRESULT ScanNumberInto(ReadCall& call, const ReadSpecifier& spec) {
   return spec.suppressed ? S_OK : StoreArgument(value, call.args);
 }
 
+bool IsSeparator(std::string_view separators, char c) {
+  for (char s : separators) {
+    if (s == c) return true;
+  }
+  return false;
+}
+
 // Looks for the separator after a list element: white space that is no
 // separator is skipped; any other byte that is no separator ends the list and
 // is pushed back for the next item.
 HRESULT FindSeparator(ScanInput& in, std::string_view separators, bool* found) {
-  *found = false;
+  const std::string_view buffered = in.Buffered();
+  *found = !buffered.empty() && IsSeparator(separators, buffered.front());
+  if (*found) {
+    in.Skip(1);
+    return S_OK;
+  }
   while (in.More()) {
     char c = 0;
     const HRESULT hr = in.Next(&c);
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) break;
-    if (separators.find(c) != std::string_view::npos) {
+    if (IsSeparator(separators, c)) {
       *found = true;
       break;
     }
@@ -60,6 +72,8 @@ HRESULT ScanNumberList(ReadCall& call, const ReadSpecifier& spec) {
   RETURN_IF_FAILED(FetchListArgument(spec, call.args, &target));
   T* array = static_cast<T*>(target.array);
   std::vector<T> collected;  // grows as elements arrive
+  // Plain reals are read straight from the buffered bytes where they can be.
+  const bool plain = std::is_floating_point_v<T> && spec.form == 0 && spec.width < 0;
   LONG n = 0;
   // The count is checked before a separator is read, so what follows a
   // complete list stays for the next item.
@@ -70,7 +84,7 @@ HRESULT ScanNumberList(ReadCall& call, const ReadSpecifier& spec) {
       if (!follows) break;
     }
     T value{};
-    RETURN_IF_FAILED(ScanOne(call.in, spec, &value));
+    if (!(plain && detail::TryBufferedReal(call.in, &value))) RETURN_IF_FAILED(ScanOne(call.in, spec, &value));
     if (array) array[n] = value;
     if (target.safearray) collected.push_back(value);
     if (++n == spec.count) break;

@@ -1,8 +1,10 @@
 #include "formattedio/scan_numbers.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace CFormattedIo {
 namespace {
@@ -41,6 +43,9 @@ DecAction StepDecimal(DecState* s, char c) {
 // them is converted there without a copy.
 template <class T>
 HRESULT ScanDecimalText(ScanInput& in, LONG width, T* out) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (width < 0 && detail::TryBufferedReal(in, out)) return in.Status();
+  }
   DecState state = DecState::kStart;
   LONG count = 0;
   std::string text;

@@ -11,6 +11,7 @@
 // failure; *out is written only on success.
 #pragma once
 
+#include <charconv>
 #include <string_view>
 
 #include "formattedio/scan_input.h"
@@ -54,5 +55,36 @@ template <class T>
 // "#" and the letter, then digits of its radix (the width does not apply).
 template <class T>
 [[nodiscard]] HRESULT ScanRadixNumber(ScanInput& in, char form, LONG width, T* out);
+
+namespace detail {
+
+// A real that lies whole in the buffered bytes, read by from_chars in place.
+// It takes what the state machine would: from_chars' number, plus an exponent
+// mark (and its sign) that has no digits. False, with nothing consumed, when
+// the number may go on past the buffered bytes or is not plainly a number;
+// the state machine then reads it.
+template <class T>
+inline bool TryBufferedReal(ScanInput& in, T* out) {
+  const std::string_view span = in.Buffered();
+  const char* const end = span.data() + span.size();
+  const char* at = span.data();
+  while (at < end && IsWhite(*at)) ++at;
+  const bool plus = at < end && *at == '+';  // from_chars takes no "+" sign
+  const char* number = plus ? at + 1 : at;
+  const char* first = !plus && number < end && *number == '-' ? number + 1 : number;
+  if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
+  T value{};
+  const auto [stop, ec] = std::from_chars(number, end, value);
+  if (ec != std::errc()) return false;
+  const char* p = stop;
+  if (p < end && (*p == 'e' || *p == 'E')) ++p;
+  if (p > stop && p < end && (*p == '+' || *p == '-')) ++p;
+  if (p >= end) return false;
+  *out = value;
+  in.Skip(static_cast<size_t>(p - span.data()));
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace CFormattedIo

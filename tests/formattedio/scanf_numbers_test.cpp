@@ -154,6 +154,20 @@ TEST_F(ScanfNumbersTest, Doubles) {
       {__LINE__, ".e5\r\n", 0, E_UNEXPECTED, "", false},
       {__LINE__, "inf\r\n", 0, E_UNEXPECTED, "", false},
       {__LINE__, "  \r\n", 0, E_UNEXPECTED, "", false},
+      // The same texts with a byte after them, so they lie whole in the buffer.
+      {__LINE__, "1e;\r\n", 1.0, S_MORE_DATA, ";", false},
+      {__LINE__, "1E-;\r\n", 1.0, S_MORE_DATA, ";", false},
+      {__LINE__, "1.e5;\r\n", 1e5, S_MORE_DATA, ";", true},
+      {__LINE__, "-.5e-1;\r\n", -0.05, S_MORE_DATA, ";", true},
+      {__LINE__, "+2.;\r\n", 2.0, S_MORE_DATA, ";", true},
+      {__LINE__, " \t0.1;\r\n", 0.1, S_MORE_DATA, ";", true},
+      {__LINE__, "1e-400;\r\n", 0.0, S_MORE_DATA, ";", true},
+      {__LINE__, "1e999;\r\n", 0, E_UNEXPECTED, "", false},
+      {__LINE__, "+-1;\r\n", 0, E_UNEXPECTED, "", false},
+      {__LINE__, "-+1;\r\n", 0, E_UNEXPECTED, "", false},
+      {__LINE__, "inf;\r\n", 0, E_UNEXPECTED, "", false},
+      {__LINE__, "1.5.5;\r\n", 1.5, S_MORE_DATA, ".5;", true},
+      {__LINE__, "2e3e4;\r\n", 2e3, S_MORE_DATA, "e4;", true},
   };
   for (const RealRow& row : rows) {
     SCOPED_TRACE(row.line);
