@@ -171,6 +171,10 @@ TEST_F(ScanfListsTest, EnumerationLists) {
   EXPECT_EQ(Scan("1;0;1\r\n", L"%{VARIANT_BOOL}(;)$Ss", flags.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(Elements<SHORT>(flags.Get(), VT_I2), (std::vector<SHORT>{-1, 0, -1}));
   Reset();
+  // The quote flags join the list's own bitwise: the quotes still go.
+  EXPECT_EQ(Scan("'G', \"R\"\r\n", L"%{QuobelModeEnum},2Qs", modes), S_OK);
+  EXPECT_EQ(std::vector<LONG>(modes, modes + 2), (std::vector<LONG>{3, 2}));
+  Reset();
   LONG count = 4;
   EXPECT_EQ(Scan("C,X\r\n", L"%{QuobelModeEnum},#s", &count, modes), kEnumRefused);
 }
