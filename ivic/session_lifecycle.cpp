@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ivic/com_apartment.h"
+#include "ivic/interface_table.h"
 #include "ivic/session_bridge.h"
 #include "ivic/status_map.h"
 #include "ivicshared/ivi_session.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr ViStatus kCannotRecover = VQQUOBEL_ERROR_CANNOT_RECOVER;
-
-HRESULT GetTable(ComPtr<IGlobalInterfaceTable>* table) {
-  return CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IidOf<IGlobalInterfaceTable>(),
-                          reinterpret_cast<void**>(table->ReleaseAndGetAddressOf()));
-}
 
 // A narrow input text as a BSTR; null stays null.
 CBstr ToBstr(ViConstString text) {
@@ -36,7 +32,7 @@ ViStatus RegisterDriver(IIviDriver* driver, ViSession* vi) {
   ComPtr<IGlobalInterfaceTable> table;
   DWORD cookie = 0;
   ViStatus status = 0;
-  if (FAILED(GetTable(&table))) {
+  if (FAILED(IviC_GetInterfaceTable(&table))) {
     status = IviC_SetErrorText(0, kCannotRecover, L"Could not access global interface table.");
   } else if (FAILED(table->RegisterInterfaceInGlobal(driver, IidOf<IUnknown>(), &cookie))) {
     status =
@@ -66,7 +62,7 @@ ViStatus IviC_ReleaseSession(ViSession vi) {
   // The session ends here, so texts of failures go to session 0.
   ViStatus status = 0;
   ComPtr<IGlobalInterfaceTable> table;
-  if (FAILED(GetTable(&table))) {
+  if (FAILED(IviC_GetInterfaceTable(&table))) {
     status = IviC_SetErrorText(0, kCannotRecover, L"Could not access global interface table.");
   } else if (FAILED(table->RevokeInterfaceFromGlobal(cookie))) {
     status =

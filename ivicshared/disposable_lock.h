@@ -1,8 +1,13 @@
 // The lock of one session: recursive for its holder, and able to end. Ending
 // it wakes every thread waiting for it, which then fails instead of taking a
 // lock that no longer guards a session.
+//
+// Every IVI-C call takes and releases the lock of its session, so an
+// uncontended take or release is one atomic operation; only waiting goes
+// through the mutex and the condition.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,9 +24,12 @@ class CDisposableLock {
   void Dispose();
 
  private:
+  bool TryTake(std::thread::id self);
+
+  std::atomic<std::thread::id> owner_{};
+  uint32_t depth_ = 0;  // read and written by the owner only
+  std::atomic<bool> disposed_{false};
+  std::atomic<uint32_t> waiters_{0};
   std::mutex mutex_;
   std::condition_variable released_;
-  std::thread::id owner_;
-  uint32_t depth_ = 0;
-  bool disposed_ = false;
 };

@@ -31,7 +31,7 @@ int32_t Guarded(Body&& body) noexcept {
 template <class Body>
 int32_t WithSession(uint32_t handle, Body&& body) noexcept {
   return Guarded([&]() -> int32_t {
-    const std::shared_ptr<CIviSession> session = CSessionTable::Instance().Find(handle);
+    CIviSession* session = CSessionTable::Instance().Find(handle);
     if (!session) return IVISESSION_ERROR_INVALID_SESSION;
     return body(*session);
   });
@@ -42,7 +42,7 @@ template <class Body>
 int32_t WithError(uint32_t handle, Body&& body) noexcept {
   if (handle == 0) return Guarded([&] { return body(ThreadError()); });
   return WithSession(handle, [&](CIviSession& session) {
-    std::lock_guard<std::mutex> guard(session.state_mutex);
+    std::lock_guard<std::mutex> guard(session.error_mutex);
     return body(session.error);
   });
 }
@@ -81,8 +81,7 @@ int32_t IviSession_Dispose(uint32_t session) {
 
 int32_t IviSession_SetDataPtr(uint32_t session, uint32_t data) {
   return WithSession(session, [&](CIviSession& s) {
-    std::lock_guard<std::mutex> guard(s.state_mutex);
-    s.data = data;
+    s.data.store(data, std::memory_order_release);
     return 0;
   });
 }
@@ -90,8 +89,7 @@ int32_t IviSession_SetDataPtr(uint32_t session, uint32_t data) {
 int32_t IviSession_GetDataPtr(uint32_t session, uint32_t* data) {
   if (!data) return IVISESSION_ERROR_NULL_POINTER;
   return WithSession(session, [&](CIviSession& s) {
-    std::lock_guard<std::mutex> guard(s.state_mutex);
-    *data = s.data;
+    *data = s.data.load(std::memory_order_acquire);
     return 0;
   });
 }

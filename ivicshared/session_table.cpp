@@ -18,10 +18,24 @@ bool CSessionTable::Add(uint32_t* handle) {
   return true;
 }
 
-std::shared_ptr<CIviSession> CSessionTable::Find(uint32_t handle) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const auto found = sessions_.find(handle);
-  return found == sessions_.end() ? nullptr : found->second;
+CIviSession* CSessionTable::Find(uint32_t handle) {
+  struct LastFound {
+    uint32_t handle = 0;
+    std::shared_ptr<CIviSession> session;
+  };
+  thread_local LastFound last;
+  if (last.handle == handle && last.session && !last.session->disposed.load(std::memory_order_acquire)) {
+    return last.session.get();
+  }
+  std::shared_ptr<CIviSession> session;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = sessions_.find(handle);
+    if (found != sessions_.end()) session = found->second;
+  }
+  last.handle = handle;
+  last.session = std::move(session);
+  return last.session.get();
 }
 
 std::shared_ptr<CIviSession> CSessionTable::Remove(uint32_t handle) {
@@ -30,5 +44,6 @@ std::shared_ptr<CIviSession> CSessionTable::Remove(uint32_t handle) {
   if (found == sessions_.end()) return nullptr;
   std::shared_ptr<CIviSession> session = std::move(found->second);
   sessions_.erase(found);
+  session->disposed.store(true, std::memory_order_release);
   return session;
 }

@@ -3,6 +3,7 @@
 // from under a thread that is using them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,9 @@ struct CSessionError {
 
 struct CIviSession {
   CDisposableLock lock;
-  std::mutex state_mutex;  // guards data and error
-  uint32_t data = 0;
+  std::atomic<bool> disposed{false};
+  std::atomic<uint32_t> data{0};
+  std::mutex error_mutex;  // guards error
   CSessionError error;
 };
 
@@ -31,9 +33,12 @@ class CSessionTable {
   // Adds a session under a handle never given out before; false when the
   // handles are used up.
   bool Add(uint32_t* handle);
-  // The session of `handle`, or null when there is none.
-  std::shared_ptr<CIviSession> Find(uint32_t handle);
-  // Removes the session and returns it, or null when there is none.
+  // The session of `handle`, or null when there is none. The session stays
+  // valid for the calling thread until its next Find. Every call of an IVI-C
+  // function looks its session up several times, so each thread keeps the
+  // last session it found and checks only that it has not been disposed.
+  CIviSession* Find(uint32_t handle);
+  // Removes the session, marks it disposed and returns it; null when there is none.
   std::shared_ptr<CIviSession> Remove(uint32_t handle);
 
  private:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,27 @@ TEST_F(SessionTest, LockIsRecursiveAndHoldsOffOtherThreads) {
   IviSession_Unlock(vi_, nullptr);
   waiter.join();
   EXPECT_TRUE(acquired);
+}
+
+TEST_F(SessionTest, LockExcludesOtherThreadsUnderContention) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  long counter = 0;  // guarded by the session lock alone
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
+        ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
+        const long seen = counter;
+        IviSession_Unlock(vi_, nullptr);
+        counter = seen + 1;
+        IviSession_Unlock(vi_, nullptr);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 
 TEST_F(SessionTest, WaiterOnADisposedSessionWakesWithInvalidHandle) {
