@@ -86,8 +86,11 @@ HRESULT ResolveHash(const NumberPart& part, ArgCursor& args, LONG* value, LONG**
   if (part.source != '#') return S_OK;
   LONG* count = args.NextPointer<LONG>();
   if (!count) return E_INVALIDARG;
+  // A count from the caller is never negative: refuse it here, for every "#"
+  // of the specifier, rather than in each handler.
+  if (*count < 0) return E_INVALIDARG;
   *pointer = count;
-  *value = *count < 0 ? -1 : *count;
+  *value = *count;
   return S_OK;
 }
 

@@ -14,21 +14,42 @@
 namespace CFormattedIo {
 namespace detail {
 
-HRESULT WriteStage::Send(bool flush) {
+HRESULT WriteStage::SendBinary(std::string_view bytes, bool flush) {
   // One write takes at most a LONG count; larger output goes in pieces, and
   // only the last piece carries the flush request.
   constexpr size_t kMaxPiece = size_t{1} << 30;
-  std::string_view rest = bytes_;
   HRESULT hr = S_OK;
   do {
-    const std::string_view piece = rest.substr(0, std::min(rest.size(), kMaxPiece));
-    rest.remove_prefix(piece.size());
+    const std::string_view piece = bytes.substr(0, std::min(bytes.size(), kMaxPiece));
+    bytes.remove_prefix(piece.size());
     LONG taken = 0;
     const auto count = static_cast<LONG>(piece.size());
-    hr = buffer_->Write(reinterpret_cast<const BYTE*>(piece.data()), count, &taken, flush && rest.empty());
+    hr = buffer_->Write(reinterpret_cast<const BYTE*>(piece.data()), count, &taken, flush && bytes.empty());
     if (SUCCEEDED(hr) && taken != count) hr = E_UNEXPECTED;
-  } while (SUCCEEDED(hr) && !rest.empty());
+  } while (SUCCEEDED(hr) && !bytes.empty());
+  return hr;
+}
+
+HRESULT WriteStage::Send(bool flush) {
+  const std::string_view all = bytes_;
+  const size_t split = std::min(text_from_, all.size());
+  const std::string_view binary = all.substr(0, split);
+  const std::string_view text = all.substr(split);
+  // Text never holds a NUL (strings and formats end at their first one); the
+  // stage's storage ends with one, so the text suffix is a C string.
+  const bool text_form = !text.empty() && text.find('\0') == std::string_view::npos &&
+                         text.size() <= static_cast<size_t>(INT32_MAX);
+  HRESULT hr = S_OK;
+  if (!binary.empty() || !text_form) {
+    hr = SendBinary(text_form ? binary : all, flush && !text_form);
+  }
+  if (SUCCEEDED(hr) && text_form) {
+    LONG taken = 0;
+    hr = buffer_->Write(bytes_.c_str() + split, &taken, flush);
+    if (SUCCEEDED(hr) && taken != static_cast<LONG>(text.size())) hr = E_UNEXPECTED;
+  }
   bytes_.clear();
+  text_from_ = 0;
   return hr;
 }
 

@@ -51,6 +51,8 @@ HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& specifier, bool de
     out->append("#0");
   }
   AppendElements(out, source.Data(), source.Count(), sizeof(T), call.out.SwapBytes());
+  call.out.MarkBinaryEnd();
+  // The line feed that ends an indefinite block is the message end itself.
   if (!definite) out->push_back('\n');
   return source.Release();
 }
@@ -63,6 +65,7 @@ HRESULT WriteRawBinary(WriteCall& call, const WriteSpecifier& specifier) {
   const bool little = specifier.raw_order == 'l';
   const bool reverse = little != (std::endian::native == std::endian::little);
   AppendElements(&call.out.Bytes(), source.Data(), source.Count(), sizeof(T), reverse);
+  call.out.MarkBinaryEnd();
   return source.Release();
 }
 

@@ -26,6 +26,10 @@ class WriteStage {
   WriteStage(IIoBuffer* buffer, std::pmr::memory_resource* memory) : buffer_(buffer), bytes_(memory) {}
 
   StageBytes& Bytes() { return bytes_; }
+  // Marks everything appended so far as binary data. Text after the mark goes
+  // to the buffer through its text form, so the buffer can tell a command that
+  // already ends with the write terminator from block data that happens to.
+  void MarkBinaryEnd() { text_from_ = bytes_.size(); }
   // Hands the waiting bytes to the buffer (with the flush request on the
   // last write). E_UNEXPECTED when the buffer takes fewer bytes than offered.
   [[nodiscard]] HRESULT Send(bool flush);
@@ -33,8 +37,11 @@ class WriteStage {
   bool SwapBytes() { return buffer_->GetSwapBytes(); }
 
  private:
+  [[nodiscard]] HRESULT SendBinary(std::string_view bytes, bool flush);
+
   IIoBuffer* buffer_;
   StageBytes bytes_;
+  size_t text_from_ = 0;
 };
 
 // What every handler works with: the output, the enumeration formatter (may
