@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ivic/com_apartment.h"
+#include "ivic/com_calls.h"
 #include "ivic/interface_table.h"
 #include "ivic/session_bridge.h"
 #include "ivic/status_map.h"
@@ -22,11 +23,12 @@ CBstr ToBstr(ViConstString text) {
   return out;
 }
 
-VARIANT_BOOL ToVariantBool(ViBoolean value) { return value != 0 ? VARIANT_TRUE : VARIANT_FALSE; }
+}  // namespace
 
-// Registers the driver under a new session. Every step made so far is undone
-// on failure; the text goes to session 0, since no session remains.
-ViStatus RegisterDriver(IIviDriver* driver, ViSession* vi) {
+// Every step made so far is undone on failure; the text goes to session 0,
+// since no session remains.
+ViStatus IviC_CreateSession(IIviDriver* driver, ViSession* vi) {
+  *vi = 0;
   ViSession session = 0;
   if (const ViStatus status = IviSession_New(&session)) return IviC_SetErrorFromStatus(0, status);
   ComPtr<IGlobalInterfaceTable> table;
@@ -47,13 +49,6 @@ ViStatus RegisterDriver(IIviDriver* driver, ViSession* vi) {
   }
   *vi = session;
   return 0;
-}
-
-}  // namespace
-
-ViStatus IviC_CreateSession(IIviDriver* driver, ViSession* vi) {
-  *vi = 0;
-  return RegisterDriver(driver, vi);
 }
 
 ViStatus IviC_ReleaseSession(ViSession vi) {
@@ -86,8 +81,8 @@ ViStatus IviC_InitWithOptions(ViConstString resource, ViBoolean id_query, ViBool
   }
   const CBstr resource_text = ToBstr(resource);
   const CBstr option_text = ToBstr(options);
-  const HRESULT initialized =
-      driver->Initialize(resource_text.Get(), ToVariantBool(id_query), ToVariantBool(reset), option_text.Get());
+  const HRESULT initialized = driver->Initialize(resource_text.Get(), ToComValue<VARIANT_BOOL>(id_query),
+                                                 ToComValue<VARIANT_BOOL>(reset), option_text.Get());
   if (FAILED(initialized)) return IviC_StatusFromHResult(0, initialized);
   ViSession session = 0;
   if (const ViStatus status = IviC_CreateSession(driver.Get(), &session)) {
