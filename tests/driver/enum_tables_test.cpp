@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 #include "quobel_enums.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(EnumTables, EveryTableConvertsBothWaysForEveryModel) {
     for (std::wstring_view model : kModels) {
       SCOPED_TRACE(testing::Message() << "line " << row.line << ", model '" << std::string(model.begin(), model.end())
                                       << "'");
-      FakeErrorReporter reporter;
+      CRecordingErrorReporter reporter;
       std::wstring word;
       EXPECT_EQ(FormatEnumValue(reporter, row.type, row.member, model, row.value, &word), S_OK);
       EXPECT_EQ(word, row.word);
@@ -76,7 +76,7 @@ TEST(EnumTables, EveryTableConvertsBothWaysForEveryModel) {
 }
 
 TEST(EnumTables, RepliesAreTrimmedButMatchedInTheirCase) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   LONG value = 7;
   EXPECT_EQ(ParseEnumValue(reporter, L"VARIANT_BOOL", L"", L"QuobelP", L" \t0\r\n", &value), S_OK);
   EXPECT_EQ(value, 0);
@@ -130,7 +130,7 @@ TEST(EnumTables, FailuresAreReportedOnceWithTheirMessage) {
   for (const FailureRow& row : kFailureRows) {
     for (std::wstring_view model : kModels) {
       SCOPED_TRACE(testing::Message() << "line " << row.line);
-      FakeErrorReporter reporter;
+      CRecordingErrorReporter reporter;
       std::wstring word = L"untouched";
       LONG value = 99;
       const HRESULT hr = row.format ? FormatEnumValue(reporter, row.type, row.member, model, row.value, &word)
@@ -300,7 +300,7 @@ TEST(EnumTablesDeathTest, ConcurrentFirstCallsSeeCompleteTables) {
       threads.emplace_back([&, t] {
         ready.fetch_add(1);
         while (ready.load() < kThreads) std::this_thread::yield();
-        FakeErrorReporter reporter;
+        CRecordingErrorReporter reporter;
         for (size_t i = 0; i < std::size(kWordRows); ++i) {
           const WordRow& row = kWordRows[(i + static_cast<size_t>(t)) % std::size(kWordRows)];
           std::wstring word;

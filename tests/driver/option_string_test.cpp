@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -106,7 +106,7 @@ const OptionRow kOptionRows[] = {
 TEST(OptionString, EveryFormLeavesItsFlagsMapsAndReports) {
   for (const OptionRow& row : kOptionRows) {
     SCOPED_TRACE(testing::Message() << "line " << row.line << ": " << WideToNarrow(row.text));
-    FakeErrorReporter reporter;
+    CRecordingErrorReporter reporter;
     COptionSettings settings;
     EXPECT_EQ(ParseOptionString(reporter, row.text, &settings), row.hr);
     EXPECT_EQ(settings.options, row.options);
@@ -119,7 +119,7 @@ TEST(OptionString, EveryFormLeavesItsFlagsMapsAndReports) {
 }
 
 TEST(OptionString, StartsFromTheFlagsItIsGivenAndEmptiesOnlyTheOptionMap) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   COptionSettings settings;
   settings.options.Simulate = true;
   settings.option_map[L"stale"] = L"1";
@@ -141,7 +141,7 @@ TEST(OptionString, StartsFromTheFlagsItIsGivenAndEmptiesOnlyTheOptionMap) {
 }
 
 TEST(OptionString, LookupsMatchNamesInAnyCase) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   COptionSettings settings;
   ASSERT_EQ(ParseOptionString(reporter, L"Foo=Bar, DriverSetup=NumPhases:3", &settings), S_OK);
   EXPECT_EQ(GetDriverSetupOption(settings, L"NumPhases"), L"3");
@@ -200,7 +200,7 @@ class RecordingTraceSink : public ITraceSettingsSink {
 };
 
 TEST(DriverSetup, TraceItemsReachTheSinkConvertedAndInOrder) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   COptionSettings settings;
   RecordingTraceSink sink;
   ASSERT_EQ(ParseOptionString(reporter,
@@ -215,7 +215,7 @@ TEST(DriverSetup, TraceItemsReachTheSinkConvertedAndInOrder) {
 }
 
 TEST(DriverSetup, CountsBeyondThirtyTwoBitsAreClamped) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   COptionSettings settings;
   RecordingTraceSink sink;
   ASSERT_EQ(ProcessDriverSetup(reporter,
@@ -228,7 +228,7 @@ TEST(DriverSetup, CountsBeyondThirtyTwoBitsAreClamped) {
 }
 
 TEST(DriverSetup, ARefusedTraceSwitchEndsTheProcessingWithoutAReport) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   COptionSettings settings;
   RecordingTraceSink sink;
   sink.trace_result = E_UNEXPECTED;
@@ -242,7 +242,7 @@ TEST(DriverSetup, ARefusedTraceSwitchEndsTheProcessingWithoutAReport) {
 }
 
 TEST(DriverSetup, AnUncheckedBooleanNeverReachesTheSink) {
-  FakeErrorReporter reporter;
+  CRecordingErrorReporter reporter;
   COptionSettings settings;
   RecordingTraceSink sink;
   EXPECT_EQ(ProcessDriverSetup(reporter, L"TraceArray=sometimes", &settings, &sink), kUnknownOptionValue);

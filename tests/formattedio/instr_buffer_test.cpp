@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/formattedio/fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 #include "tests/formattedio/scripted_low_level_io_support.h"
 
 namespace {
 
-using formattedio_test::CRecordingErrorReporter;
+
 using formattedio_test::CScriptedLowLevelIo;
 using Chunk = CScriptedLowLevelIo::Chunk;
 
@@ -139,13 +139,13 @@ TEST_F(InstrBufferTest, UngetAfterTheLastByteGivesBackTheLastDataByte) {
 
 TEST_F(InstrBufferTest, UngetWithNothingReadReportsMessage20) {
   const std::wstring detail = L"Can't push character back into read buffer.  Buffer has not been read from.";
-  EXPECT_EQ(buffer_.UngetChar(), formattedio_test::kOutOfMemoryReport);
+  EXPECT_EQ(buffer_.UngetChar(), CRecordingErrorReporter::ResultOf(20));
   EXPECT_EQ(reporter_.LastDetail(), detail);
   io_.AddMessage("ab\r\n");
   char c = 0;
   ASSERT_EQ(buffer_.GetChar(&c), S_MORE_DATA);
   EXPECT_EQ(buffer_.FlushRead(), S_OK);
-  EXPECT_EQ(buffer_.UngetChar(), formattedio_test::kOutOfMemoryReport);
+  EXPECT_EQ(buffer_.UngetChar(), CRecordingErrorReporter::ResultOf(20));
 }
 
 TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
@@ -153,17 +153,17 @@ TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
   io_.AddFailure(timeout);
   char c = 0;
   EXPECT_EQ(buffer_.GetChar(&c), timeout);
-  EXPECT_TRUE(reporter_.reports.empty());
+  EXPECT_TRUE(reporter_.Reports().empty());
 }
 
 TEST_F(InstrBufferTest, RefusesNullBuffersAndNegativeCounts) {
-  EXPECT_EQ(buffer_.Read(static_cast<BYTE*>(nullptr), 1, nullptr, false), formattedio_test::kNullPointerReport);
-  EXPECT_EQ(buffer_.Read(static_cast<BSTR*>(nullptr), 1, false), formattedio_test::kNullPointerReport);
-  EXPECT_EQ(buffer_.Read(static_cast<SAFEARRAY**>(nullptr), 1, false), formattedio_test::kNullPointerReport);
-  ASSERT_EQ(reporter_.reports.size(), 3u);
-  EXPECT_EQ(reporter_.reports[0].args[0], L"pBuf");
-  EXPECT_EQ(reporter_.reports[1].args[0], L"pbstrBuf");
-  EXPECT_EQ(reporter_.reports[2].args[0], L"ppsaBuf");
+  EXPECT_EQ(buffer_.Read(static_cast<BYTE*>(nullptr), 1, nullptr, false), CRecordingErrorReporter::ResultOf(22));
+  EXPECT_EQ(buffer_.Read(static_cast<BSTR*>(nullptr), 1, false), CRecordingErrorReporter::ResultOf(22));
+  EXPECT_EQ(buffer_.Read(static_cast<SAFEARRAY**>(nullptr), 1, false), CRecordingErrorReporter::ResultOf(22));
+  ASSERT_EQ(reporter_.Reports().size(), 3u);
+  EXPECT_EQ(reporter_.Reports()[0].args[0], L"pBuf");
+  EXPECT_EQ(reporter_.Reports()[1].args[0], L"pbstrBuf");
+  EXPECT_EQ(reporter_.Reports()[2].args[0], L"ppsaBuf");
   BYTE b[1];
   EXPECT_EQ(buffer_.Read(b, -1, nullptr, false), E_INVALIDARG);
   EXPECT_EQ(buffer_.ReadDirect(b, -1, nullptr, false), E_INVALIDARG);
@@ -316,7 +316,7 @@ TEST_F(InstrBufferTest, FailedFlushKeepsTheCommandForAnotherTry) {
 
 TEST_F(InstrBufferTest, ShortSendReportsMessage42AndDropsTheBytes) {
   io_.ShortNextWrite(3);
-  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), formattedio_test::kIoErrorReport);
+  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), CRecordingErrorReporter::ResultOf(42));
   EXPECT_EQ(reporter_.LastDetail(), L"Flush of formatted I/O write buffer only successfully sent 3 of 5 bytes to the device.");
   EXPECT_EQ(buffer_.FlushWrite(true), S_OK);
   EXPECT_EQ(io_.writes.size(), 1u);
@@ -330,8 +330,8 @@ TEST_F(InstrBufferTest, SafeArrayWriteChecksTheArrayAndItsCount) {
   EXPECT_EQ(buffer_.Write(bytes.Get(), 2, &taken, true), S_OK);
   EXPECT_EQ(taken, 2);
   CSafeArray shorts(SafeArrayCreateVector(VT_I2, 0, 3));
-  EXPECT_EQ(buffer_.Write(shorts.Get(), 1, &taken, true), formattedio_test::kInvalidValueReport);
-  EXPECT_EQ(buffer_.Write(static_cast<SAFEARRAY*>(nullptr), 1, &taken, true), formattedio_test::kNullPointerReport);
+  EXPECT_EQ(buffer_.Write(shorts.Get(), 1, &taken, true), CRecordingErrorReporter::ResultOf(8));
+  EXPECT_EQ(buffer_.Write(static_cast<SAFEARRAY*>(nullptr), 1, &taken, true), CRecordingErrorReporter::ResultOf(22));
   ASSERT_EQ(io_.writes.size(), 1u);
   EXPECT_EQ(io_.writes[0].bytes, "ab\n");
 }
@@ -340,7 +340,7 @@ TEST_F(InstrBufferTest, BufferSizesChangeBySideAndRefuseSizesBelowOne) {
   LONG size = 0;
   EXPECT_EQ(buffer_.GetReadBufferSize(nullptr), E_POINTER);
   EXPECT_EQ(buffer_.GetWriteBufferSize(nullptr), E_POINTER);
-  EXPECT_TRUE(reporter_.reports.empty());
+  EXPECT_TRUE(reporter_.Reports().empty());
   EXPECT_EQ(buffer_.SetBufferSize(3, 10), S_OK);
   EXPECT_EQ(buffer_.SetBufferSize(2, 0), E_INVALIDARG);
   EXPECT_EQ(buffer_.Write("VOLT", nullptr, false), S_OK);

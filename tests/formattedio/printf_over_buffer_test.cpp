@@ -1,7 +1,7 @@
 // The printf engine over the instrument buffer: what reaches the wire.
 #include <gtest/gtest.h>
 
-#include "fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 #include "formattedio/formatted_io.h"
 #include "formattedio/instr_buffer.h"
 #include "scripted_low_level_io_support.h"
@@ -18,7 +18,7 @@ class PrintfOverBufferTest : public ::testing::Test {
     return all;
   }
   CScriptedLowLevelIo io_;
-  formattedio_test::CRecordingErrorReporter reporter_;
+  CRecordingErrorReporter reporter_;
   CInstrBuffer buffer_{&io_, &reporter_, "\n", "\n"};
 };
 

@@ -1,7 +1,7 @@
 // Counts that come from the caller through "#".
 #include <gtest/gtest.h>
 
-#include "fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 #include "formattedio/instr_buffer.h"
 #include "formattedio/scanf_engine.h"
 #include "scripted_low_level_io_support.h"
@@ -17,7 +17,7 @@ TEST(ScanCounts, ANegativeCountIsRefusedWhicheverHashItComesFrom) {
     SCOPED_TRACE(r.line);
     formattedio_test::CScriptedLowLevelIo io;
     io.AddMessage("1,2,3\n");
-    formattedio_test::CRecordingErrorReporter reporter;
+    CRecordingErrorReporter reporter;
     CInstrBuffer buffer(&io, &reporter, "\n", "\n");
     LONG width = r.first, count = r.second;
     LONG values[3] = {};

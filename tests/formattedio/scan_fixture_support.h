@@ -11,7 +11,7 @@
 #include "driver/i_enum_formatter.h"
 #include "formattedio/instr_buffer.h"
 #include "formattedio/scanf_engine.h"
-#include "tests/formattedio/fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 #include "tests/formattedio/scripted_low_level_io_support.h"
 
 namespace formattedio_test {

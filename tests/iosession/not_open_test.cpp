@@ -2,24 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_error_reporter_support.h"
+#include "recording_error_reporter.h"
 
 namespace {
 
 TEST(CheckOpen, AnOpenSessionPassesWithoutAReport) {
-  CRecordingReporter reporter;
+  CRecordingErrorReporter reporter;
   EXPECT_EQ(CheckOpen(true, &reporter), S_OK);
   EXPECT_EQ(CheckOpen(true, nullptr), S_OK);
-  EXPECT_TRUE(reporter.reports.empty());
+  EXPECT_TRUE(reporter.Reports().empty());
 }
 
 TEST(CheckOpen, AClosedSessionRaisesMessage12WithAnEmptyDetail) {
-  CRecordingReporter reporter;
-  reporter.result = MakeHResult(0x8004701Du);
-  EXPECT_EQ(CheckOpen(false, &reporter), reporter.result);
-  ASSERT_EQ(reporter.reports.size(), 1u);
-  EXPECT_EQ(reporter.reports[0].method, "ReportNotConnected");
-  EXPECT_EQ(reporter.reports[0].args, std::vector<std::wstring>{L""});
+  CRecordingErrorReporter reporter;
+  EXPECT_EQ(CheckOpen(false, &reporter), MakeHResult(0x8004701Du));
+  EXPECT_EQ(reporter.Reports(), (std::vector<ReportRecord>{{"ReportNotConnected", 12, {L""}}}));
 }
 
 TEST(CheckOpen, WithoutAReporterTheRefusalStillFails) {

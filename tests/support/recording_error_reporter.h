@@ -1,4 +1,4 @@
-// FakeErrorReporter: an IErrorReporter for tests that records every call (the
+// CRecordingErrorReporter: an IErrorReporter for tests that records every call (the
 // operation's name, the message id it raises and its arguments as text) and
 // returns the message's HRESULT. It formats no text and sets no thread error
 // information.
@@ -20,13 +20,17 @@ struct ReportRecord {
 
 void PrintTo(const ReportRecord& record, std::ostream* os);
 
-class FakeErrorReporter : public IErrorReporter {
+class CRecordingErrorReporter : public IErrorReporter {
  public:
   // The HRESULT of message `id` in the driver's message table (E_FAIL for an id it lacks).
   static HRESULT ResultOf(LONG id);
 
   const std::vector<ReportRecord>& Reports() const { return reports_; }
   void Clear() { reports_.clear(); }
+  // The operations recorded, in order.
+  std::vector<std::string> Operations() const;
+  // The last argument of the last report (its detail for most operations).
+  std::wstring LastDetail() const;
 
   HRESULT ReportText(HRESULT hr, std::wstring_view text) override;
   HRESULT ReportMessage(LONG id, InsertList inserts) override;
