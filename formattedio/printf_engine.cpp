@@ -139,11 +139,7 @@ HRESULT Printf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, const wchar_t*
   if (!format) return E_INVALIDARG;
   va_list list;
   va_start(list, format);
-  va_list copy;
-  va_copy(copy, list);
-  ArgCursor args(&copy);
-  const HRESULT hr = VPrintf(buffer, enum_formatter, format, args);
-  va_end(copy);
+  const HRESULT hr = WithCopiedArgs(list, [&](ArgCursor& args) { return VPrintf(buffer, enum_formatter, format, args); });
   va_end(list);
   return hr;
 }
@@ -162,11 +158,8 @@ HRESULT FormatToString(std::wstring* out, IEnumFormatter* enum_formatter, const 
   if (!format) return E_INVALIDARG;
   va_list list;
   va_start(list, format);
-  va_list copy;
-  va_copy(copy, list);
-  ArgCursor args(&copy);
-  const HRESULT hr = VFormatToString(out, enum_formatter, format, args);
-  va_end(copy);
+  const HRESULT hr =
+      WithCopiedArgs(list, [&](ArgCursor& args) { return VFormatToString(out, enum_formatter, format, args); });
   va_end(list);
   return hr;
 }

@@ -85,11 +85,7 @@ HRESULT Scanf(IIoBuffer* buffer, IEnumFormatter* enums, const wchar_t* format, .
   if (!format) return E_INVALIDARG;
   va_list list;
   va_start(list, format);
-  va_list copy;
-  va_copy(copy, list);
-  ArgCursor args(&copy);
-  const HRESULT hr = VScanf(buffer, enums, format, args);
-  va_end(copy);
+  const HRESULT hr = WithCopiedArgs(list, [&](ArgCursor& args) { return VScanf(buffer, enums, format, args); });
   va_end(list);
   return hr;
 }

@@ -2,6 +2,7 @@
 
 #include "driver/quobel_aggregate.h"
 #include "module/module_lock.h"
+#include "platform/static_class_factory.h"
 
 namespace {
 
@@ -23,21 +24,8 @@ HRESULT CreateAggregated(IUnknown* outer, void** object) {
   return S_OK;
 }
 
-class CQuobelClassFactory final : public IClassFactory {
+class CQuobelClassFactory final : public CStaticClassFactory {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<IClassFactory>()) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  // References to the factory do not lock the module; LockServer does.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;

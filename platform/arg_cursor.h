@@ -27,3 +27,15 @@ class ArgCursor {
  private:
   va_list* args_;
 };
+
+// Runs body(cursor) over a copy of a variadic entry point's list, so the
+// entry's own list is never advanced or ended by the engines.
+template <class Body>
+auto WithCopiedArgs(va_list list, Body&& body) {
+  va_list copy;
+  va_copy(copy, list);
+  ArgCursor cursor(&copy);
+  auto result = body(cursor);
+  va_end(copy);
+  return result;
+}

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/com_runtime_detail.h"
+#include "platform/static_class_factory.h"
 
 namespace {
 
@@ -85,20 +86,8 @@ CGlobalInterfaceTable& Table() {
   return *table;
 }
 
-class CGlobalInterfaceTableFactory final : public IClassFactory {
+class CGlobalInterfaceTableFactory final : public CStaticClassFactory {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<IClassFactory>()) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
