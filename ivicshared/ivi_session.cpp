@@ -31,7 +31,7 @@ int32_t Guarded(Body&& body) noexcept {
 template <class Body>
 int32_t WithSession(uint32_t handle, Body&& body) noexcept {
   return Guarded([&]() -> int32_t {
-    CIviSession* session = CSessionTable::Instance().Find(handle);
+    CIviSession* session = CSessionTable::Find(handle);
     if (!session) return IVISESSION_ERROR_INVALID_SESSION;
     return body(*session);
   });

@@ -2,6 +2,32 @@
 
 #include <limits>
 
+namespace detail {
+
+thread_local constinit CLastFound last_found [[gnu::tls_model("initial-exec")]]{};
+
+}  // namespace detail
+
+namespace {
+
+using detail::CLastFound;
+using detail::last_found;
+
+// Keeps the session of last_found alive until the thread's next miss, or its
+// end, when last_found is cleared so that nothing reaches a freed session.
+struct CLastFoundOwner {
+  std::shared_ptr<CIviSession> session;
+  ~CLastFoundOwner() { last_found = CLastFound{}; }
+};
+
+void Remember(uint32_t handle, std::shared_ptr<CIviSession> session) {
+  thread_local CLastFoundOwner owner;
+  last_found = CLastFound{handle, session.get()};
+  owner.session = std::move(session);
+}
+
+}  // namespace
+
 CSessionTable& CSessionTable::Instance() {
   // Never destroyed: sessions left open at exit stay valid for threads and
   // static destructors that still reach them.
@@ -18,24 +44,17 @@ bool CSessionTable::Add(uint32_t* handle) {
   return true;
 }
 
-CIviSession* CSessionTable::Find(uint32_t handle) {
-  struct LastFound {
-    uint32_t handle = 0;
-    std::shared_ptr<CIviSession> session;
-  };
-  thread_local LastFound last;
-  if (last.handle == handle && last.session && !last.session->disposed.load(std::memory_order_acquire)) {
-    return last.session.get();
-  }
-  std::shared_ptr<CIviSession> session;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    const auto found = sessions_.find(handle);
-    if (found != sessions_.end()) session = found->second;
-  }
-  last.handle = handle;
-  last.session = std::move(session);
-  return last.session.get();
+CIviSession* CSessionTable::FindMissed(uint32_t handle) {
+  std::shared_ptr<CIviSession> session = Instance().Lookup(handle);
+  CIviSession* const found = session.get();
+  Remember(handle, std::move(session));
+  return found;
+}
+
+std::shared_ptr<CIviSession> CSessionTable::Lookup(uint32_t handle) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto found = sessions_.find(handle);
+  return found != sessions_.end() ? found->second : nullptr;
 }
 
 std::shared_ptr<CIviSession> CSessionTable::Remove(uint32_t handle) {

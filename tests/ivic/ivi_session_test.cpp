@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,23 @@ TEST_F(SessionTest, ErrorsOfSessionsAndOfSessionZeroAreApart) {
   EXPECT_EQ(TakeError(vi_), std::make_pair(-1, std::string("session")));
 }
 
+TEST_F(SessionTest, SessionUsedHereIsRefusedOnceDisposedOnAnotherThread) {
+  uint32_t data = 0;
+  ASSERT_EQ(IviSession_SetDataPtr(vi_, 42), 0);
+  ASSERT_EQ(IviSession_GetDataPtr(vi_, &data), 0);  // this thread knows the session now
+  std::thread([&] { EXPECT_EQ(IviSession_Dispose(vi_), 0); }).join();
+  EXPECT_EQ(IviSession_GetDataPtr(vi_, &data), kInvalid);
+  EXPECT_EQ(IviSession_Lock(vi_, nullptr), kInvalid);
+  EXPECT_EQ(IviSession_SetError(vi_, -1, "x"), kInvalid);
+
+  uint32_t next = 0;
+  ASSERT_EQ(IviSession_New(&next), 0);
+  EXPECT_EQ(IviSession_SetDataPtr(next, 7), 0);
+  EXPECT_EQ(IviSession_GetDataPtr(next, &data), 0);
+  EXPECT_EQ(data, 7u);
+  EXPECT_EQ(IviSession_Dispose(next), 0);
+}
+
 TEST_F(SessionTest, CallerHasLockFlagTakesAndReleasesOneHold) {
   uint16_t has_lock = 0;
   EXPECT_EQ(IviSession_Lock(vi_, &has_lock), 0);
@@ -148,6 +166,31 @@ TEST_F(SessionTest, LockIsRecursiveAndHoldsOffOtherThreads) {
   IviSession_Unlock(vi_, nullptr);
   waiter.join();
   EXPECT_TRUE(acquired);
+}
+
+// A process that has never started a thread takes and releases the lock
+// without atomic operations; a hold taken then must still hold off the first
+// thread started later, and its release must wake that thread. The check runs
+// in a new process, which starts with one thread.
+TEST(SessionLockTest, HoldTakenBeforeTheFirstThreadHoldsItOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto handover = [] {
+    uint32_t vi = 0;
+    if (IviSession_New(&vi) != 0 || IviSession_Lock(vi, nullptr) != 0) std::_Exit(1);
+    std::atomic<bool> acquired{false};
+    std::thread waiter([&] {
+      if (IviSession_Lock(vi, nullptr) == 0) acquired = true;
+      IviSession_Unlock(vi, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (acquired) std::_Exit(2);
+    IviSession_Unlock(vi, nullptr);
+    for (int i = 0; i < 500 && !acquired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!acquired) std::_Exit(3);  // never woken
+    waiter.join();
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(handover(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SessionTest, LockExcludesOtherThreadsUnderContention) {
