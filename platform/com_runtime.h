@@ -53,6 +53,8 @@ struct IGlobalInterfaceTable : IUnknown {
   // Drops the registration; an unknown cookie gives E_INVALIDARG.
   virtual HRESULT RevokeInterfaceFromGlobal(DWORD cookie) = 0;
   // A new reference to the registered object as `iid`; an unknown cookie gives E_INVALIDARG.
+  // The object's QueryInterface runs while the table is locked, so that a
+  // revoke cannot end the object mid-get; it must not use the table itself.
   virtual HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID iid, void** object) = 0;
 
  protected:

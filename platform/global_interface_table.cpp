@@ -60,17 +60,13 @@ class CGlobalInterfaceTable final : public IGlobalInterfaceTable {
   HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID iid, void** object) override {
     if (!object) return E_INVALIDARG;
     *object = nullptr;
-    IUnknown* held = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const auto entry = entries_.find(cookie);
-      if (entry == entries_.end()) return E_INVALIDARG;
-      held = entry->second;
-      held->AddRef();  // keeps it alive against a revoke on another thread
-    }
-    const HRESULT hr = held->QueryInterface(iid, object);
-    held->Release();
-    return hr;
+    // The query runs under the lock, so the reference it hands out is taken
+    // before a revoke on another thread can drop the table's own: the object
+    // cannot end mid-get, and no extra reference of the table's is needed.
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto entry = entries_.find(cookie);
+    if (entry == entries_.end()) return E_INVALIDARG;
+    return entry->second->QueryInterface(iid, object);
   }
 
  private:

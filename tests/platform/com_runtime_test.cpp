@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <set>
 #include <thread>
@@ -196,6 +197,66 @@ TEST(GlobalInterfaceTable, RefusesWhatItCannotHold) {
   EXPECT_EQ(Git()->RegisterInterfaceInGlobal(nullptr, IidOf<IUnknown>(), &cookie), E_INVALIDARG);
   EXPECT_EQ(Git()->RegisterInterfaceInGlobal(&thing, IidOf<IUnknown>(), nullptr), E_INVALIDARG);
   EXPECT_EQ(thing.refs, 1u);
+}
+
+// A counted object that ends when its count reaches 0 and whose queries can
+// be held half-way, so that a revoke can be started while one is running.
+class EndingThing final : public ITestThing {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    if (hold_queries) {
+      query_entered.count_down();
+      query_may_finish.wait();
+    }
+    if (ended) used_after_end = true;
+    *object = static_cast<ITestThing*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    const ULONG left = --refs;
+    if (left == 0) ended = true;
+    return left;
+  }
+
+  std::atomic<ULONG> refs{1};
+  std::atomic<bool> ended{false};
+  std::atomic<bool> used_after_end{false};
+  std::atomic<bool> hold_queries{false};
+  std::latch query_entered{1};
+  std::latch query_may_finish{1};
+};
+
+TEST(GlobalInterfaceTable, RevokeOnAnotherThreadDoesNotEndAnObjectMidGet) {
+  EndingThing thing;
+  DWORD cookie = 0;
+  ASSERT_EQ(Git()->RegisterInterfaceInGlobal(&thing, IidOf<ITestThing>(), &cookie), S_OK);
+  thing.Release();  // the table's reference is the only one left
+  thing.hold_queries = true;
+
+  IUnknown* got = nullptr;
+  std::thread getter([&] {
+    EXPECT_EQ(Git()->GetInterfaceFromGlobal(cookie, IidOf<IUnknown>(), reinterpret_cast<void**>(&got)), S_OK);
+  });
+  thing.query_entered.wait();
+  std::atomic<bool> revoked{false};
+  std::thread revoker([&] {
+    EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookie), S_OK);
+    revoked = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(thing.ended);
+  thing.query_may_finish.count_down();
+  getter.join();
+  revoker.join();
+
+  EXPECT_TRUE(revoked);
+  EXPECT_FALSE(thing.used_after_end);
+  ASSERT_EQ(got, static_cast<IUnknown*>(&thing));
+  EXPECT_FALSE(thing.ended);  // the get's reference keeps it
+  got->Release();
+  EXPECT_TRUE(thing.ended);
 }
 
 TEST(GlobalInterfaceTable, IsTheBuiltInClassOfCoCreateInstance) {
