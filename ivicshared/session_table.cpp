@@ -15,9 +15,15 @@ using detail::last_found;
 
 // Keeps the session of last_found alive until the thread's next miss, or its
 // end, when last_found is cleared so that nothing reaches a freed session.
+// The pointer is emptied as well: a destructor of another thread-local object
+// that still calls in then keeps its session (never released) instead of
+// releasing this one twice.
 struct CLastFoundOwner {
   std::shared_ptr<CIviSession> session;
-  ~CLastFoundOwner() { last_found = CLastFound{}; }
+  ~CLastFoundOwner() {
+    last_found = CLastFound{};
+    session.reset();
+  }
 };
 
 void Remember(uint32_t handle, std::shared_ptr<CIviSession> session) {
