@@ -1,9 +1,9 @@
 // The process's global interface table and its built-in class object.
 #include <map>
-#include <mutex>
 #include <new>
 
 #include "platform/com_runtime_detail.h"
+#include "platform/light_mutex.h"
 #include "platform/static_class_factory.h"
 
 namespace {
@@ -30,7 +30,7 @@ class CGlobalInterfaceTable final : public IGlobalInterfaceTable {
     IUnknown* held = nullptr;
     RETURN_IF_FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&held)));
     try {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<CLightMutex> lock(mutex_);
       DWORD next = next_cookie_;
       while (next == 0 || entries_.count(next) != 0) ++next;
       entries_.emplace(next, held);
@@ -46,7 +46,7 @@ class CGlobalInterfaceTable final : public IGlobalInterfaceTable {
   HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
     IUnknown* held = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<CLightMutex> lock(mutex_);
       const auto entry = entries_.find(cookie);
       if (entry == entries_.end()) return E_INVALIDARG;
       held = entry->second;
@@ -63,14 +63,14 @@ class CGlobalInterfaceTable final : public IGlobalInterfaceTable {
     // The query runs under the lock, so the reference it hands out is taken
     // before a revoke on another thread can drop the table's own: the object
     // cannot end mid-get, and no extra reference of the table's is needed.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CLightMutex> lock(mutex_);
     const auto entry = entries_.find(cookie);
     if (entry == entries_.end()) return E_INVALIDARG;
     return entry->second->QueryInterface(iid, object);
   }
 
  private:
-  std::mutex mutex_;
+  CLightMutex mutex_;
   std::map<DWORD, IUnknown*> entries_;  // each holds one reference
   DWORD next_cookie_ = 1;
 };
