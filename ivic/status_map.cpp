@@ -24,8 +24,7 @@ ViStatus StoreError(ViSession vi, ViStatus status, std::wstring_view text) {
 
 }  // namespace
 
-ViStatus IviC_StatusFromHResult(ViSession vi, HRESULT hr) {
-  if (hr == S_OK) return 0;
+ViStatus IviC_StatusFromOtherHResult(ViSession vi, HRESULT hr) {
   const auto& map = IviCTables().status_of_hresult;
   const auto found = map.find(hr);
   const ViStatus status = found != map.end() ? found->second : FAILED(hr) ? kStatusUnmapped : 0;

@@ -15,7 +15,11 @@ inline constexpr ViStatus kStatusUnmapped = VQQUOBEL_ERROR_UNMAPPED;
 // session's error alone; any other status becomes the session's error, with
 // the text of the thread's COM error information or, when there is none, the
 // status's own text (an earlier error is never left standing for it).
-ViStatus IviC_StatusFromHResult(ViSession vi, HRESULT hr);
+// S_OK, the answer of nearly every call, is settled inline.
+ViStatus IviC_StatusFromOtherHResult(ViSession vi, HRESULT hr);
+inline ViStatus IviC_StatusFromHResult(ViSession vi, HRESULT hr) {
+  return hr == S_OK ? 0 : IviC_StatusFromOtherHResult(vi, hr);
+}
 
 // Sets the session's error to status and the description of the thread's COM
 // error information, which it takes; without error information the session's
