@@ -6,17 +6,24 @@
 
 namespace {
 
+// The map, reached on every accessor call through one guard check instead
+// of the calls that fill it on first use.
+const CIviCAttributeMap& Map() {
+  static const CIviCAttributeMap& map = CIviCAttributeMap::Instance();
+  return map;
+}
+
 template <class T, class... Value>
 ViStatus GetAttribute(ViSession vi, ViConstString rep_cap, ViAttr id, Value... value) {
   typename AttrValue<T>::Getter getter = nullptr;
-  if (const ViStatus status = CIviCAttributeMap::Instance().GetGetter<T>(vi, id, &getter)) return status;
+  if (const ViStatus status = Map().GetGetter<T>(vi, id, &getter)) return status;
   return getter(vi, rep_cap, value...);
 }
 
 template <class T>
 ViStatus SetAttribute(ViSession vi, ViConstString rep_cap, ViAttr id, T value) {
   typename AttrValue<T>::Setter setter = nullptr;
-  if (const ViStatus status = CIviCAttributeMap::Instance().GetSetter<T>(vi, id, &setter)) return status;
+  if (const ViStatus status = Map().GetSetter<T>(vi, id, &setter)) return status;
   return setter(vi, rep_cap, value);
 }
 

@@ -2,13 +2,11 @@
 
 #include "platform/com_runtime.h"
 
-HRESULT IviC_EnsureComInitialized() {
-  // Read on every call, so reached without a call: constant-initialised (no
-  // guard) and initial-exec (no trip through the dynamic linker). The one
-  // byte fits the static TLS reserve that a module loaded by dlopen, as
-  // CoCreateInstance loads this one, may use.
-  thread_local constinit bool initialized_here [[gnu::tls_model("initial-exec")]] = false;
-  if (initialized_here) return 0;
+namespace detail {
+
+thread_local constinit bool com_initialized_here [[gnu::tls_model("initial-exec")]] = false;
+
+HRESULT InitializeCom() {
   const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (hr == RPC_E_CHANGED_MODE) return 0;
   if (hr == S_FALSE) {
@@ -17,6 +15,8 @@ HRESULT IviC_EnsureComInitialized() {
     return 0;
   }
   if (FAILED(hr)) return hr;
-  initialized_here = true;
+  com_initialized_here = true;
   return 0;
 }
+
+}  // namespace detail
