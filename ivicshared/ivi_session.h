@@ -10,7 +10,11 @@
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(__clang__)
+/* noplt: callers reach these through the GOT directly, one jump less on
+   every call of an IVI-C function, which makes three of them. */
+#define VQ_IVISESSION_API __attribute__((visibility("default"), noplt))
+#elif defined(__GNUC__)
 #define VQ_IVISESSION_API __attribute__((visibility("default")))
 #else
 #define VQ_IVISESSION_API
