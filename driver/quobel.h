@@ -147,7 +147,7 @@ class Quobel : public _Driver<Quobel>,
   HRESULT FormatAndCall(const wchar_t* command_format, const wchar_t* reply_format, Hook&& hook, Args... args);
   // Simulated answer of a property: its valid entry, else its default.
   template <class T>
-  HRESULT AnswerSimulated(const CPropertySpec& spec, T* val);
+  HRESULT AnswerSimulated(const CPropertyRow& row, T* val);
   // A query method's hook: the constant when simulating, else QueryCommand.
   template <class T>
   HRESULT SimulatedOrQuery(T* val, T simulated);

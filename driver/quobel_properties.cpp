@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr CPropertySpec kProperties[] = {
+constexpr CPropertyRow kProperties[] = {
     // key, get, reply format, put, cache, simulates, ranged, min, max, default, enumeration
     {L"IQuobel.InputEnabled", L"INP?", nullptr, L"INP %{VARIANT_BOOL}s", false, true, false, 0, 0, -1, true},
     {L"IQuobel.OperatingMode", L"MODE?", L"MODE %{QuobelModeEnum}s", L"MODE %{QuobelModeEnum}s", true, true, false,
@@ -27,8 +27,8 @@ constexpr CPropertySpec kProperties[] = {
 
 }  // namespace
 
-const CPropertySpec& Spec(QuobelProperty property) { return kProperties[static_cast<size_t>(property)]; }
+const CPropertyRow& PropertyRow(QuobelProperty property) { return kProperties[static_cast<size_t>(property)]; }
 
-bool InRange(const CPropertySpec& spec, double value) {
-  return std::isfinite(value) && value >= spec.minimum && value <= spec.maximum;
+bool InRange(const CPropertyRow& row, double value) {
+  return std::isfinite(value) && value >= row.minimum && value <= row.maximum;
 }

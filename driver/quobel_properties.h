@@ -20,7 +20,7 @@ enum class QuobelProperty {
   LevelB,
 };
 
-struct CPropertySpec {
+struct CPropertyRow {
   const wchar_t* key;           // cache key, the property's display name
   const wchar_t* get_command;   // null: the property never reads the instrument
   const wchar_t* reply_format;  // null: the hook reads the reply itself
@@ -34,7 +34,7 @@ struct CPropertySpec {
   bool is_enumeration;          // written through the enumeration formatter
 };
 
-const CPropertySpec& Spec(QuobelProperty property);
+const CPropertyRow& PropertyRow(QuobelProperty property);
 
 // Whether the value lies inside the range; NaN and infinities never do.
-bool InRange(const CPropertySpec& spec, double value);
+bool InRange(const CPropertyRow& row, double value);

@@ -59,8 +59,8 @@ HRESULT Quobel::FormatAndCall(const wchar_t* command_format, const wchar_t* repl
 }
 
 template <class T>
-HRESULT Quobel::AnswerSimulated(const CPropertySpec& spec, T* val) {
-  if (!GetCacheEntry<T>(spec.key)->TryGetValue(val)) *val = static_cast<T>(spec.simulated_default);
+HRESULT Quobel::AnswerSimulated(const CPropertyRow& row, T* val) {
+  if (!GetCacheEntry<T>(row.key)->TryGetValue(val)) *val = static_cast<T>(row.simulated_default);
   return S_OK;
 }
 
@@ -73,49 +73,49 @@ HRESULT Quobel::SimulatedOrQuery(T* val, T simulated) {
 
 template <class T>
 HRESULT Quobel::GetProperty(QuobelProperty property, T* val, HRESULT (Quobel::*hook)(T*)) {
-  const CPropertySpec& spec = Spec(property);
-  const bool cached = spec.uses_cache && IsCacheEnabled();
+  const CPropertyRow& row = PropertyRow(property);
+  const bool cached = row.uses_cache && IsCacheEnabled();
   if (property == QuobelProperty::OperatingRange) {
     // A cache-only property: nothing is formatted, sent or simulated.
-    if (cached) GetCacheEntry<T>(spec.key)->TryGetValue(val);
+    if (cached) GetCacheEntry<T>(row.key)->TryGetValue(val);
     return (this->*hook)(val);
   }
-  if (cached && GetCacheEntry<T>(spec.key)->TryGetValue(val)) return S_OK;
-  if (spec.simulates_in_entry && IsSimulating()) return AnswerSimulated(spec, val);
-  const HRESULT hr = FormatAndCall(spec.get_command, spec.reply_format, [&] { return (this->*hook)(val); });
-  if (SUCCEEDED(hr) && cached) GetCacheEntry<T>(spec.key)->SetValue(*val);
+  if (cached && GetCacheEntry<T>(row.key)->TryGetValue(val)) return S_OK;
+  if (row.simulates_in_entry && IsSimulating()) return AnswerSimulated(row, val);
+  const HRESULT hr = FormatAndCall(row.get_command, row.reply_format, [&] { return (this->*hook)(val); });
+  if (SUCCEEDED(hr) && cached) GetCacheEntry<T>(row.key)->SetValue(*val);
   return hr;
 }
 
 template <class T>
 HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*hook)(T)) {
-  const CPropertySpec& spec = Spec(property);
-  const bool cached = spec.uses_cache && IsCacheEnabled();
+  const CPropertyRow& row = PropertyRow(property);
+  const bool cached = row.uses_cache && IsCacheEnabled();
   if (property == QuobelProperty::OperatingRange) {
     if (cached) {
-      CCacheEntry<T>* entry = GetCacheEntry<T>(spec.key);
+      CCacheEntry<T>* entry = GetCacheEntry<T>(row.key);
       if (!quobel_detail::HoldsSameValue(*entry, val)) entry->SetValue(val);
     }
     return (this->*hook)(val);
   }
-  if (spec.ranged && IsRangeCheckEnabled() && !InRange(spec, static_cast<double>(val))) {
+  if (row.ranged && IsRangeCheckEnabled() && !InRange(row, static_cast<double>(val))) {
     return ReportInvalidValue(GetCallContext().MethodName(), L"val", static_cast<double>(val));
   }
-  if (cached && quobel_detail::HoldsSameValue(*GetCacheEntry<T>(spec.key), val)) return S_OK;
+  if (cached && quobel_detail::HoldsSameValue(*GetCacheEntry<T>(row.key), val)) return S_OK;
   const auto argument = quobel_detail::FormatArgument(val);
-  if (spec.simulates_in_entry && IsSimulating()) {
-    if (spec.is_enumeration) {
+  if (row.simulates_in_entry && IsSimulating()) {
+    if (row.is_enumeration) {
       // A value without a command word is refused here as on the instrument.
       std::wstring ignored;
-      RETURN_IF_FAILED(CFormattedIo::FormatToString(&ignored, this, spec.put_command, argument));
+      RETURN_IF_FAILED(CFormattedIo::FormatToString(&ignored, this, row.put_command, argument));
     }
-    GetCacheEntry<T>(spec.key)->SetValue(val);
+    GetCacheEntry<T>(row.key)->SetValue(val);
     if (property == QuobelProperty::OperatingMode) InvalidateLevels();
     return S_OK;
   }
-  const HRESULT hr = FormatAndCall(spec.put_command, nullptr, [&] { return (this->*hook)(val); }, argument);
+  const HRESULT hr = FormatAndCall(row.put_command, nullptr, [&] { return (this->*hook)(val); }, argument);
   if (FAILED(hr)) return hr;
-  if (cached) GetCacheEntry<T>(spec.key)->SetValue(val);
+  if (cached) GetCacheEntry<T>(row.key)->SetValue(val);
   // A mode change resets the levels on the instrument.
   if (property == QuobelProperty::OperatingMode) InvalidateLevels();
   return hr;

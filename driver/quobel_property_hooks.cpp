@@ -76,7 +76,7 @@ HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
 HRESULT Quobel::put_InputEnabledImpl(VARIANT_BOOL) { return WriteCommandNoPoll(); }
 
 HRESULT Quobel::get_LevelAImpl(double* val) {
-  if (IsSimulating()) return AnswerSimulated(Spec(QuobelProperty::LevelA), val);
+  if (IsSimulating()) return AnswerSimulated(PropertyRow(QuobelProperty::LevelA), val);
   return QueryCommand(-2, val);
 }
 
