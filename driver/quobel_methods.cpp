@@ -146,7 +146,7 @@ HRESULT Quobel::ErrorQueryImpl(LONG* code, BSTR* message) {
   *message = nullptr;
   *code = 0;
   HRESULT hr = S_OK;
-  if (!IsSimulating()) hr = GetIoSession()->QueryfNoPoll(std::wstring(L"EER?"), std::wstring(L"%d"), code);
+  if (!IsSimulating()) hr = GetIoSession()->QueryfNoPoll(L"EER?", L"%d", code);
   *code = 0;
   RETURN_IF_FAILED(CopyOut(L"No error.", message));
   return FAILED(hr) ? GetErrorReporter()->ReportUnexpectedResponse(L"") : S_OK;

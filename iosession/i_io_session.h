@@ -22,8 +22,8 @@
 // read format continues after its write format's arguments, whether both run
 // inside VQueryfNoPoll or in separate calls (VPrintfNoPoll, FlushWrite,
 // VScanf). The `...` forms va_copy their list into a local and pass its
-// address. (`format` is a reference and the last named parameter before
-// `...`; GCC's va_start does not depend on the named parameter's type.)
+// address. Their formats are plain wide C strings: the parameter in front of
+// `...` must not be a reference for va_start to be defined.
 //
 // Plain abstract interface: no reference counting; the implementing object's
 // owner ends it. The order of the operations is the order of the virtual
@@ -85,29 +85,28 @@ struct IIoSession {
 
   // Printing with the session's enumeration formatter. Printf flushes with END
   // and polls; VPrintf flushes with the caller's timeout and polls.
-  virtual HRESULT Printf(const std::wstring& format, ...) = 0;
-  virtual HRESULT PrintfNoPoll(const std::wstring& format, ...) = 0;
+  virtual HRESULT Printf(const wchar_t* format, ...) = 0;
+  virtual HRESULT PrintfNoPoll(const wchar_t* format, ...) = 0;
   virtual HRESULT VPrintf(const std::wstring& format, va_list* args, LONG timeout) = 0;
   virtual HRESULT VPrintfNoPoll(const std::wstring& format, va_list* args, LONG timeout) = 0;
 
   // Scanning. The polling forms discard the rest of the message, then poll;
   // the NoPoll forms leave it for the next read and may return S_MORE_DATA.
-  virtual HRESULT Scanf(const std::wstring& format, ...) = 0;
-  virtual HRESULT ScanfNoPoll(const std::wstring& format, ...) = 0;
-  virtual HRESULT ScanfWithTimeout(const std::wstring& format, LONG timeout, ...) = 0;
-  virtual HRESULT ScanfNoPollWithTimeout(const std::wstring& format, LONG timeout, ...) = 0;
+  virtual HRESULT Scanf(const wchar_t* format, ...) = 0;
+  virtual HRESULT ScanfNoPoll(const wchar_t* format, ...) = 0;
+  virtual HRESULT ScanfWithTimeout(const wchar_t* format, LONG timeout, ...) = 0;
+  virtual HRESULT ScanfNoPollWithTimeout(const wchar_t* format, LONG timeout, ...) = 0;
   virtual HRESULT VScanf(const std::wstring& format, va_list* args, LONG timeout) = 0;
   virtual HRESULT VScanfNoPoll(const std::wstring& format, va_list* args, LONG timeout) = 0;
 
   // Query: discard any unread reply, print the write format, flush with END,
   // scan the read format. One argument list: the write format's arguments
   // first, the read format's after them.
-  virtual HRESULT Queryf(const std::wstring& write_format, const std::wstring& read_format, ...) = 0;
-  virtual HRESULT QueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, ...) = 0;
-  virtual HRESULT QueryfWithTimeout(const std::wstring& write_format, const std::wstring& read_format, LONG timeout,
-                                    ...) = 0;
-  virtual HRESULT QueryfNoPollWithTimeout(const std::wstring& write_format, const std::wstring& read_format,
-                                          LONG timeout, ...) = 0;
+  virtual HRESULT Queryf(const wchar_t* write_format, const wchar_t* read_format, ...) = 0;
+  virtual HRESULT QueryfNoPoll(const wchar_t* write_format, const wchar_t* read_format, ...) = 0;
+  virtual HRESULT QueryfWithTimeout(const wchar_t* write_format, const wchar_t* read_format, LONG timeout, ...) = 0;
+  virtual HRESULT QueryfNoPollWithTimeout(const wchar_t* write_format, const wchar_t* read_format, LONG timeout,
+                                          ...) = 0;
   virtual HRESULT VQueryf(const std::wstring& write_format, const std::wstring& read_format, va_list* args,
                           LONG timeout) = 0;
   virtual HRESULT VQueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, va_list* args,

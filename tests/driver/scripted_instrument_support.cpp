@@ -54,7 +54,7 @@ HRESULT ScriptedInstrument::VScanf(const std::wstring& format, va_list* args, LO
   return PollInstrumentStatus();
 }
 
-HRESULT ScriptedInstrument::QueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, ...) {
+HRESULT ScriptedInstrument::QueryfNoPoll(const wchar_t* write_format, const wchar_t* read_format, ...) {
   sent.push_back(write_format);
   calls.push_back("QueryfNoPoll");
   const auto result = results.find("QueryfNoPoll");

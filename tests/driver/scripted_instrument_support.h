@@ -44,5 +44,5 @@ class ScriptedInstrument : public CRecordingSession {
   HRESULT ReadStringNoPoll(std::wstring* text, LONG timeout) override;
   HRESULT QueryNumberNoPoll(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) override;
   HRESULT VScanf(const std::wstring& format, va_list* args, LONG timeout) override;
-  HRESULT QueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, ...) override;
+  HRESULT QueryfNoPoll(const wchar_t* write_format, const wchar_t* read_format, ...) override;
 };

@@ -58,32 +58,32 @@ HRESULT CRecordingSession::LockResource(LONG, LONG, const std::wstring&, std::ws
 HRESULT CRecordingSession::UnlockResource() { return Answer("UnlockResource", "UnlockResource"); }
 HRESULT CRecordingSession::PollInstrumentStatus() { return Answer("PollInstrumentStatus", "PollInstrumentStatus"); }
 
-HRESULT CRecordingSession::Printf(const std::wstring&, ...) { return Answer("Printf", "Printf"); }
-HRESULT CRecordingSession::PrintfNoPoll(const std::wstring&, ...) { return Answer("PrintfNoPoll", "PrintfNoPoll"); }
+HRESULT CRecordingSession::Printf(const wchar_t*, ...) { return Answer("Printf", "Printf"); }
+HRESULT CRecordingSession::PrintfNoPoll(const wchar_t*, ...) { return Answer("PrintfNoPoll", "PrintfNoPoll"); }
 HRESULT CRecordingSession::VPrintf(const std::wstring&, va_list*, LONG) { return Answer("VPrintf", "VPrintf"); }
 HRESULT CRecordingSession::VPrintfNoPoll(const std::wstring&, va_list*, LONG) {
   return Answer("VPrintfNoPoll", "VPrintfNoPoll");
 }
-HRESULT CRecordingSession::Scanf(const std::wstring&, ...) { return Answer("Scanf", "Scanf"); }
-HRESULT CRecordingSession::ScanfNoPoll(const std::wstring&, ...) { return Answer("ScanfNoPoll", "ScanfNoPoll"); }
-HRESULT CRecordingSession::ScanfWithTimeout(const std::wstring&, LONG, ...) {
+HRESULT CRecordingSession::Scanf(const wchar_t*, ...) { return Answer("Scanf", "Scanf"); }
+HRESULT CRecordingSession::ScanfNoPoll(const wchar_t*, ...) { return Answer("ScanfNoPoll", "ScanfNoPoll"); }
+HRESULT CRecordingSession::ScanfWithTimeout(const wchar_t*, LONG, ...) {
   return Answer("ScanfWithTimeout", "ScanfWithTimeout");
 }
-HRESULT CRecordingSession::ScanfNoPollWithTimeout(const std::wstring&, LONG, ...) {
+HRESULT CRecordingSession::ScanfNoPollWithTimeout(const wchar_t*, LONG, ...) {
   return Answer("ScanfNoPollWithTimeout", "ScanfNoPollWithTimeout");
 }
 HRESULT CRecordingSession::VScanf(const std::wstring&, va_list*, LONG) { return Answer("VScanf", "VScanf"); }
 HRESULT CRecordingSession::VScanfNoPoll(const std::wstring&, va_list*, LONG) {
   return Answer("VScanfNoPoll", "VScanfNoPoll");
 }
-HRESULT CRecordingSession::Queryf(const std::wstring&, const std::wstring&, ...) { return Answer("Queryf", "Queryf"); }
-HRESULT CRecordingSession::QueryfNoPoll(const std::wstring&, const std::wstring&, ...) {
+HRESULT CRecordingSession::Queryf(const wchar_t*, const wchar_t*, ...) { return Answer("Queryf", "Queryf"); }
+HRESULT CRecordingSession::QueryfNoPoll(const wchar_t*, const wchar_t*, ...) {
   return Answer("QueryfNoPoll", "QueryfNoPoll");
 }
-HRESULT CRecordingSession::QueryfWithTimeout(const std::wstring&, const std::wstring&, LONG, ...) {
+HRESULT CRecordingSession::QueryfWithTimeout(const wchar_t*, const wchar_t*, LONG, ...) {
   return Answer("QueryfWithTimeout", "QueryfWithTimeout");
 }
-HRESULT CRecordingSession::QueryfNoPollWithTimeout(const std::wstring&, const std::wstring&, LONG, ...) {
+HRESULT CRecordingSession::QueryfNoPollWithTimeout(const wchar_t*, const wchar_t*, LONG, ...) {
   return Answer("QueryfNoPollWithTimeout", "QueryfNoPollWithTimeout");
 }
 HRESULT CRecordingSession::VQueryf(const std::wstring&, const std::wstring&, va_list*, LONG) {

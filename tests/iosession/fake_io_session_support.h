@@ -70,21 +70,21 @@ class CRecordingSession : public IIoSession, public ILowLevelIo {
                        std::wstring* access_key) override;
   HRESULT UnlockResource() override;
   HRESULT PollInstrumentStatus() override;
-  HRESULT Printf(const std::wstring& format, ...) override;
-  HRESULT PrintfNoPoll(const std::wstring& format, ...) override;
+  HRESULT Printf(const wchar_t* format, ...) override;
+  HRESULT PrintfNoPoll(const wchar_t* format, ...) override;
   HRESULT VPrintf(const std::wstring& format, va_list* args, LONG timeout) override;
   HRESULT VPrintfNoPoll(const std::wstring& format, va_list* args, LONG timeout) override;
-  HRESULT Scanf(const std::wstring& format, ...) override;
-  HRESULT ScanfNoPoll(const std::wstring& format, ...) override;
-  HRESULT ScanfWithTimeout(const std::wstring& format, LONG timeout, ...) override;
-  HRESULT ScanfNoPollWithTimeout(const std::wstring& format, LONG timeout, ...) override;
+  HRESULT Scanf(const wchar_t* format, ...) override;
+  HRESULT ScanfNoPoll(const wchar_t* format, ...) override;
+  HRESULT ScanfWithTimeout(const wchar_t* format, LONG timeout, ...) override;
+  HRESULT ScanfNoPollWithTimeout(const wchar_t* format, LONG timeout, ...) override;
   HRESULT VScanf(const std::wstring& format, va_list* args, LONG timeout) override;
   HRESULT VScanfNoPoll(const std::wstring& format, va_list* args, LONG timeout) override;
-  HRESULT Queryf(const std::wstring& write_format, const std::wstring& read_format, ...) override;
-  HRESULT QueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, ...) override;
-  HRESULT QueryfWithTimeout(const std::wstring& write_format, const std::wstring& read_format, LONG timeout,
+  HRESULT Queryf(const wchar_t* write_format, const wchar_t* read_format, ...) override;
+  HRESULT QueryfNoPoll(const wchar_t* write_format, const wchar_t* read_format, ...) override;
+  HRESULT QueryfWithTimeout(const wchar_t* write_format, const wchar_t* read_format, LONG timeout,
                             ...) override;
-  HRESULT QueryfNoPollWithTimeout(const std::wstring& write_format, const std::wstring& read_format, LONG timeout,
+  HRESULT QueryfNoPollWithTimeout(const wchar_t* write_format, const wchar_t* read_format, LONG timeout,
                                   ...) override;
   HRESULT VQueryf(const std::wstring& write_format, const std::wstring& read_format, va_list* args,
                   LONG timeout) override;
