@@ -53,15 +53,17 @@ LONG CFakeEnumFormatter::GetMaxEnumLength(std::wstring_view type_name) {
   return longest;
 }
 
-std::string ScanfFixture::Rest(HRESULT status) {
+std::string RestOfMessage(IIoBuffer& buffer, HRESULT status) {
   std::string rest;
   HRESULT hr = status;
   while (hr == S_MORE_DATA) {
     char c = 0;
-    hr = buffer_.GetChar(&c);
+    hr = buffer.GetChar(&c);
     if (hr == S_MORE_DATA || hr == S_OK) rest.push_back(c);
   }
   return rest;
 }
+
+std::string ScanfFixture::Rest(HRESULT status) { return RestOfMessage(buffer_, status); }
 
 }  // namespace formattedio_test

@@ -29,6 +29,9 @@ class CFakeEnumFormatter final : public IEnumFormatter {
   std::wstring last_parsed;
 };
 
+// The bytes left in the current message after a read that returned `status`.
+std::string RestOfMessage(IIoBuffer& buffer, HRESULT status);
+
 class ScanfFixture : public ::testing::Test {
  protected:
   // Scripts `reply` as one message, cut into raw reads of `chunk` bytes, and

@@ -73,14 +73,7 @@ TEST_F(ScanfNumbersTest, Integers) {
       ASSERT_EQ(std::sscanf(row.reply, row.c_format, &oracle), 1);
       EXPECT_EQ(value, oracle);
     }
-    std::string rest;
-    HRESULT status = hr;
-    while (status == S_MORE_DATA) {
-      char c = 0;
-      status = buffer.GetChar(&c);
-      if (status == S_MORE_DATA || status == S_OK) rest.push_back(c);
-    }
-    EXPECT_EQ(rest, row.rest);
+    EXPECT_EQ(formattedio_test::RestOfMessage(buffer, hr), row.rest);
   }
 }
 
@@ -188,14 +181,7 @@ TEST_F(ScanfNumbersTest, Doubles) {
       ASSERT_EQ(std::sscanf(row.reply, "%lg", &oracle), 1);
       EXPECT_EQ(value, oracle);
     }
-    std::string rest;
-    HRESULT status = hr;
-    while (status == S_MORE_DATA) {
-      char c = 0;
-      status = buffer.GetChar(&c);
-      if (status == S_MORE_DATA || status == S_OK) rest.push_back(c);
-    }
-    EXPECT_EQ(rest, row.rest);
+    EXPECT_EQ(formattedio_test::RestOfMessage(buffer, hr), row.rest);
   }
 }
 

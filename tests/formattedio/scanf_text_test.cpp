@@ -50,14 +50,7 @@ TEST_F(ScanfTextTest, ConversionsIntoACharArray) {
     EXPECT_EQ(hr, row.hr);
     if (FAILED(hr)) continue;
     EXPECT_STREQ(text, row.want);
-    std::string rest;
-    HRESULT status = hr;
-    while (status == S_MORE_DATA) {
-      char c = 0;
-      status = buffer.GetChar(&c);
-      if (status == S_MORE_DATA || status == S_OK) rest.push_back(c);
-    }
-    EXPECT_EQ(rest, row.rest);
+    EXPECT_EQ(formattedio_test::RestOfMessage(buffer, hr), row.rest);
   }
 }
 
