@@ -20,7 +20,9 @@
 // room, so a command of exactly the capacity still goes out with terminator and
 // END on the closing flush. The "already ends with the write terminator" rule
 // looks only at bytes written as text (PutChar, the char* and BSTR forms),
-// never at binary data written through the BYTE* and SAFEARRAY forms.
+// never at binary data written through the BYTE* and SAFEARRAY forms. A flush
+// drops what waited whether or not it was sent: bytes whose send failed never
+// go out later, alone or in front of the next command.
 //
 // Failures are reported through the IErrorReporter (out of memory 20, null
 // pointer 22, I/O error 42; refused counts and sizes as E_INVALIDARG) and their
@@ -126,6 +128,8 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count, bool term_char_on);
   HRESULT WriteCore(const BYTE* src, LONG count, LONG* ret_count, bool flush, bool text);
   HRESULT SendWaiting(bool send_end);
+  HRESULT SendWaitingWithoutEnd();
+  void DropWaiting();
   bool WaitingEndsWithTerminator() const;
   HRESULT ReportInvalid(std::wstring_view what);
 

@@ -305,13 +305,35 @@ TEST_F(InstrBufferTest, FailedAutomaticSendIsReturnedAndTheFragmentNeverFlushed)
   EXPECT_EQ(io_.writes[0].bytes, "*CLS\n");
 }
 
-TEST_F(InstrBufferTest, FailedFlushKeepsTheCommandForAnotherTry) {
+// A command whose send failed never goes out later, neither alone nor as the
+// front of the next command.
+TEST_F(InstrBufferTest, FailedFlushDropsTheCommandSoTheNextGoesOutAlone) {
   const HRESULT io_error = MakeHResult(0x80040011u);
-  io_.FailNextWrite(io_error);
-  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), io_error);
-  EXPECT_EQ(buffer_.FlushWrite(true), S_OK);
-  ASSERT_EQ(io_.writes.size(), 1u);
-  EXPECT_EQ(io_.writes[0].bytes, "*CLS\n");
+  struct Row {
+    int line;
+    bool flush_in_write;  // the failing send is the write's own closing flush
+    bool send_end;        // else FlushWrite(send_end) sends what waits
+  };
+  const Row rows[] = {
+      {__LINE__, true, true},
+      {__LINE__, false, true},
+      {__LINE__, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CScriptedLowLevelIo io;
+    CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+    io.FailNextWrite(io_error);
+    ASSERT_EQ(buffer.Write("VOLT 5", nullptr, row.flush_in_write), row.flush_in_write ? io_error : S_OK);
+    if (!row.flush_in_write) {
+      EXPECT_EQ(buffer.FlushWrite(row.send_end), io_error);
+    }
+    EXPECT_EQ(buffer.FlushWrite(true), S_OK);  // nothing waits any more
+    EXPECT_EQ(buffer.Write("CURR 1", nullptr, true), S_OK);
+    ASSERT_EQ(io.writes.size(), 1u);
+    EXPECT_EQ(io.writes[0].bytes, "CURR 1\n");
+    EXPECT_TRUE(io.send_end_enabled);
+  }
 }
 
 TEST_F(InstrBufferTest, ShortSendReportsMessage42AndDropsTheBytes) {
