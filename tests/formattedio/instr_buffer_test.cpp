@@ -180,11 +180,18 @@ TEST_F(InstrBufferTest, SafeArrayReadShrinksToTheBytesThatCame) {
   EXPECT_EQ(std::string(static_cast<const char*>(array.Get()->pvData), 4), "abcd");
 }
 
-TEST_F(InstrBufferTest, BstrReadGivesWideTextAndPassesMoreDataOn) {
-  io_.AddMessage("ab\xE9" "def\r\n");
+// The BSTR holds the reply's bytes as they came, its byte length the count
+// read; nothing is widened.
+TEST_F(InstrBufferTest, BstrReadGivesTheRawBytesAndPassesMoreDataOn) {
+  const std::string bytes("ab\xE9\0\xFF", 5);
+  io_.AddMessage(bytes + "def\r\n");
   CBstr text;
-  EXPECT_EQ(buffer_.Read(&text, 3, false), S_MORE_DATA);
-  EXPECT_EQ(text.Str(), L"ab\u00E9");
+  EXPECT_EQ(buffer_.Read(&text, 5, false), S_MORE_DATA);
+  ASSERT_EQ(SysStringByteLen(text.Get()), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Get()), 5), bytes);
+  EXPECT_EQ(buffer_.Read(&text, 10, false), S_OK);
+  ASSERT_EQ(SysStringByteLen(text.Get()), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Get()), 3), "def");
 }
 
 TEST_F(InstrBufferTest, ReadDirectDeliversBufferedBytesThenReadsTheRestWithoutTermChar) {
