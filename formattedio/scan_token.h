@@ -33,9 +33,11 @@ class StopSet {
   StopSet() = default;  // nothing stops
   // The characters of `chars` stop a token, and so does a NUL byte.
   static StopSet Of(std::string_view chars);
-  // Every byte that the scanset "[...]" or "[^...]" does not accept stops a
-  // token. A negated set of one character is that stop character (and NUL).
-  // E_INVALIDARG when the text holds no "[" ... "]".
+  // Every byte that the scanset "[...]" or "[^...]" (up to its first "]")
+  // does not accept stops a token, and so does a NUL byte. A byte is accepted
+  // exactly when glibc's sscanf("%1[...]") accepts it: chained ranges, a "-"
+  // at either end, nothing from an empty set. E_INVALIDARG when the text holds
+  // no "[" ... "]".
   [[nodiscard]] static HRESULT FromScanset(std::string_view scanset, StopSet* out);
 
   bool Stops(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
