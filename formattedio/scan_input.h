@@ -45,6 +45,15 @@ class ScanInput {
     status_ = S_MORE_DATA;
     return S_OK;
   }
+  // A token's stop character that was the last byte of the message: consumed,
+  // yet the literal right after the token may match it (TakeEndStop).
+  void KeepEndStop(char c) { end_stop_ = static_cast<unsigned char>(c); }
+  // Whether the kept stop character is `want`; it can be taken once.
+  bool TakeEndStop(char want) {
+    const bool match = end_stop_ == static_cast<unsigned char>(want);
+    end_stop_ = kNoEndStop;
+    return match;
+  }
   bool More() const { return status_ == S_MORE_DATA; }
   HRESULT Status() const { return status_; }
   // For conversions that read through the buffer directly: the status their
@@ -61,6 +70,8 @@ class ScanInput {
   IIoBuffer* buffer_;
   CInstrBuffer* fast_;
   HRESULT status_ = S_MORE_DATA;
+  static constexpr int kNoEndStop = -1;
+  int end_stop_ = kNoEndStop;
 };
 
 // Reads while the bytes are white space. *found tells whether a non-white

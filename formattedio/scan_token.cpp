@@ -131,12 +131,15 @@ HRESULT ScanToken(ScanInput& in, LONG max_len, const StopSet& stops, ULONG flags
   }
   out->stopped = end == End::kStop;
   out->last = c;
-  if (out->stopped && (flags & kTokenStoreStop) && store.Room()) store.Put(c);
+  // A stop character that ended the message is neither stored nor given back:
+  // the message is exhausted, and only the literal after the token may match it.
+  const bool stop_ended_message = out->stopped && !in.More();
+  if (stop_ended_message) in.KeepEndStop(c);
+  if (out->stopped && !stop_ended_message && (flags & kTokenStoreStop) && store.Room()) store.Put(c);
   if (flags & kTokenTerminate) store.Terminate();
   switch (end) {
     case End::kStop:
-      // Pushed back also when it ended the message: a later item may match it.
-      if ((flags & (kTokenConsumeStop | kTokenStoreStop)) == 0) RETURN_IF_FAILED(in.Unget());
+      if (!stop_ended_message && (flags & (kTokenConsumeStop | kTokenStoreStop)) == 0) RETURN_IF_FAILED(in.Unget());
       return in.Status();
     case End::kLimit:
       return (flags & kTokenDiscardRest) ? DiscardRest(in, stops, flags, out) : in.Status();

@@ -64,8 +64,10 @@ struct TokenOutcome {
 
 // Reads one token. max_len: the most characters the token may have, -1 for no
 // limit, 0 reads nothing. A stop character (outside quotes) ends the token and
-// is pushed back unless kTokenConsumeStop or kTokenStoreStop; the end of the
-// message ends it too. Returns the status (S_MORE_DATA while the message has
+// is pushed back unless kTokenConsumeStop or kTokenStoreStop; one that is the
+// last byte of the message is neither stored nor pushed back, only kept for the
+// literal after the token (ScanInput::KeepEndStop). The end of the message
+// ends the token too. Returns the status (S_MORE_DATA while the message has
 // more bytes) or a failure; *out is filled in both cases.
 [[nodiscard]] HRESULT ScanToken(ScanInput& in, LONG max_len, const StopSet& stops, ULONG flags, TokenSink sink,
                                 TokenOutcome* out);

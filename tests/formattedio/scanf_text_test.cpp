@@ -1,11 +1,13 @@
 // Literal text, characters, lines, tokens and scansets.
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <random>
 #include <string>
 
 #include "formattedio/formatted_io.h"
 #include "formattedio/scan_token.h"
+#include "platform/text_encoding.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {
@@ -128,10 +130,10 @@ TEST_F(ScanfTextTest, ScansetsReadAsGlibcDefinesThem) {
     std::string rest;
   };
   const Row rows[] = {
-      {__LINE__, "abcdef", L"%15[a-c-e]", "abcde", "f"},
+      {__LINE__, "abcdef;", L"%15[a-c-e]", "abcde", "f;"},
       {__LINE__, "-ab-", L"%15[a-]", "-a", "b-"},
       {__LINE__, std::string("xy\0z;", 5), L"%15[^a;]", "xy", std::string("\0z;", 3)},  // NUL stops
-      {__LINE__, "\xe9\xff.", L"%15[\x80-\xff]", "\xe9\xff", "."},
+      {__LINE__, "\xe9\xff.;", L"%15[\x80-\xff]", "\xe9\xff", ".;"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -211,10 +213,56 @@ TEST_F(ScanfTextTest, SuppressedConversionsTakeNoArgument) {
   EXPECT_EQ(value, 42);
 }
 
-TEST_F(ScanfTextTest, ABytePushedBackAtTheEndOfTheMessageStaysForTheNextItem) {
+// A stop character that is the last byte of the message ends the token there:
+// it is neither stored nor given back, and the message is exhausted (status
+// 0), so no caller reads on into the next message.
+TEST_F(ScanfTextTest, StopCharacterThatEndsTheMessageIsNeitherStoredNorGivenBack) {
+  struct Row {
+    int line;
+    const char* reply;
+    const wchar_t* format;
+    const char* want;
+  };
+  const Row rows[] = {
+      {__LINE__, "abc \r\n", L"%16s", "abc"},
+      {__LINE__, "12,\r\n", L"%16[^,]", "12"},
+      {__LINE__, "12;\r\n", L"%16[0-9]", "12"},
+      {__LINE__, "ab\n\r\n", L"%16T", "ab"},
+      {__LINE__, "ab\n\r\n", L"%$Bs", "ab\n"},  // only a blank stops %s
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Reset();
+    char text[16] = {};
+    CBstr word;
+    const bool bstr = std::wcsstr(row.format, L"$B") != nullptr;
+    const HRESULT hr = Scan(row.reply, row.format, bstr ? static_cast<void*>(&word) : text);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(bstr ? WideToNarrow(word.View()) : std::string(text), row.want);
+    EXPECT_TRUE(SentinelUntouched());
+  }
+  LONG mode = -1;
+  Reset();
+  EXPECT_EQ(Scan("R;\r\n", L"%{QuobelModeEnum}[^;]", &mode), S_OK);
+  EXPECT_EQ(mode, 2);
+  Reset();
+  EXPECT_EQ(Scan("C \r\n", L"%{QuobelModeEnum}s", &mode), S_OK);
+  EXPECT_EQ(mode, 0);
+}
+
+// The literal right after such a token still matches the stop character it
+// took; a conversion there finds the reply ended.
+TEST_F(ScanfTextTest, LiteralAfterATokenMatchesTheStopCharacterThatEndedTheMessage) {
   char text[8] = {};
   EXPECT_EQ(Scan("12,\r\n", L"%8[^,],", text), S_OK);
   EXPECT_STREQ(text, "12");
+  Reset();
+  EXPECT_EQ(Scan("12,\r\n", L"%8[^,] ,", text), S_OK);
+  Reset();
+  EXPECT_EQ(Scan("12,\r\n", L"%8[^,];", text), E_UNEXPECTED);
+  Reset();
+  char c = 0;
+  EXPECT_EQ(Scan("12,\r\n", L"%8[^,]%c", text, &c), E_UNEXPECTED);
   EXPECT_TRUE(SentinelUntouched());
 }
 
