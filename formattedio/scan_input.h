@@ -55,6 +55,15 @@ class ScanInput {
     return match;
   }
   bool More() const { return status_ == S_MORE_DATA; }
+  // For the data of a definite-length block, which may hold any byte: whether
+  // the reply still has bytes for it. Where the text reads found it ended, a
+  // hidden read terminator becomes data again and a termination character
+  // that ended it may have been data (CInstrBuffer::ReopenForData); END ends
+  // it. Over another buffer, More().
+  bool ContinueForData() {
+    if (!More() && fast_ && fast_->ReopenForData()) status_ = S_MORE_DATA;
+    return More();
+  }
   HRESULT Status() const { return status_; }
   // For conversions that read through the buffer directly: the status their
   // last successful read returned.
