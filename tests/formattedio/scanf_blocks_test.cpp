@@ -158,6 +158,8 @@ TEST_F(ScanfBlocksTest, DefiniteBlocksComeWholeWhateverTheirDataHold) {
       {__LINE__, "\r\n", {{"#14\r\n", S_TERM_CHAR}, {"ab\r\n", S_TERM_CHAR}}, "\r\nab", S_MORE_DATA},
       {__LINE__, "\r\n", {{"#16ab\n", S_TERM_CHAR}, {"cde\r\n", S_TERM_CHAR}}, "ab\ncde", S_MORE_DATA},
       {__LINE__, "\r\n", {{"#14a\n", S_TERM_CHAR}, {"b\n", S_TERM_CHAR}, {"\r\n", S_TERM_CHAR}}, "a\nb\n", S_MORE_DATA},
+      // With the switch off, the direct read goes on through the next line feed.
+      {__LINE__, "\r\n", {{"#16a\n", S_TERM_CHAR}, {"b\n", S_TERM_CHAR}, {"cd\r\n", S_TERM_CHAR}}, "a\nb\ncd", S_MORE_DATA},
       {__LINE__, "\n", {{"#13", S_MORE_DATA}, {"\nab\n", S_TERM_CHAR}}, "\nab", S_MORE_DATA},
       {__LINE__, "\r\n", {{"#12\r\n", S_OK}}, "\r\n", S_OK},  // END right after the data
   };

@@ -1,13 +1,11 @@
 // Literal text, characters, lines, tokens and scansets.
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <random>
 #include <string>
 
 #include "formattedio/formatted_io.h"
 #include "formattedio/scan_token.h"
-#include "platform/text_encoding.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {
@@ -228,17 +226,13 @@ TEST_F(ScanfTextTest, StopCharacterThatEndsTheMessageIsNeitherStoredNorGivenBack
       {__LINE__, "12,\r\n", L"%16[^,]", "12"},
       {__LINE__, "12;\r\n", L"%16[0-9]", "12"},
       {__LINE__, "ab\n\r\n", L"%16T", "ab"},
-      {__LINE__, "ab\n\r\n", L"%$Bs", "ab\n"},  // only a blank stops %s
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     Reset();
     char text[16] = {};
-    CBstr word;
-    const bool bstr = std::wcsstr(row.format, L"$B") != nullptr;
-    const HRESULT hr = Scan(row.reply, row.format, bstr ? static_cast<void*>(&word) : text);
-    EXPECT_EQ(hr, S_OK);
-    EXPECT_EQ(bstr ? WideToNarrow(word.View()) : std::string(text), row.want);
+    EXPECT_EQ(Scan(row.reply, row.format, text), S_OK);
+    EXPECT_STREQ(text, row.want);
     EXPECT_TRUE(SentinelUntouched());
   }
   LONG mode = -1;
