@@ -1,5 +1,7 @@
 // The ten model methods of IQuobel: their frames and hooks, and the model's
 // error query.
+#include <string>
+
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
 #include "driver/quobel.h"
@@ -14,6 +16,11 @@ std::wstring ModeName(LONG mode) {
   std::wstring name;
   GetModeNameConverter().ToName(mode, &name);
   return name;
+}
+
+// "No error." for 0; any other code is named: "Instrument error 5.".
+std::wstring ErrorQueryText(LONG code) {
+  return code == 0 ? std::wstring(L"No error.") : L"Instrument error " + std::to_wstring(code) + L".";
 }
 
 }  // namespace
@@ -140,14 +147,14 @@ HRESULT Quobel::QueryInputStateRegisterFrame(SHORT* val) {
 }
 HRESULT Quobel::QueryInputStateRegisterImpl(SHORT* val) { return SimulatedOrQuery<SHORT>(val, 0); }
 
-// The error register is read but not reported: the answer is always "No error.".
+// The answer is the instrument's error register; a failed exchange answers 0.
 HRESULT Quobel::ErrorQueryImpl(LONG* code, BSTR* message) {
   SysFreeString(*message);
   *message = nullptr;
   *code = 0;
   HRESULT hr = S_OK;
   if (!IsSimulating()) hr = GetIoSession()->QueryfNoPoll(L"EER?", L"%d", code);
-  *code = 0;
-  RETURN_IF_FAILED(CopyOut(L"No error.", message));
+  if (FAILED(hr)) *code = 0;
+  RETURN_IF_FAILED(CopyOut(ErrorQueryText(*code), message));
   return FAILED(hr) ? GetErrorReporter()->ReportUnexpectedResponse(L"") : S_OK;
 }

@@ -252,13 +252,32 @@ TEST_F(ModelCommandsTest, UtilityCommands) {
   EXPECT_EQ(utility->Disable(), S_OK);
   LONG code = -1;
   EXPECT_EQ(utility->ErrorQuery(&code, &message), S_OK);
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(message.View(), L"No error.");
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(message.View(), L"Instrument error 5.");
   instrument().results["QueryfNoPoll"] = E_FAIL;
   EXPECT_EQ(utility->ErrorQuery(&code, &message), kUnexpectedResponse);
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(message.View(), L"No error.");
   EXPECT_EQ(sent(), (Sent{L"*TST?", L"*RST;*OPC?", L"EER?", L"EER?"}));
   sent().clear();
   ASSERT_EQ(static_cast<IIviDriverOperation*>(q_.Get())->put_QueryInstrumentStatus(VARIANT_TRUE), S_OK);
   EXPECT_EQ(sent(), (Sent{L"*CLS", L"*ESR?"}));
+}
+
+TEST_F(ModelCommandsTest, ErrorQueryAnswersTheErrorRegister) {
+  Start(L"");
+  struct Row {
+    LONG register_value;
+    const wchar_t* message;
+  };
+  const Row rows[] = {{0, L"No error."}, {5, L"Instrument error 5."}, {-113, L"Instrument error -113."}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.register_value);
+    instrument().error_register = r.register_value;
+    LONG code = -1;
+    CBstr message(L"old");
+    EXPECT_EQ(static_cast<IIviDriverUtility*>(q_.Get())->ErrorQuery(&code, &message), S_OK);
+    EXPECT_EQ(code, r.register_value);
+    EXPECT_EQ(message.View(), r.message);
+  }
 }
