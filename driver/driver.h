@@ -144,6 +144,7 @@ class CDriver : public CNode, public IEnumFormatter {
   virtual HRESULT OpenIoSession();
   virtual HRESULT ClearStatus();
   virtual HRESULT QueryInstrumentIdentity();
+  // Closes the session when OpenIoSession opened one, whatever Simulate says now.
   virtual HRESULT CloseIoSession();
   // Puts the options of the last Initialize back through the object's own
   // IIviDriverOperation, each a nested call.
@@ -165,6 +166,7 @@ class CDriver : public CNode, public IEnumFormatter {
   bool reset_requested_ = false;
   bool id_query_requested_ = false;
   bool initialized_ = false;
+  bool session_open_ = false;  // OpenIoSession opened the session; CloseIoSession closes it
   std::wstring option_string_;
   std::wstring logical_name_;
   std::wstring resource_descriptor_;

@@ -89,7 +89,9 @@ HRESULT CDriver::OpenIoSession() {
   if (options_.Simulate) return S_OK;
   IIoSession* session = GetIoSession();
   if (!session) return GetErrorReporter()->ReportIoError(L"No I/O session is available.");
-  return session->Initialize(resource_descriptor_, this, GetErrorReporter(), this);
+  RETURN_IF_FAILED(session->Initialize(resource_descriptor_, this, GetErrorReporter(), this));
+  session_open_ = true;
+  return S_OK;
 }
 
 HRESULT CDriver::ClearStatus() {
@@ -123,8 +125,11 @@ void CDriver::StoreIdentification(std::wstring_view reply) {
   }
 }
 
+// Whether a session is open is recorded when it opens: switching simulation on
+// later must not leave the connection open.
 HRESULT CDriver::CloseIoSession() {
-  if (options_.Simulate) return S_OK;
+  if (!session_open_) return S_OK;
+  session_open_ = false;
   IIoSession* session = GetIoSession();
   return session ? session->Close() : S_OK;
 }

@@ -15,8 +15,8 @@ HRESULT Quobel::FinalConstruct() {
 }
 
 void Quobel::FinalRelease() {
-  // An object released while initialised still lets go of its connection.
-  if (IsInitialized()) CloseIoSession();
+  // An object released without Close still lets go of its connection.
+  CloseIoSession();
   OnFinalRelease();
   reporter_.reset();
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "../iosession/fake_io_session_support.h"
 #include "quobel_test_support.h"
 
@@ -258,4 +261,27 @@ TEST(ReleaseWithoutClose, LetsGoOfTheConnection) {
   EXPECT_EQ(session.Count("Close"), 0);
   raw->Release();
   EXPECT_EQ(session.Count("Close"), 1);
+}
+
+TEST(SessionEnd, ClosesTheSessionOpenedAlsoWhenSimulationWasSwitchedOnLater) {
+  struct Row {
+    const char* name;
+    std::function<void(SessionQuobel*)> end;
+  };
+  const Row rows[] = {
+      {"Close", [](SessionQuobel* q) { EXPECT_EQ(static_cast<IQuobel*>(q)->Close(), S_OK); q->Release(); }},
+      {"final release", [](SessionQuobel* q) { q->Release(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    InstrumentSession session;
+    SessionQuobel* raw = nullptr;
+    ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
+    raw->external = &session;
+    CBstr resource(L"x"), options(L"");
+    ASSERT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+    ASSERT_EQ(static_cast<IIviDriverOperation*>(raw)->put_Simulate(VARIANT_TRUE), S_OK);
+    r.end(raw);
+    EXPECT_EQ(session.Count("Close"), 1);
+  }
 }
