@@ -154,6 +154,9 @@ class CDriver : public CNode, public IEnumFormatter {
   CCacheEntry<T>* GetCacheEntry(std::wstring_view key) {
     return &AttributeCache().GetOrCreate<T>(key);
   }
+  // After an instrument reset: every node's ResetNodeState, then every cache
+  // entry of the tree invalidated.
+  void ForgetInstrumentState();
   // Stores a "*IDN?" reply: manufacturer, model, serial number, firmware revision.
   void StoreIdentification(std::wstring_view reply);
 

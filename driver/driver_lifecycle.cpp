@@ -140,9 +140,15 @@ HRESULT CDriver::Reset() {
     LONG ignored = 0;
     hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.ResetTimeout);
   }
+  ForgetInstrumentState();
+  return hr;
+}
+
+// After an instrument reset, whether or not it succeeded, nothing the cache
+// holds can be trusted.
+void CDriver::ForgetInstrumentState() {
   ApplyToTree();
   InvalidateAllCacheEntries();
-  return hr;
 }
 
 HRESULT CDriver::FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) {

@@ -46,10 +46,15 @@ HRESULT CDriver::ApplyInherentOptions() {
   return operation->put_Simulate(ToVariantBool(initial.Simulate));
 }
 
+// Disable resets the instrument, so it forgets the cached state as Reset does.
 HRESULT CDriver::Disable() {
-  if (options_.Simulate) return S_OK;
-  LONG ignored = 0;
-  return GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.DisableTimeout);
+  HRESULT hr = S_OK;
+  if (!options_.Simulate) {
+    LONG ignored = 0;
+    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.DisableTimeout);
+  }
+  ForgetInstrumentState();
+  return hr;
 }
 
 HRESULT CDriver::SelfTest(LONG* result, BSTR* message) {

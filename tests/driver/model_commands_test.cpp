@@ -281,3 +281,16 @@ TEST_F(ModelCommandsTest, ErrorQueryAnswersTheErrorRegister) {
     EXPECT_EQ(message.View(), r.message);
   }
 }
+
+TEST_F(ModelCommandsTest, DisableForgetsTheCachedStateAlsoWhenItsResetFails) {
+  for (HRESULT reset : {S_OK, E_FAIL}) {
+    SCOPED_TRACE(reset);
+    Start(L"");
+    ASSERT_EQ(load()->put_TransientFrequency(100.0), S_OK);
+    instrument().results["QueryNumberNoPoll"] = reset;
+    EXPECT_EQ(static_cast<IIviDriverUtility*>(q_.Get())->Disable(), reset);
+    instrument().results.clear();
+    EXPECT_EQ(load()->put_TransientFrequency(100.0), S_OK);
+    EXPECT_EQ(sent(), (Sent{L"FREQ 100", L"*RST;*OPC?", L"FREQ 100"}));
+  }
+}
