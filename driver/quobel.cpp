@@ -1,17 +1,13 @@
 #include "driver/quobel.h"
 
-#include <new>
-
 #include "iosession/i_io_session.h"
 
 HRESULT Quobel::FinalConstruct() {
-  try {
+  return CatchAsHResult([&] {
     identity_ = QuobelDriverInfo();
     reporter_ = std::make_unique<CQuobelErrorReporter>(CLSID_Quobel, static_cast<ICallContextProvider*>(this));
     return OnFinalConstruct();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 void Quobel::FinalRelease() {
