@@ -294,3 +294,11 @@ TEST_F(ModelCommandsTest, DisableForgetsTheCachedStateAlsoWhenItsResetFails) {
     EXPECT_EQ(sent(), (Sent{L"FREQ 100", L"*RST;*OPC?", L"FREQ 100"}));
   }
 }
+
+TEST_F(ModelCommandsTest, CachedWriteAboveFortyFiveSkipsAValueEqualToFourteenPlaces) {
+  Start(L"");
+  EXPECT_EQ(load()->put_TransientFrequency(50.000000000000007), S_OK);
+  EXPECT_EQ(load()->put_TransientFrequency(50.000000000000014), S_OK);  // both 50.00000000000001
+  EXPECT_EQ(load()->put_TransientFrequency(50.00000000000002), S_OK);  // differs: goes out
+  EXPECT_EQ(sent(), (Sent{L"FREQ 50", L"FREQ 50"}));  // 15 significant digits print both as 50
+}
