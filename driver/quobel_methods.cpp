@@ -1,5 +1,6 @@
 // The ten model methods of IQuobel: their frames and hooks, and the model's
 // error query.
+#include <cmath>
 #include <string>
 
 #include "driver/enum_tables.h"
@@ -94,6 +95,8 @@ HRESULT Quobel::MeasureCurrentFrame(double* val) {
 HRESULT Quobel::MeasureCurrentImpl(double* val) { return SimulatedOrQuery(val, 8.0); }
 
 HRESULT Quobel::ConfigureSlewRateFrame(double slew_rate) {
+  // No range applies, but a non-finite rate never reaches the instrument.
+  if (!std::isfinite(slew_rate)) return ReportInvalidValue(GetCallContext().MethodName(), L"SlewRate", slew_rate);
   return FormatAndCall(L"SLEW %0.15lg", nullptr, [&] { return ConfigureSlewRateImpl(slew_rate); }, slew_rate);
 }
 HRESULT Quobel::ConfigureSlewRateImpl(double) { return IsSimulating() ? S_OK : WriteCommand(); }

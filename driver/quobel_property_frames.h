@@ -1,6 +1,7 @@
 // Template members of Quobel: the property frame and its helpers.
 #pragma once
 
+#include <cmath>
 #include <type_traits>
 
 #include "formattedio/formatted_io.h"
@@ -98,8 +99,10 @@ HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*ho
     }
     return (this->*hook)(val);
   }
-  if (row.ranged && IsRangeCheckEnabled() && !InRange(row, static_cast<double>(val))) {
-    return ReportInvalidValue(GetCallContext().MethodName(), L"val", static_cast<double>(val));
+  const double number = static_cast<double>(val);
+  // A non-finite real never reaches the instrument or the cache, checked or not.
+  if (!std::isfinite(number) || (row.ranged && IsRangeCheckEnabled() && !InRange(row, number))) {
+    return ReportInvalidValue(GetCallContext().MethodName(), L"val", number);
   }
   if (cached && quobel_detail::HoldsSameValue(*GetCacheEntry<T>(row.key), val)) return S_OK;
   const auto argument = quobel_detail::FormatArgument(val);

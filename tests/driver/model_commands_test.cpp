@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <utility>
+
 #include "quobel_test_support.h"
 #include "scripted_instrument_support.h"
 
@@ -301,4 +305,44 @@ TEST_F(ModelCommandsTest, CachedWriteAboveFortyFiveSkipsAValueEqualToFourteenPla
   EXPECT_EQ(load()->put_TransientFrequency(50.000000000000014), S_OK);  // both 50.00000000000001
   EXPECT_EQ(load()->put_TransientFrequency(50.00000000000002), S_OK);  // differs: goes out
   EXPECT_EQ(sent(), (Sent{L"FREQ 50", L"FREQ 50"}));  // 15 significant digits print both as 50
+}
+
+TEST_F(ModelCommandsTest, NonFiniteRealsAreRefusedWithoutRangeCheckAlsoWhenSimulating) {
+  using Put = HRESULT (IQuobel::*)(double);
+  struct Row {
+    Put put;
+    const wchar_t* method;
+    const wchar_t* parameter;
+  };
+  const Row rows[] = {
+      {&IQuobel::put_Dropout_Voltage, L"put_Dropout_Voltage", L"val"},
+      {&IQuobel::put_TransientFrequency, L"put_TransientFrequency", L"val"},
+      {&IQuobel::put_TransientDutyCycle, L"put_TransientDutyCycle", L"val"},
+      {&IQuobel::put_VoltageLimit, L"put_VoltageLimit", L"val"},
+      {&IQuobel::put_CurrentLimit, L"put_CurrentLimit", L"val"},
+      {&IQuobel::put_LevelA, L"put_LevelA", L"val"},
+      {&IQuobel::put_LevelB, L"put_LevelB", L"val"},
+      {&IQuobel::ConfigureSlewRate, L"ConfigureSlewRate", L"SlewRate"},
+  };
+  const std::pair<double, const wchar_t*> values[] = {{std::numeric_limits<double>::quiet_NaN(), L"nan"},
+                                                      {std::numeric_limits<double>::infinity(), L"inf"},
+                                                      {-std::numeric_limits<double>::infinity(), L"-inf"}};
+  for (const wchar_t* options : {L"RangeCheck=false, Cache=false", L"RangeCheck=false, Simulate=true"}) {
+    Start(options);
+    for (const Row& r : rows) {
+      for (const auto& [value, text] : values) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(options) + L" " + r.method + L" " + text));
+        EXPECT_EQ((load()->*r.put)(value), kInvalidValue);
+        EXPECT_EQ(TakeThreadError().description, L"Quobel: Invalid value (" + std::wstring(text) + L") for method " +
+                                                     r.method + L", parameter " + r.parameter + L".");
+      }
+    }
+    EXPECT_TRUE(sent().empty());
+  }
+  // Nothing was stored while simulating: the simulated defaults still answer.
+  double level = -1;
+  EXPECT_EQ(load()->get_LevelB(&level), S_OK);
+  EXPECT_EQ(level, 0.0);
+  EXPECT_EQ(load()->get_VoltageLimit(&level), S_OK);
+  EXPECT_EQ(level, 10.0);
 }
