@@ -117,13 +117,13 @@ HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum range) {
   CCacheEntry<QuobelRangeEnum>* entry = GetCacheEntry<QuobelRangeEnum>(L"IQuobel.OperatingRange");
   entry->SetValue(range);
   if (IsSimulating()) return S_OK;
+  // The mode decides whether the range may change; one that could not be read
+  // decides nothing, and nothing is sent.
   QuobelModeEnum mode = QuobelModeConstantCurrent;
-  static_cast<IQuobel*>(this)->get_OperatingMode(&mode);  // its result is not consulted; the value is
-  HRESULT hr;
-  if (mode == QuobelModeConstantPower) {
-    hr = GetErrorReporter()->ReportCurrentInvalidValue(L"Range", ModeName(mode), L"");
-  } else {
-    hr = WriteCommand();
+  HRESULT hr = static_cast<IQuobel*>(this)->get_OperatingMode(&mode);
+  if (SUCCEEDED(hr)) {
+    hr = mode == QuobelModeConstantPower ? GetErrorReporter()->ReportCurrentInvalidValue(L"Range", ModeName(mode), L"")
+                                         : WriteCommand();
   }
   // A refused or failed change must not leave the cache claiming the new range.
   if (FAILED(hr)) entry->Invalidate();

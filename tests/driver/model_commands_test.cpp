@@ -346,3 +346,14 @@ TEST_F(ModelCommandsTest, NonFiniteRealsAreRefusedWithoutRangeCheckAlsoWhenSimul
   EXPECT_EQ(load()->get_VoltageLimit(&level), S_OK);
   EXPECT_EQ(level, 10.0);
 }
+
+TEST_F(ModelCommandsTest, ConfigureRangeReturnsAFailedModeReadAndSendsNothing) {
+  Start(L"Cache=false");
+  instrument().formatted_replies.push_back({L"MODE %{QuobelModeEnum}s", [](va_list*) {}, kUnexpectedResponse});
+  EXPECT_EQ(load()->ConfigureRange(QuobelRangeLow), kUnexpectedResponse);
+  EXPECT_EQ(sent(), Sent{L"MODE?"});
+  ASSERT_EQ(static_cast<IIviDriverOperation*>(q_.Get())->put_Cache(VARIANT_TRUE), S_OK);
+  QuobelRangeEnum range = QuobelRangeLow;
+  EXPECT_EQ(load()->get_OperatingRange(&range), S_OK);
+  EXPECT_EQ(range, QuobelRangeHigh);  // the range that was not set is not claimed
+}
