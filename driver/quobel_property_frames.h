@@ -93,6 +93,11 @@ HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*ho
   const CPropertyRow& row = PropertyRow(property);
   const bool cached = row.uses_cache && IsCacheEnabled();
   if (property == QuobelProperty::OperatingRange) {
+    // Nothing checks the value on its way: a value outside the list is refused here.
+    const LONG range = static_cast<LONG>(val);
+    if (range != QuobelRangeHigh && range != QuobelRangeLow) {
+      return ReportInvalidValue(GetCallContext().MethodName(), L"val", range);
+    }
     if (cached) {
       CCacheEntry<T>* entry = GetCacheEntry<T>(row.key);
       if (!quobel_detail::HoldsSameValue(*entry, val)) entry->SetValue(val);
