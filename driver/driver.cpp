@@ -37,9 +37,9 @@ const CMethodDescriptor& CDriver::GetCallContext() {
   return *call_contexts_.back();
 }
 
-bool CDriver::HasCallContext() {
+const CMethodDescriptor* CDriver::FindCallContext() {
   std::lock_guard<std::mutex> guard(call_context_lock_);
-  return !call_contexts_.empty();
+  return call_contexts_.empty() ? nullptr : call_contexts_.back();
 }
 
 std::wstring CDriver::GetModel() const { return initialized_ ? instrument_model_ : std::wstring(); }

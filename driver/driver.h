@@ -50,7 +50,8 @@ class CDriver : public CNode, public IEnumFormatter {
   void PushCallContext(const CMethodDescriptor& descriptor);
   void PopCallContext();
   const CMethodDescriptor& GetCallContext() override;
-  bool HasCallContext();
+  const CMethodDescriptor* FindCallContext() override;
+  bool HasCallContext() { return FindCallContext() != nullptr; }
 
   // State accessors; none takes the object lock.
   bool IsInitialized() const { return initialized_; }

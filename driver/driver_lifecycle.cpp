@@ -12,7 +12,8 @@ constexpr LONG kKeepSessionTimeout = -2;
 
 // The member in progress, or none outside a COM call.
 std::wstring_view MemberKey(CDriver& driver) {
-  return driver.HasCallContext() ? std::wstring_view(driver.GetCallContext().DisplayName()) : std::wstring_view();
+  const CMethodDescriptor* call = driver.FindCallContext();
+  return call ? std::wstring_view(call->DisplayName()) : std::wstring_view();
 }
 
 }  // namespace

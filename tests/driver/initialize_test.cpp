@@ -285,3 +285,34 @@ TEST(SessionEnd, ClosesTheSessionOpenedAlsoWhenSimulationWasSwitchedOnLater) {
     EXPECT_EQ(session.Count("Close"), 1);
   }
 }
+
+namespace {
+
+// A session whose Close reports through the reporter it was opened with.
+class ReportingCloseSession : public InstrumentSession {
+ public:
+  IErrorReporter* reporter = nullptr;
+  HRESULT Initialize(const std::wstring& resource, IInstrErrorPoller* poller, IErrorReporter* reporter_in,
+                     IEnumFormatter* enum_formatter) override {
+    reporter = reporter_in;
+    return InstrumentSession::Initialize(resource, poller, reporter_in, enum_formatter);
+  }
+  HRESULT Close() override {
+    InstrumentSession::Close();
+    return reporter->ReportIoError(L"the connection dropped");
+  }
+};
+
+}  // namespace
+
+TEST(SessionEnd, AReportMadeByTheFinalReleaseDoesNotThrow) {
+  ReportingCloseSession session;
+  SessionQuobel* raw = nullptr;
+  ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
+  raw->external = &session;
+  CBstr resource(L"x"), options(L"");
+  ASSERT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  EXPECT_NO_THROW(raw->Release());
+  EXPECT_EQ(session.Count("Close"), 1);
+  EXPECT_EQ(TakeThreadError().description, L"Quobel: I/O error: .\r\nthe connection dropped");
+}
