@@ -158,12 +158,21 @@ class CDriver : public CNode, public IEnumFormatter {
   // After an instrument reset: every node's ResetNodeState, then every cache
   // entry of the tree invalidated.
   void ForgetInstrumentState();
+  // The configurable initial setting "model", when it holds a string, becomes
+  // the instrument model. Always S_OK.
+  HRESULT ApplyModelSetting();
   // Stores a "*IDN?" reply: manufacturer, model, serial number, firmware revision.
   void StoreIdentification(std::wstring_view reply);
 
  protected:
   // Hands a copy of text to a BSTR out-value.
   static HRESULT CopyOut(std::wstring_view text, BSTR* val);
+  // A getter's answer. Each getter tests its out-pointer itself (message 22
+  // with the method name and "val"): the COM entry has done so already, but a
+  // caller inside the driver has not.
+  HRESULT Answer(std::wstring_view method, BSTR* val, std::wstring_view text);
+  HRESULT Answer(std::wstring_view method, VARIANT_BOOL* val, bool flag);
+  HRESULT Answer(std::wstring_view method, LONG* val, LONG value);
 
   CDriverOptions options_;
   CDriverOptions initial_options_;

@@ -41,6 +41,11 @@ HRESULT CDriver::ProcessResourceAndOptions(BSTR resource_name, BSTR option_strin
   return hr;
 }
 
+HRESULT CDriver::ApplyModelSetting() {
+  GetInitialSetting(initial_settings_, L"model", &instrument_model_);  // left alone when absent
+  return S_OK;
+}
+
 HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_BOOL reset, BSTR option_string) {
   if (!resource_name) return ReportInvalidValue(L"Initialize", L"ResourceName", LONG{0});
   if (initialized_) return GetErrorReporter()->ReportAlreadyInitialized(L"");
