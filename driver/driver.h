@@ -155,9 +155,10 @@ class CDriver : public CNode, public IEnumFormatter {
   CCacheEntry<T>* GetCacheEntry(std::wstring_view key) {
     return &AttributeCache().GetOrCreate<T>(key);
   }
-  // After an instrument reset: every node's ResetNodeState, then every cache
-  // entry of the tree invalidated.
-  void ForgetInstrumentState();
+  // "*RST;*OPC?" with the timeout (nothing while simulating), then, whatever it
+  // returned, every node's ResetNodeState and every cache entry of the tree
+  // invalidated. The result is the query's.
+  HRESULT ResetInstrument(LONG timeout);
   // The configurable initial setting "model", when it holds a string, becomes
   // the instrument model. Always S_OK.
   HRESULT ApplyModelSetting();

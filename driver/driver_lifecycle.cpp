@@ -140,21 +140,19 @@ HRESULT CDriver::CloseIoSession() {
   return session ? session->Close() : S_OK;
 }
 
-HRESULT CDriver::Reset() {
+HRESULT CDriver::Reset() { return ResetInstrument(identity_.ResetTimeout); }
+
+// After the reset, whether or not it succeeded, nothing the cache holds can be
+// trusted.
+HRESULT CDriver::ResetInstrument(LONG timeout) {
   HRESULT hr = S_OK;
   if (!options_.Simulate) {
     LONG ignored = 0;
-    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.ResetTimeout);
+    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, timeout);
   }
-  ForgetInstrumentState();
-  return hr;
-}
-
-// After an instrument reset, whether or not it succeeded, nothing the cache
-// holds can be trusted.
-void CDriver::ForgetInstrumentState() {
   ApplyToTree();
   InvalidateAllCacheEntries();
+  return hr;
 }
 
 HRESULT CDriver::FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) {

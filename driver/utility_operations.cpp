@@ -47,15 +47,7 @@ HRESULT CDriver::ApplyInherentOptions() {
 }
 
 // Disable resets the instrument, so it forgets the cached state as Reset does.
-HRESULT CDriver::Disable() {
-  HRESULT hr = S_OK;
-  if (!options_.Simulate) {
-    LONG ignored = 0;
-    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.DisableTimeout);
-  }
-  ForgetInstrumentState();
-  return hr;
-}
+HRESULT CDriver::Disable() { return ResetInstrument(identity_.DisableTimeout); }
 
 HRESULT CDriver::SelfTest(LONG* result, BSTR* message) {
   SysFreeString(*message);

@@ -70,10 +70,7 @@ class ConfiguredQuobel : public Quobel {
 }  // namespace
 
 TEST(InherentGetters, ModelSettingBecomesTheInstrumentModelWhenItIsText) {
-  ConfiguredQuobel* raw = nullptr;
-  ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
-  ComPtr<ConfiguredQuobel> q;
-  q.Attach(raw);
+  ComPtr<ConfiguredQuobel> q = NewQuobel<ConfiguredQuobel>();
   CBstr resource(L"x"), options(L"Simulate=true");
   ASSERT_EQ(static_cast<IQuobel*>(q.Get())->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
   auto model = [&] {

@@ -251,13 +251,24 @@ TEST_F(InitializeTest, InitializeAgainAfterClose) {
   EXPECT_EQ(q_->session.Count("Initialize"), 1);
 }
 
-TEST(ReleaseWithoutClose, LetsGoOfTheConnection) {
-  InstrumentSession session;
+namespace {
+
+// A new object initialised over a session that outlives it; the caller holds
+// its one reference.
+SessionQuobel* InitializedOver(InstrumentSession& session) {
   SessionQuobel* raw = nullptr;
-  ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
+  EXPECT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
   raw->external = &session;
   CBstr resource(L"x"), options(L"");
-  ASSERT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  EXPECT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  return raw;
+}
+
+}  // namespace
+
+TEST(ReleaseWithoutClose, LetsGoOfTheConnection) {
+  InstrumentSession session;
+  SessionQuobel* raw = InitializedOver(session);
   EXPECT_EQ(session.Count("Close"), 0);
   raw->Release();
   EXPECT_EQ(session.Count("Close"), 1);
@@ -275,11 +286,7 @@ TEST(SessionEnd, ClosesTheSessionOpenedAlsoWhenSimulationWasSwitchedOnLater) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     InstrumentSession session;
-    SessionQuobel* raw = nullptr;
-    ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
-    raw->external = &session;
-    CBstr resource(L"x"), options(L"");
-    ASSERT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+    SessionQuobel* raw = InitializedOver(session);
     ASSERT_EQ(static_cast<IIviDriverOperation*>(raw)->put_Simulate(VARIANT_TRUE), S_OK);
     r.end(raw);
     EXPECT_EQ(session.Count("Close"), 1);
@@ -307,11 +314,7 @@ class ReportingCloseSession : public InstrumentSession {
 
 TEST(SessionEnd, AReportMadeByTheFinalReleaseDoesNotThrow) {
   ReportingCloseSession session;
-  SessionQuobel* raw = nullptr;
-  ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
-  raw->external = &session;
-  CBstr resource(L"x"), options(L"");
-  ASSERT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  SessionQuobel* raw = InitializedOver(session);
   EXPECT_NO_THROW(raw->Release());
   EXPECT_EQ(session.Count("Close"), 1);
   EXPECT_EQ(TakeThreadError().description, L"Quobel: I/O error: .\r\nthe connection dropped");

@@ -128,13 +128,8 @@ class SessionNode : public Quobel {
 
 class NodeCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SessionNode* raw = nullptr;
-    ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
-    node_.Attach(raw);
-  }
   std::vector<std::string>& calls() { return node_->session.calls; }
-  ComPtr<SessionNode> node_;
+  ComPtr<SessionNode> node_ = NewQuobel<SessionNode>();
 };
 
 using Calls = std::vector<std::string>;
