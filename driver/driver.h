@@ -13,7 +13,7 @@
 
 #include "driver/driver_info.h"
 #include "driver/driver_options.h"
-#include "driver/i_enum_formatter.h"
+#include "contracts/i_enum_formatter.h"
 #include "driver/node.h"
 #include "driver/option_string.h"
 #include "platform/bstr.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "platform/error_info.h"
 #include "platform/text_encoding.h"
 

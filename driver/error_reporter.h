@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver/call_context.h"
-#include "driver/i_error_reporter.h"
+#include "contracts/call_context.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/guid.h"
 
 class CErrorReporter : public IErrorReporter {

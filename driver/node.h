@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "driver/attribute_cache.h"
-#include "driver/call_context.h"
-#include "driver/i_error_reporter.h"
-#include "driver/i_instr_error_poller.h"
+#include "contracts/call_context.h"
+#include "contracts/i_error_reporter.h"
+#include "contracts/i_instr_error_poller.h"
 #include "driver/node_commands.h"
 #include "platform/unknown.h"
 

@@ -19,7 +19,7 @@
 #include <concepts>
 #include <string>
 
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"
 

@@ -1,6 +1,6 @@
 #include "driver/quobel_error_reporter.h"
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "platform/com_runtime.h"
 #include "platform/error_info.h"
 

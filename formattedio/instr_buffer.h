@@ -40,9 +40,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/i_error_reporter.h"
-#include "formattedio/io_buffer.h"
-#include "iosession/i_low_level_io.h"
+#include "contracts/i_error_reporter.h"
+#include "contracts/io_buffer.h"
+#include "contracts/i_low_level_io.h"
 
 class CInstrBuffer final : public IIoBuffer {
  public:

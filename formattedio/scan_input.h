@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "formattedio/instr_buffer.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/io_buffer.h"
 
 namespace CFormattedIo {
 

@@ -45,8 +45,8 @@
 
 #include <string_view>
 
-#include "driver/i_enum_formatter.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/i_enum_formatter.h"
+#include "contracts/io_buffer.h"
 #include "platform/arg_cursor.h"
 
 namespace CFormattedIo {

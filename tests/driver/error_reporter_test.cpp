@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "driver/quobel_error_reporter.h"
 #include "quobel_interfaces.h"
 #include "quobel_test_support.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "driver/method_table.h"
 #include "quobel_enums.h"
 #include "quobel_type_library.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "iosession/i_low_level_io.h"
+#include "contracts/i_low_level_io.h"
 
 namespace formattedio_test {
 
