@@ -1,30 +1,17 @@
 #include "visacom/component_lock.h"
 
-#include <atomic>
+#include "platform/module_lock_count.h"
 
 namespace visacom {
 namespace {
 
-std::atomic<LONG> g_objects{0};
-std::atomic<LONG> g_server_locks{0};
+CModuleLockCount g_lock_count;
 
 }  // namespace
 
-void LockComponent() { ++g_objects; }
-void UnlockComponent() { --g_objects; }
-
-HRESULT LockComponentServer(bool lock) {
-  if (lock) {
-    ++g_server_locks;
-    return S_OK;
-  }
-  LONG held = g_server_locks.load();
-  do {
-    if (held == 0) return E_UNEXPECTED;
-  } while (!g_server_locks.compare_exchange_weak(held, held - 1));
-  return S_OK;
-}
-
-LONG ComponentLockCount() { return g_objects.load() + g_server_locks.load(); }
+void LockComponent() { g_lock_count.LockForObject(); }
+void UnlockComponent() { g_lock_count.UnlockForObject(); }
+HRESULT LockComponentServer(bool lock) { return g_lock_count.LockForServer(lock); }
+LONG ComponentLockCount() { return g_lock_count.Count(); }
 
 }  // namespace visacom

@@ -42,11 +42,16 @@ HRESULT CEventState::CheckMechanism(const std::vector<TypeState*>& types, LONG m
   return S_OK;
 }
 
+HRESULT CEventState::Resolve(LONG event_type, LONG mechanism, bool for_enable, std::vector<TypeState*>* types,
+                             LONG* bits) {
+  RETURN_IF_FAILED(Select(event_type, !for_enable, types));
+  return CheckMechanism(*types, mechanism, for_enable, bits);
+}
+
 HRESULT CEventState::Enable(LONG event_type, LONG mechanism) {
   std::vector<TypeState*> types;
-  RETURN_IF_FAILED(Select(event_type, false, &types));
   LONG bits = 0;
-  RETURN_IF_FAILED(CheckMechanism(types, mechanism, true, &bits));
+  RETURN_IF_FAILED(Resolve(event_type, mechanism, true, &types, &bits));
   TypeState& state = *types.front();
   if ((bits & kHandlerMechanisms) != 0 && state.handlers.empty()) {
     return Fail(VISA_E_HANDLER_NOT_INSTALLED, L"A handler mechanism needs an installed handler.");
@@ -60,9 +65,8 @@ HRESULT CEventState::Enable(LONG event_type, LONG mechanism) {
 
 HRESULT CEventState::Disable(LONG event_type, LONG mechanism) {
   std::vector<TypeState*> types;
-  RETURN_IF_FAILED(Select(event_type, true, &types));
   LONG bits = 0;
-  RETURN_IF_FAILED(CheckMechanism(types, mechanism, false, &bits));
+  RETURN_IF_FAILED(Resolve(event_type, mechanism, false, &types, &bits));
   bool any = false;
   for (TypeState* state : types) {
     any = any || (state->enabled & bits) != 0;
@@ -73,9 +77,8 @@ HRESULT CEventState::Disable(LONG event_type, LONG mechanism) {
 
 HRESULT CEventState::Discard(LONG event_type, LONG mechanism) {
   std::vector<TypeState*> types;
-  RETURN_IF_FAILED(Select(event_type, true, &types));
   LONG bits = 0;
-  RETURN_IF_FAILED(CheckMechanism(types, mechanism, false, &bits));
+  RETURN_IF_FAILED(Resolve(event_type, mechanism, false, &types, &bits));
   return VISA_S_QUEUE_EMPTY;  // no event ever waits
 }
 

@@ -37,6 +37,8 @@ class CEventState {
   HRESULT Select(LONG event_type, bool all_allowed, std::vector<TypeState*>* selected);
   // The mechanism bits asked for, checked against what the types allow.
   static HRESULT CheckMechanism(const std::vector<TypeState*>& types, LONG mechanism, bool for_enable, LONG* bits);
+  // Both checks of an enable (one type) or a disable or discard (all enabled events allowed).
+  HRESULT Resolve(LONG event_type, LONG mechanism, bool for_enable, std::vector<TypeState*>* types, LONG* bits);
 
   TypeState states_[2] = {
       {VISA_EVENT_IO_COMPLETION, VISA_QUEUE | VISA_HANDLER | VISA_SUSPEND_HANDLER, 0, {}},

@@ -1,26 +1,14 @@
 #include "visacom/registration.h"
 
-#include <dlfcn.h>
+#include <new>
 
-#include <cstdlib>
-
-#include "platform/text_encoding.h"
+#include "platform/module_path.h"
 #include "visacom/component_classes.h"
 
 namespace visacom {
 namespace {
 
 constexpr wchar_t kClasses[] = L"SOFTWARE\\Classes\\";
-
-HRESULT ThisModulePath(std::wstring* path) {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ThisModulePath), &info) == 0 || !info.dli_fname) return E_FAIL;
-  char* resolved = realpath(info.dli_fname, nullptr);
-  if (!resolved) return E_FAIL;
-  *path = NarrowToWide(resolved);
-  std::free(resolved);
-  return S_OK;
-}
 
 void AddClass(const ComponentClass& component_class, const std::wstring& module_path,
               std::vector<RegistryChange>* changes) {
@@ -65,7 +53,7 @@ std::vector<RegistryChange> ComponentRegistrationChanges(const std::wstring& mod
 HRESULT RegisterComponent(bool install) noexcept {
   try {
     std::wstring path;
-    RETURN_IF_FAILED(ThisModulePath(&path));
+    RETURN_IF_FAILED(ModuleFilePath(reinterpret_cast<const void*>(&RegisterComponent), &path));
     return RegistryApply(RegistryHive::LocalMachine, ComponentRegistrationChanges(path, install));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -42,31 +42,6 @@ HRESULT OpenResource(std::wstring_view name, LONG open_timeout, ComPtr<IVisaSess
 
 }  // namespace
 
-HRESULT CResourceManager::CreateInstance(REFIID iid, void** object) {
-  ComPtr<CResourceManager> created;
-  created.Attach(new CResourceManager());
-  return created->QueryInterface(iid, object);
-}
-
-HRESULT CResourceManager::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid != IidOf<IUnknown>() && iid != IidOf<IResourceManager>()) {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  *object = static_cast<IResourceManager*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG CResourceManager::AddRef() { return ++references_; }
-
-ULONG CResourceManager::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CResourceManager::Open(BSTR resource_name, LONG access_mode, LONG open_timeout, BSTR /*option_string*/,
                                IVisaSession** session) {
   return RunEntry(IidOf<IResourceManager>(), [&]() -> HRESULT {
