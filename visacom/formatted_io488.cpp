@@ -1,12 +1,16 @@
 #include "visacom/formatted_io488.h"
 
+#include "visacom/visa_failure.h"
+
 namespace visacom {
 
 HRESULT CFormattedIO488::get_IO(IMessage** io) {
-  if (!io) return E_POINTER;
-  std::lock_guard<std::mutex> hold(mutex_);
-  *io = ComPtr<IMessage>(io_).Detach();
-  return S_OK;
+  return RunEntry(IidOf<IFormattedIO488>(), [&]() -> HRESULT {
+    if (!io) return E_POINTER;
+    std::lock_guard<std::mutex> hold(mutex_);
+    *io = ComPtr<IMessage>(io_).Detach();
+    return S_OK;
+  });
 }
 
 HRESULT CFormattedIO488::putref_IO(IMessage* io) {

@@ -217,10 +217,13 @@ HRESULT CSession::put_Timeout(LONG milliseconds) {
   return PutNumber(IidOf<IVisaSession>(), VISA_ATTR_TMO_VALUE, VT_I4, milliseconds);
 }
 
+// Not an operation of its own: reading LastStatus leaves it as it is.
 HRESULT CSession::get_LastStatus(HRESULT* status) {
-  if (!status) return E_POINTER;
-  *status = last_status_;
-  return S_OK;
+  return RunEntry(IidOf<IVisaSession>(), [&]() -> HRESULT {
+    if (!status) return E_POINTER;
+    *status = last_status_;
+    return S_OK;
+  });
 }
 
 HRESULT CSession::LockRsrc(LONG lock_type, LONG timeout, BSTR requested_key, BSTR* access_key) {
