@@ -13,5 +13,6 @@ set(VQ_LAYERS
   "ivicshared: ivicshared"
   "ivic: platform resources include ivicshared ivic"
   "module: platform resources include driver ivic module"
+  "visacom: platform include visacom"
   "examples: include examples"
 )
