@@ -13,16 +13,7 @@
 #include <chrono>
 #include <utility>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-}  // namespace
+#include "sim_instrument/deadline.h"
 
 CSimClient CSimClient::ConnectTcp(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -91,7 +82,7 @@ bool CSimClient::Fill(int timeout_ms) {
 }
 
 std::optional<std::string> CSimClient::ReadUntil(std::string_view terminator, int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   size_t end = buffered_.find(terminator);
   while (end == std::string::npos) {
     if (!Fill(MillisecondsLeft(deadline))) return std::nullopt;
@@ -103,7 +94,7 @@ std::optional<std::string> CSimClient::ReadUntil(std::string_view terminator, in
 }
 
 std::optional<std::string> CSimClient::ReadExactly(size_t count, int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   while (buffered_.size() < count) {
     if (!Fill(MillisecondsLeft(deadline))) return std::nullopt;
   }
@@ -113,7 +104,7 @@ std::optional<std::string> CSimClient::ReadExactly(size_t count, int timeout_ms)
 }
 
 std::optional<std::string> CSimClient::ReadToClose(int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   while (Fill(MillisecondsLeft(deadline))) {
   }
   if (!closed_) return std::nullopt;

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "sim_instrument/deadline.h"
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kStopWait = std::chrono::seconds(5);
@@ -117,7 +117,7 @@ bool CSimInstrumentProcess::Start(const SimInstrumentOptions& options) {
 }
 
 bool CSimInstrumentProcess::ReadStartLines(int stdout_fd, bool want_pty) {
-  const Clock::time_point deadline = Clock::now() + kStartWait;
+  const SteadyClock::time_point deadline = SteadyClock::now() + kStartWait;
   std::string lines;
   while (lines.size() < kMaxStartOutput) {
     const std::string port = LineValue(lines, "PORT");
@@ -127,9 +127,8 @@ bool CSimInstrumentProcess::ReadStartLines(int stdout_fd, bool want_pty) {
       if (ec == std::errc() && end == port.data() + port.size() && port_ != 0) return true;
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd readable{stdout_fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+    if (poll(&readable, 1, MillisecondsLeft(deadline)) <= 0) {
       error_ = "no start-up line within the time limit";
       return false;
     }
@@ -149,9 +148,9 @@ int CSimInstrumentProcess::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = 0;
-  const Clock::time_point deadline = Clock::now() + kStopWait;
+  const SteadyClock::time_point deadline = SteadyClock::now() + kStopWait;
   pid_t reaped = 0;
-  while ((reaped = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+  while ((reaped = waitpid(pid_, &status, WNOHANG)) == 0 && SteadyClock::now() < deadline) {
     std::this_thread::sleep_for(kReapPoll);
   }
   if (reaped == 0) {

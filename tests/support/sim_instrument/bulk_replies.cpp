@@ -18,11 +18,16 @@ std::string BuildList(uint64_t count) {
 
 std::string BuildBlock(uint64_t count) {
   const std::string length = std::to_string(count * sizeof(double));
-  std::string block = "#" + std::to_string(length.size()) + length;
-  block.reserve(block.size() + count * sizeof(double));
+  std::string block;
+  block.push_back('#');
+  block.push_back(static_cast<char>('0' + length.size()));  // at most 9 digits below kMaxBulkCount
+  block.append(length);
+  const size_t data_start = block.size();
+  block.resize(data_start + count * sizeof(double));
+  char* out = block.data() + data_start;
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t bits = std::bit_cast<uint64_t>(SimSample(i));
-    for (int shift = 0; shift < 64; shift += 8) block.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    for (int shift = 0; shift < 64; shift += 8) *out++ = static_cast<char>((bits >> shift) & 0xFF);
   }
   return block;
 }

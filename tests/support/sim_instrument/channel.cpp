@@ -58,7 +58,7 @@ bool CChannel::TakeInput(std::string_view input, CCommandInterpreter& interprete
       discarding_ = false;
       continue;
     }
-    const std::optional<std::string> reply = interpreter.Execute(pending_);
+    const std::optional<std::string_view> reply = interpreter.Execute(pending_);
     pending_.clear();
     if (reply && !SendReply(*reply, interpreter.fault())) return false;
   }

@@ -87,32 +87,30 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
      }},
 };
 
-std::optional<std::string> CCommandInterpreter::Execute(std::string_view message) {
-  Reply reply;
+std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view message) {
+  reply_.bytes.clear();
   bool queried = false;
   while (!message.empty()) {
     const size_t separator = message.find(';');
     const std::string_view command = TrimBlanks(message.substr(0, separator));
     message = separator == std::string_view::npos ? std::string_view() : message.substr(separator + 1);
     if (command.empty()) continue;
-    Reply part;
-    if (!RunCommand(command, part)) {
+    const bool query = IsQuery(SplitHeader(command).first);
+    const size_t reply_size = reply_.bytes.size();
+    if (query) {
+      if (queried) reply_.bytes += ';';
+      reply_.ends_with_block = false;
+    }
+    if (!RunCommand(command, reply_)) {
+      reply_.bytes.resize(reply_size);
       load_.OrRegister(Register::EventStatus, kCommandErrorBit);
       break;
     }
-    if (!IsQuery(SplitHeader(command).first)) continue;
-    if (queried) {
-      reply.bytes += ';';
-      reply.bytes += part.bytes;
-      reply.ends_with_block = part.ends_with_block;
-    } else {
-      reply = std::move(part);
-    }
-    queried = true;
+    queried = queried || query;
   }
   if (!queried) return std::nullopt;
-  reply.bytes += reply.ends_with_block ? "\n" : "\r\n";
-  return std::move(reply.bytes);
+  reply_.bytes += reply_.ends_with_block ? "\n" : "\r\n";
+  return reply_.bytes;
 }
 
 bool CCommandInterpreter::RunCommand(std::string_view command, Reply& reply) {

@@ -22,8 +22,9 @@ class CCommandInterpreter {
 
   // Runs every command of one message (without its line end). Returns the reply
   // to its queries, joined by ";" and ended with "\r\n" ("\n" after a block),
-  // or nothing when the message held no query.
-  std::optional<std::string> Execute(std::string_view message);
+  // or nothing when the message held no query. The reply stays valid until the
+  // next call; its storage is kept, so a bulk reply costs one copy.
+  std::optional<std::string_view> Execute(std::string_view message);
 
   // A message that could not be taken whole (longer than the input limit).
   void RejectMessage() { load_.OrRegister(Register::EventStatus, kCommandErrorBit); }
@@ -53,4 +54,5 @@ class CCommandInterpreter {
   CLoadModel load_;
   CBulkReplies bulk_;
   FaultMode fault_;
+  Reply reply_;
 };

@@ -9,16 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "deadline.h"
 #include "stop_signals.h"
 
 namespace {
 
 constexpr int kNoFd = -1;
-
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<int64_t>(left.count() + 1, 0));
-}
 
 // True while standard input still has a writer.
 bool StdinOpen() {
@@ -42,24 +38,24 @@ CSimServer::CSimServer(CCommandInterpreter& interpreter, int listen_fd, int pty_
 }
 
 std::string CSimServer::Run() {
-  const Clock::time_point end_of_life = Clock::now() + limits_.lifetime;
-  last_activity_ = Clock::now();
+  const SteadyClock::time_point end_of_life = SteadyClock::now() + limits_.lifetime;
+  last_activity_ = SteadyClock::now();
   while (!StopRequested()) {
-    const Clock::time_point idle_end = last_activity_ + limits_.idle;
-    if (Clock::now() >= end_of_life) return "lifetime limit reached";
-    if (Clock::now() >= idle_end) return "idle limit reached";
+    const SteadyClock::time_point idle_end = last_activity_ + limits_.idle;
+    if (SteadyClock::now() >= end_of_life) return "lifetime limit reached";
+    if (SteadyClock::now() >= idle_end) return "idle limit reached";
 
     // Slot 0: the controller's connection, or the listener while there is none.
     pollfd fds[3] = {{client_ ? client_->fd() : listen_fd_, POLLIN, 0}, {kNoFd, 0, 0}, {kNoFd, 0, 0}};
     if (terminal_) fds[1] = {terminal_->fd(), POLLIN, 0};
     if (watch_stdin_) fds[2] = {STDIN_FILENO, POLLIN, 0};
-    const int ready = PollUntil(fds, 3, MillisecondsUntil(std::min(end_of_life, idle_end)));
+    const int ready = PollUntil(fds, 3, MillisecondsLeft(std::min(end_of_life, idle_end)));
     if (ready < 0 && errno != EINTR) return "poll failed";
     if (ready <= 0) continue;
 
     if (fds[2].revents != 0 && !StdinOpen()) return "end of standard input";
     if (fds[0].revents != 0) {
-      last_activity_ = Clock::now();
+      last_activity_ = SteadyClock::now();
       if (!client_) {
         AcceptClient();
       } else if (!client_->Serve(interpreter_)) {
@@ -67,7 +63,7 @@ std::string CSimServer::Run() {
       }
     }
     if (fds[1].revents != 0) {
-      last_activity_ = Clock::now();
+      last_activity_ = SteadyClock::now();
       if (!terminal_->Serve(interpreter_)) terminal_.reset();
     }
   }

@@ -28,8 +28,6 @@ class CSimServer {
   std::string Run();
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void AcceptClient();
   int WriteStallMilliseconds() const { return static_cast<int>(limits_.idle.count() * 1000); }
 
@@ -40,5 +38,5 @@ class CSimServer {
   ServerLimits limits_;
   std::unique_ptr<CChannel> client_;
   std::unique_ptr<CChannel> terminal_;
-  Clock::time_point last_activity_;
+  std::chrono::steady_clock::time_point last_activity_;
 };
