@@ -50,7 +50,7 @@ std::string CSimServer::Run() {
     if (terminal_) fds[1] = {terminal_->fd(), POLLIN, 0};
     if (watch_stdin_) fds[2] = {STDIN_FILENO, POLLIN, 0};
     const int ready = PollUntil(fds, 3, MillisecondsLeft(std::min(end_of_life, idle_end)));
-    if (ready < 0 && errno != EINTR) return "poll failed";
+    if (ready < 0 && !StopRequested() && errno != EINTR) return "poll failed";
     if (ready <= 0) continue;
 
     if (fds[2].revents != 0 && !StdinOpen()) return "end of standard input";
