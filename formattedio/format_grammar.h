@@ -117,6 +117,15 @@ struct GrammarRow {
 // Literal text: kind 0 of both directions.
 inline constexpr GrammarRow kLiteralLayout = {{Step::kLiteral}, "", ""};
 
+// A row of an engine's item table: the kind, the layout the grammar matches
+// and the handler that acts on the item.
+template <class Kind, class Handler>
+struct ItemRow {
+  Kind kind;
+  GrammarRow layout;
+  Handler handler;
+};
+
 // One piece of a split format, with the elements the split found in it. It
 // points into the format text, which must outlive it.
 struct FormatItem {

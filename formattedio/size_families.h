@@ -4,9 +4,11 @@
 // meaning of a letter is written down once.
 #pragma once
 
+#include <string>
 #include <type_traits>
 
 #include "platform/com_types.h"
+#include "platform/variant.h"
 
 namespace CFormattedIo {
 
@@ -46,6 +48,20 @@ using RealSizes = SizeFamily<float, SizeLetter<'l', double>, SizeLetter<'L', dou
 // double, "I" LONGLONG.
 using BlockSizes = SizeFamily<BYTE, SizeLetter<'h', SHORT>, SizeLetter<'l', LONG>, SizeLetter<'z', float>,
                               SizeLetter<'Z', double>, SizeLetter<'I', LONGLONG>>;
+// The SAFEARRAY element type of an element type ("$S" lists, blocks and raw
+// binary): BYTE VT_UI1, SHORT (also VARIANT_BOOL) VT_I2, LONG VT_I4, float
+// VT_R4, double VT_R8, LONGLONG VT_I8, wide text (BSTR, std::wstring) VT_BSTR.
+template <class T>
+constexpr VARTYPE kSafeArrayVt = VT_EMPTY;
+template <> inline constexpr VARTYPE kSafeArrayVt<BYTE> = VT_UI1;
+template <> inline constexpr VARTYPE kSafeArrayVt<SHORT> = VT_I2;
+template <> inline constexpr VARTYPE kSafeArrayVt<LONG> = VT_I4;
+template <> inline constexpr VARTYPE kSafeArrayVt<float> = VT_R4;
+template <> inline constexpr VARTYPE kSafeArrayVt<double> = VT_R8;
+template <> inline constexpr VARTYPE kSafeArrayVt<LONGLONG> = VT_I8;
+template <> inline constexpr VARTYPE kSafeArrayVt<BSTR> = VT_BSTR;
+template <> inline constexpr VARTYPE kSafeArrayVt<std::wstring> = VT_BSTR;
+
 // Raw binary elements of %y: BYTE, "h" SHORT, "l" LONG, "I" LONGLONG.
 using RawSizes = SizeFamily<BYTE, SizeLetter<'h', SHORT>, SizeLetter<'l', LONG>, SizeLetter<'I', LONGLONG>>;
 

@@ -7,6 +7,7 @@
 
 #include "formattedio/format_specifier.h"
 #include "formattedio/printf/write_steps.h"
+#include "formattedio/size_families.h"
 #include "platform/arg_cursor.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"
@@ -18,24 +19,6 @@ enum class CountRule {
   kWholeUnlessInRange,  // lists, blocks: a count from 1 to the size stays, else the size
   kClampToSize,         // raw binary: no count = the size; a count is clamped to it
 };
-
-// The SAFEARRAY element type of T.
-template <class T>
-constexpr VARTYPE kElementVt = VT_EMPTY;
-template <>
-inline constexpr VARTYPE kElementVt<BYTE> = VT_UI1;
-template <>
-inline constexpr VARTYPE kElementVt<SHORT> = VT_I2;
-template <>
-inline constexpr VARTYPE kElementVt<LONG> = VT_I4;
-template <>
-inline constexpr VARTYPE kElementVt<float> = VT_R4;
-template <>
-inline constexpr VARTYPE kElementVt<double> = VT_R8;
-template <>
-inline constexpr VARTYPE kElementVt<LONGLONG> = VT_I8;
-template <>
-inline constexpr VARTYPE kElementVt<BSTR> = VT_BSTR;
 
 class ElementSource {
  public:
@@ -72,7 +55,7 @@ class ElementSource {
 template <class T, class WriteOne>
 HRESULT WriteElements(ArgCursor& args, StageBytes* out, const WriteSpecifier& specifier, WriteOne write_one) {
   ElementSource source;
-  RETURN_IF_FAILED(source.Fetch(args, specifier, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
+  RETURN_IF_FAILED(source.Fetch(args, specifier, kSafeArrayVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const T* elements = static_cast<const T*>(source.Data());
   HRESULT hr = S_OK;
   for (LONG i = 0; i < source.Count() && SUCCEEDED(hr); ++i) {

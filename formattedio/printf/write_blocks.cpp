@@ -42,7 +42,7 @@ template <class T>
 HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& specifier, bool definite) {
   ElementSource source;
   RETURN_IF_FAILED(
-      source.Fetch(call.args, specifier, kElementVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
+      source.Fetch(call.args, specifier, kSafeArrayVt<T>, sizeof(T), CountRule::kWholeUnlessInRange));
   const uint64_t length = static_cast<uint64_t>(source.Count()) * sizeof(T);
   if (length > (definite ? kMaxDefiniteLength : kMaxBlockLength)) return E_INVALIDARG;
   StageBytes* out = &call.out.Bytes();
@@ -61,7 +61,7 @@ HRESULT WriteIEEEBlock(WriteCall& call, const WriteSpecifier& specifier, bool de
 template <class T>
 HRESULT WriteRawBinary(WriteCall& call, const WriteSpecifier& specifier) {
   ElementSource source;
-  RETURN_IF_FAILED(source.Fetch(call.args, specifier, kElementVt<T>, sizeof(T), CountRule::kClampToSize));
+  RETURN_IF_FAILED(source.Fetch(call.args, specifier, kSafeArrayVt<T>, sizeof(T), CountRule::kClampToSize));
   // "!ol" asks for little-endian elements; big-endian otherwise.
   const bool little = specifier.raw_order == 'l';
   const bool reverse = little != (std::endian::native == std::endian::little);

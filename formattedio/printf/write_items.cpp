@@ -24,11 +24,7 @@ namespace {
 // Writes one item; conversions prepare their specifier first.
 using WriteItemHandler = HRESULT (*)(WriteCall& call, const FormatItem& item);
 
-struct WriteItemRow {
-  WriteKind kind;
-  GrammarRow layout;
-  WriteItemHandler handler;
-};
+using WriteItemRow = ItemRow<WriteKind, WriteItemHandler>;
 
 template <WriteHandler Handler>
 HRESULT WithSpecifier(WriteCall& call, const FormatItem& item) {

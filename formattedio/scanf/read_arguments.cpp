@@ -45,7 +45,7 @@ template <class T>
 HRESULT ArrayToSafeArray(const T* elements, size_t count, SAFEARRAY** out) {
   if (!out) return E_POINTER;
   if (count > std::numeric_limits<ULONG>::max()) return E_OUTOFMEMORY;
-  CSafeArray array(SafeArrayCreateVector(kSafeArrayType<T>, 0, static_cast<ULONG>(count)));
+  CSafeArray array(SafeArrayCreateVector(kSafeArrayVt<T>, 0, static_cast<ULONG>(count)));
   if (!array.Get()) return E_OUTOFMEMORY;
   RETURN_IF_FAILED(FillElements(array.Get(), elements, count));
   if (*out) RETURN_IF_FAILED(SafeArrayDestroy(*out));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formattedio/format_specifier.h"
+#include "formattedio/size_families.h"
 #include "platform/arg_cursor.h"
 #include "platform/variant.h"
 
@@ -35,18 +36,6 @@ template <class T>
   *destination = value;
   return S_OK;
 }
-
-// The SAFEARRAY element type of T: BYTE VT_UI1, SHORT and VARIANT_BOOL VT_I2,
-// LONG VT_I4, float VT_R4, double VT_R8, LONGLONG VT_I8, wide text VT_BSTR.
-template <class T>
-constexpr VARTYPE kSafeArrayType = VT_EMPTY;
-template <> inline constexpr VARTYPE kSafeArrayType<BYTE> = VT_UI1;
-template <> inline constexpr VARTYPE kSafeArrayType<SHORT> = VT_I2;
-template <> inline constexpr VARTYPE kSafeArrayType<LONG> = VT_I4;
-template <> inline constexpr VARTYPE kSafeArrayType<float> = VT_R4;
-template <> inline constexpr VARTYPE kSafeArrayType<double> = VT_R8;
-template <> inline constexpr VARTYPE kSafeArrayType<LONGLONG> = VT_I8;
-template <> inline constexpr VARTYPE kSafeArrayType<std::wstring> = VT_BSTR;
 
 // Replaces *out (destroying the old array when there is one) with a new
 // one-dimensional, zero-based SAFEARRAY holding `count` elements copied from

@@ -18,11 +18,7 @@ namespace {
 // Reads one item; conversions prepare their specifier first.
 using ReadItemHandler = HRESULT (*)(ReadCall& call, const FormatItem& item);
 
-struct ReadItemRow {
-  ReadKind kind;
-  GrammarRow layout;
-  ReadItemHandler handler;
-};
+using ReadItemRow = ItemRow<ReadKind, ReadItemHandler>;
 
 template <ReadHandler Handler>
 HRESULT WithSpecifier(ReadCall& call, const FormatItem& item) {
