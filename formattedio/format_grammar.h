@@ -4,26 +4,13 @@
 // arguments, quoting, enumerations by name).
 //
 // Each direction has one constant, ordered table of item kinds, one row per
-// kind with its layout and its handler (printf/write_items.h,
-// scanf/read_items.h). A format splits into items from left to right; at each
-// position the first kind in table order that matches wins, and the item keeps
-// the elements the match found, so no specifier is parsed twice. Kind 0 of both tables is literal text: a run without "%",
-// or exactly "%%". A "%" that no kind accepts ("%lld", "%hf", a "%" at the end)
-// makes the whole format fail to split.
-//
-// Layouts after "%" and optional blanks (blank = space or tab; blanks may also
-// follow most elements). Brackets mark optional elements.
-//   write 1/3   flags(-+0 space) [@1|@2|@3|@H|@Q|@B] [width: digits or 0*"*"]
-//               [precision: "." digits or ".*"] [size] d i o u x / f e E g G
-//   write 2/4   as 1/3, then a separator ("," or "(" one of , ; : s t r n ")")
-//               [count: digits or "*"] ["$S"] before the size letter
-//   write 5/6/7 [count] ["$S"] [h l z Z I] "b"/"B";  [count] [!ob|!ol] ["$S"] [h l I] "y"
-//   write 8..12 ["-"] [width] [precision] then "c"; ["$B"|"$C"] [q|Q] "s";
-//               list "s"; "{Name}" ... [q|Q] "s"; "{Name}" list "s"
-//   read        "*" after "%" suppresses; widths and counts are digits or "#"
-//               (taken from a count pointer argument); read separators may
-//               hold several characters; "%c", "%T", "%t", "%s" and scansets
-//               "%[...]" / "%{Name}[...]" read text.
+// kind with its layout and its handler (printf/write_items.cpp,
+// scanf/read_items.cpp, which also describe the layouts). A format splits into
+// items from left to right; at each position the first kind in table order
+// that matches wins, and the item keeps the elements the match found, so no
+// specifier is parsed twice. Kind 0 of both tables is literal text: a run
+// without "%", or exactly "%%". A "%" that no kind accepts ("%lld", "%hf", a
+// "%" at the end) makes the whole format fail to split.
 #pragma once
 
 #include <array>
@@ -38,7 +25,7 @@
 
 namespace CFormattedIo {
 
-// Kinds of the write grammar, in table order (printf/write_items.h).
+// Kinds of the write grammar, in table order (printf/write_items.cpp).
 enum WriteKind : LONG {
   kWriteLiteral = 0,          // literal text or "%%"
   kWriteInteger = 1,          // d i o u x
@@ -56,7 +43,7 @@ enum WriteKind : LONG {
   kWriteKindCount = 13,
 };
 
-// Kinds of the read grammar, in table order (scanf/read_items.h).
+// Kinds of the read grammar, in table order (scanf/read_items.cpp).
 enum ReadKind : LONG {
   kReadLiteral = 0,         // literal text or "%%"
   kReadInteger = 1,         // d i o u x
@@ -189,7 +176,8 @@ constexpr bool InKindOrder(const ItemRow (&items)[N]) {
 }
 
 // Hand out the direction's grammar, built from the engine's item table
-// (printf/write_items.h, scanf/read_items.h). E_POINTER for a null destination.
+// (printf/write_items.cpp, scanf/read_items.cpp). E_POINTER for a null
+// destination.
 [[nodiscard]] HRESULT GetWriteGrammar(const FormatGrammar** grammar);
 [[nodiscard]] HRESULT GetReadGrammar(const FormatGrammar** grammar);
 
