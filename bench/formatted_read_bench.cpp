@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "formattedio/instr_buffer.h"
-#include "formattedio/scanf_engine.h"
+#include "formattedio/buffer/instr_buffer.h"
+#include "formattedio/scanf/scanf_engine.h"
 
 namespace {
 

@@ -4,139 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "formattedio/specifier_parts.h"
-
 namespace CFormattedIo {
 namespace {
-
-using detail::NumberPart;
-using detail::SpecifierParts;
-
-// The elements a layout is built from, each with the exact extent of its
-// pattern group (trailing blanks belong to the element that allows them).
-enum class Step : uint8_t {
-  kEnd,
-  kLiteral,        // a run without "%", or "%%"
-  kPercent,        // "%"
-  kBlanks,         // blanks
-  kFlags,          // any of "-+0 "
-  kDash,           // optional "-"
-  kSuppress,       // optional "*" and blanks
-  kForm,           // optional "@1" "@2" "@3" "@H" "@Q" "@B" and blanks
-  kWidthZeroStar,  // optional digits, or zeros and "*"; blanks
-  kWidthStar,      // optional digits or "*"; blanks
-  kWidthHash,      // optional digits or "#"; blanks
-  kPrecision,      // optional "." with digits or "*"; blanks
-  kSepOne,         // "," or "(" one separator letter ")"
-  kSepMany,        // "," or "(" separator letters ")"
-  kCountStar,      // optional digits or "*"; blanks
-  kCountHash,      // optional digits or "#"; blanks
-  kSafeArray,      // optional "$S" and blanks
-  kStringType,     // optional "$B" or "$C" and blanks
-  kRawOrder,       // optional "!ob" or "!ol" and blanks
-  kEnumName,       // "{" blanks name blanks "}"
-  kQuote,          // optional "q" or "Q"
-  kSize,           // optional letter of the row's size set
-  kConversion,     // one letter of the row's conversion set
-  kScanset,        // "[" optional "^" anything but "]" then "]"
-};
-
-struct GrammarRow {
-  std::array<Step, 16> steps;
-  std::string_view sizes;
-  std::string_view conversions;
-};
-
-using S = Step;
-
-// Write kinds, in table order (kind = row).
-constexpr GrammarRow kWriteRows[] = {
-    {{S::kLiteral}, "", ""},
-    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSize,
-      S::kConversion},
-     "lhbI",
-     "dioux"},
-    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSepOne, S::kBlanks,
-      S::kCountStar, S::kSafeArray, S::kSize, S::kConversion},
-     "lhbI",
-     "dioux"},
-    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSize,
-      S::kConversion},
-     "lL",
-     "feEgG"},
-    {{S::kPercent, S::kBlanks, S::kFlags, S::kForm, S::kWidthZeroStar, S::kPrecision, S::kSepOne, S::kBlanks,
-      S::kCountStar, S::kSafeArray, S::kSize, S::kConversion},
-     "lL",
-     "feEgG"},
-    {{S::kPercent, S::kBlanks, S::kCountStar, S::kSafeArray, S::kSize, S::kConversion}, "hlzZI", "b"},
-    {{S::kPercent, S::kBlanks, S::kCountStar, S::kSafeArray, S::kSize, S::kConversion}, "hlzZI", "B"},
-    {{S::kPercent, S::kBlanks, S::kCountStar, S::kRawOrder, S::kSafeArray, S::kSize, S::kConversion},
-     "hlI",
-     "y"},
-    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kConversion}, "", "c"},
-    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kStringType, S::kQuote,
-      S::kConversion},
-     "",
-     "s"},
-    {{S::kPercent, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision, S::kSepOne, S::kBlanks,
-      S::kCountStar, S::kSafeArray, S::kStringType, S::kQuote, S::kConversion},
-     "",
-     "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision,
-      S::kQuote, S::kConversion},
-     "",
-     "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kDash, S::kBlanks, S::kWidthStar, S::kPrecision,
-      S::kSepOne, S::kBlanks, S::kCountStar, S::kSafeArray, S::kQuote, S::kConversion},
-     "",
-     "s"},
-};
-static_assert(std::size(kWriteRows) == kWriteKindCount);
-
-// Read kinds, in table order (kind = row).
-constexpr GrammarRow kReadRows[] = {
-    {{S::kLiteral}, "", ""},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSize, S::kConversion},
-     "lhbI",
-     "dioux"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSepMany, S::kBlanks, S::kCountHash,
-      S::kSafeArray, S::kSize, S::kConversion},
-     "lhbI",
-     "dioux"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSize, S::kConversion},
-     "lL",
-     "feEgG"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kForm, S::kWidthHash, S::kSepMany, S::kBlanks, S::kCountHash,
-      S::kSafeArray, S::kSize, S::kConversion},
-     "lL",
-     "feEgG"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kCountHash, S::kSafeArray, S::kSize, S::kConversion},
-     "hlzZI",
-     "b"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kCountHash, S::kRawOrder, S::kSafeArray, S::kSize,
-      S::kConversion},
-     "hlI",
-     "y"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kConversion}, "", "c"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kConversion}, "", "T"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kConversion}, "", "t"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kConversion}, "", "s"},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kStringType, S::kScanset}, "", ""},
-    {{S::kPercent, S::kBlanks, S::kSuppress, S::kWidthHash, S::kSepMany, S::kBlanks, S::kCountHash,
-      S::kSafeArray, S::kStringType, S::kQuote, S::kConversion},
-     "",
-     "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kQuote,
-      S::kConversion},
-     "",
-     "s"},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kScanset}, "", ""},
-    {{S::kPercent, S::kBlanks, S::kEnumName, S::kBlanks, S::kSuppress, S::kWidthHash, S::kSepMany, S::kBlanks,
-      S::kCountHash, S::kSafeArray, S::kQuote, S::kConversion},
-     "",
-     "s"},
-};
-static_assert(std::size(kReadRows) == kReadKindCount);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -199,6 +68,7 @@ class RowMatcher {
   }
   // digits | token, then blanks; absent otherwise.
   void NumberOr(char token, NumberPart* part) {
+    *part = {};
     if (IsDigit(Peek())) {
       *part = {'d', TakeDigits()};
     } else if (Take(token)) {
@@ -217,10 +87,8 @@ class RowMatcher {
       case Step::kFlags: Flags(); return true;
       case Step::kDash: parts_.dash = Take('-'); return true;
       case Step::kSuppress:
-        if (Take('*')) {
-          parts_.suppressed = true;
-          SkipBlanks();
-        }
+        parts_.suppressed = Take('*');
+        if (parts_.suppressed) SkipBlanks();
         return true;
       case Step::kForm: Pair('@', "123HQB", &parts_.form); return true;
       case Step::kWidthZeroStar: WidthZeroStar(); return true;
@@ -260,12 +128,14 @@ class RowMatcher {
     parts_.flags = text_.substr(1, pos_ - 1);
   }
   bool Letter(std::string_view set, char* out) {
+    *out = 0;
     if (!InSet(set, Peek())) return false;
     *out = text_[pos_++];
     return true;
   }
   // Optional lead character and one letter of a set, then blanks.
   bool Pair(char lead, std::string_view letters, char* out) {
+    if (out) *out = 0;
     if (Peek() != lead || !InSet(letters, Peek(1))) return false;
     if (out) *out = Peek(1);
     pos_ += 2;
@@ -273,6 +143,7 @@ class RowMatcher {
     return true;
   }
   void RawOrder() {
+    parts_.raw_order = 0;
     if (Peek() == '!' && Peek(1) == 'o' && InSet("bl", Peek(2))) {
       parts_.raw_order = Peek(2);
       pos_ += 3;
@@ -280,6 +151,7 @@ class RowMatcher {
     }
   }
   void Precision() {
+    parts_.precision = {};
     if (Peek() != '.') return;
     if (IsDigit(Peek(1))) {
       ++pos_;
@@ -296,6 +168,7 @@ class RowMatcher {
   // every zero; a backtracking matcher would hand the last of them back when
   // only a width can take the tab that follows ("%0\td"), so do the same.
   void WidthZeroStar() {
+    parts_.width = {};
     if (IsDigit(Peek())) {
       const std::string_view digits = TakeDigits();
       const bool zeros = digits.find_first_not_of('0') == std::string_view::npos;
@@ -316,6 +189,7 @@ class RowMatcher {
     SkipBlanks();
   }
   bool Separators(bool many) {
+    parts_.separators = {};
     const size_t begin = pos_;
     if (Take(',')) {
       parts_.separators = text_.substr(begin, 1);
@@ -329,6 +203,7 @@ class RowMatcher {
     return true;
   }
   bool EnumName() {
+    parts_.enum_name = {};
     if (!Take('{')) return false;
     SkipBlanks();
     const size_t begin = pos_;
@@ -339,6 +214,7 @@ class RowMatcher {
     return Take('}');
   }
   bool Scanset() {
+    parts_.scanset = {};
     const size_t begin = pos_;
     if (!Take('[')) return false;
     Take('^');
@@ -355,57 +231,57 @@ class RowMatcher {
   size_t pos_ = 0;
 };
 
-// The number of leading steps a row shares with the row before it; a row
-// resumes there when the row before got that far.
-constexpr size_t SharedWithPrevious(const GrammarRow* rows, size_t row) {
-  if (row == 0) return 0;
-  const GrammarRow& a = rows[row - 1];
-  const GrammarRow& b = rows[row];
-  size_t n = 0;
-  for (; n < b.steps.size() && a.steps[n] == b.steps[n] && b.steps[n] != Step::kEnd; ++n) {
-    if (b.steps[n] == Step::kSize && a.sizes != b.sizes) break;
-    if (b.steps[n] == Step::kConversion && a.conversions != b.conversions) break;
+// The elements the steps of `row` found, from a record that the rows tried
+// before it may have written too: each step sets its own elements, absent
+// ones included, so only the elements of steps outside the row are stale.
+SpecifierParts ElementsOf(const GrammarRow& row, const SpecifierParts& found) {
+  SpecifierParts kept;
+  for (Step step : row.steps) {
+    switch (step) {
+      case Step::kFlags: kept.flags = found.flags; break;
+      case Step::kDash: kept.dash = found.dash; break;
+      case Step::kSuppress: kept.suppressed = found.suppressed; break;
+      case Step::kForm: kept.form = found.form; break;
+      case Step::kWidthZeroStar:
+      case Step::kWidthStar:
+      case Step::kWidthHash: kept.width = found.width; break;
+      case Step::kPrecision: kept.precision = found.precision; break;
+      case Step::kSepOne:
+      case Step::kSepMany: kept.separators = found.separators; break;
+      case Step::kCountStar:
+      case Step::kCountHash: kept.count = found.count; break;
+      case Step::kSafeArray: kept.safearray = found.safearray; break;
+      case Step::kStringType: kept.string_type = found.string_type; break;
+      case Step::kRawOrder: kept.raw_order = found.raw_order; break;
+      case Step::kEnumName: kept.enum_name = found.enum_name; break;
+      case Step::kQuote: kept.quote = found.quote; break;
+      case Step::kSize: kept.size = found.size; break;
+      case Step::kConversion: kept.conversion = found.conversion; break;
+      case Step::kScanset:
+        kept.conversion = found.conversion;
+        kept.scanset = found.scanset;
+        break;
+      case Step::kEnd:
+      case Step::kLiteral:
+      case Step::kPercent:
+      case Step::kBlanks: break;
+    }
   }
-  return n;
+  return kept;
 }
 
-template <size_t N>
-constexpr std::array<uint8_t, N> SharedPrefixes(const GrammarRow (&rows)[N]) {
-  std::array<uint8_t, N> shared{};
-  for (size_t row = 0; row < N; ++row) shared[row] = static_cast<uint8_t>(SharedWithPrevious(rows, row));
-  return shared;
-}
-
-constexpr auto kWriteShared = SharedPrefixes(kWriteRows);
-constexpr auto kReadShared = SharedPrefixes(kReadRows);
-static_assert(kWriteShared[2] == 6 && kWriteShared[6] == 5 && kWriteShared[12] == 8);
-
-size_t MatchRow(const GrammarRow& row, std::string_view text, SpecifierParts* parts) {
+// The rows share one record of elements: a row resumes after the steps it
+// shares with the row before, whose elements are already in it.
+bool MatchItem(const FormatGrammar& grammar, std::string_view text, size_t* end, FormatItem* item) {
   Progress progress;
-  return RowMatcher(row, text, parts).Run(0, &progress);
-}
-
-}  // namespace
-
-struct FormatGrammar {
-  const GrammarRow* rows;
-  const uint8_t* shared;  // steps each row shares with the row before it
-  size_t count;
-};
-
-namespace {
-
-// Matching only needs the parts as scratch: every row writes each element
-// before it reads it, so one scratch record serves all rows without a reset.
-bool MatchItem(const FormatGrammar& grammar, std::string_view text, size_t* end, FormatItem* item,
-               SpecifierParts* scratch) {
-  Progress progress;
+  SpecifierParts found;
   for (size_t kind = 0; kind < grammar.count; ++kind) {
     const size_t resume = std::min<size_t>(grammar.shared[kind], progress.steps);
-    const size_t length = RowMatcher(grammar.rows[kind], text, scratch).Run(resume, &progress);
+    const GrammarRow& row = grammar.rows[kind];
+    const size_t length = RowMatcher(row, text, &found).Run(resume, &progress);
     if (length == 0) continue;
     if (end) *end = length;
-    if (item) *item = {static_cast<LONG>(kind), text.data(), static_cast<LONG>(length)};
+    if (item) *item = {static_cast<LONG>(kind), text.data(), static_cast<LONG>(length), ElementsOf(row, found)};
     return true;
   }
   return false;
@@ -414,12 +290,11 @@ bool MatchItem(const FormatGrammar& grammar, std::string_view text, size_t* end,
 template <class Items>
 HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* items) {
   if (!items) return E_POINTER;
-  SpecifierParts scratch;
   size_t pos = 0;
   while (pos < format.size()) {
     size_t end = 0;
     FormatItem item;
-    if (!MatchItem(grammar, format.substr(pos), &end, &item, &scratch)) return E_UNEXPECTED;
+    if (!MatchItem(grammar, format.substr(pos), &end, &item)) return E_UNEXPECTED;
     items->push_back(item);
     pos += end;
   }
@@ -428,51 +303,16 @@ HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* item
 
 }  // namespace
 
-namespace {
-constexpr FormatGrammar kWriteGrammar{kWriteRows, kWriteShared.data(), std::size(kWriteRows)};
-constexpr FormatGrammar kReadGrammar{kReadRows, kReadShared.data(), std::size(kReadRows)};
-}  // namespace
-
-HRESULT GetWriteGrammar(const FormatGrammar** grammar) {
-  if (!grammar) return E_POINTER;
-  *grammar = &kWriteGrammar;
-  return S_OK;
-}
-
-HRESULT GetReadGrammar(const FormatGrammar** grammar) {
-  if (!grammar) return E_POINTER;
-  *grammar = &kReadGrammar;
-  return S_OK;
-}
-
 bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_t* end, FormatItem* item) {
-  SpecifierParts scratch;
-  return MatchItem(grammar, text, end, item, &scratch);
+  return MatchItem(grammar, text, end, item);
 }
 
-HRESULT SplitWriteFormat(std::string_view format, std::vector<FormatItem>* items) {
-  return Split(kWriteGrammar, format, items);
+HRESULT SplitFormat(const FormatGrammar& grammar, std::string_view format, std::vector<FormatItem>* items) {
+  return Split(grammar, format, items);
 }
 
-HRESULT SplitReadFormat(std::string_view format, std::vector<FormatItem>* items) {
-  return Split(kReadGrammar, format, items);
+HRESULT SplitFormat(const FormatGrammar& grammar, std::string_view format, std::pmr::vector<FormatItem>* items) {
+  return Split(grammar, format, items);
 }
 
-HRESULT SplitWriteFormat(std::string_view format, std::pmr::vector<FormatItem>* items) {
-  return Split(kWriteGrammar, format, items);
-}
-
-HRESULT SplitReadFormat(std::string_view format, std::pmr::vector<FormatItem>* items) {
-  return Split(kReadGrammar, format, items);
-}
-
-namespace detail {
-
-bool ParseSpecifierParts(const FormatGrammar& grammar, LONG kind, std::string_view text,
-                         SpecifierParts* parts) {
-  if (kind < 0 || static_cast<size_t>(kind) >= grammar.count || !parts) return false;
-  return !text.empty() && MatchRow(grammar.rows[kind], text, parts) == text.size();
-}
-
-}  // namespace detail
 }  // namespace CFormattedIo

@@ -4,13 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "formattedio/specifier_parts.h"
 
 namespace CFormattedIo {
 namespace {
-
-using detail::NumberPart;
-using detail::SpecifierParts;
 
 HRESULT ParseDigits(std::string_view digits, LONG* value) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *value);
@@ -18,12 +14,10 @@ HRESULT ParseDigits(std::string_view digits, LONG* value) {
   return S_OK;
 }
 
-HRESULT ParseParts(HRESULT (*get_grammar)(const FormatGrammar**), const FormatItem& item,
-                   SpecifierParts* parts) {
-  const FormatGrammar* grammar = nullptr;
-  RETURN_IF_FAILED(get_grammar(&grammar));
-  if (!detail::ParseSpecifierParts(*grammar, item.kind, item.Text(), parts)) return E_UNEXPECTED;
-  return S_OK;
+// Every conversion the split found has its conversion letter; an item
+// without one is literal text, or was not made by the split.
+bool IsConversion(const FormatItem& item, LONG kind_count) {
+  return item.kind > 0 && item.kind < kind_count && item.parts.conversion != 0;
 }
 
 char SeparatorChar(char letter) {
@@ -98,8 +92,8 @@ HRESULT ResolveHash(const NumberPart& part, ArgCursor& args, LONG* value, LONG**
 
 HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args, WriteSpecifier* specifier) {
   if (!specifier) return E_POINTER;
-  SpecifierParts parts;
-  RETURN_IF_FAILED(ParseParts(GetWriteGrammar, item, &parts));
+  if (!IsConversion(item, kWriteKindCount)) return E_UNEXPECTED;
+  const SpecifierParts& parts = item.parts;
   *specifier = WriteSpecifier{};
   specifier->kind = item.kind;
   ApplyFlags(parts.flags, specifier);
@@ -118,8 +112,8 @@ HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args, WriteSpec
 
 HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecifier* specifier) {
   if (!specifier) return E_POINTER;
-  SpecifierParts parts;
-  RETURN_IF_FAILED(ParseParts(GetReadGrammar, item, &parts));
+  if (!IsConversion(item, kReadKindCount)) return E_UNEXPECTED;
+  const SpecifierParts& parts = item.parts;
   *specifier = ReadSpecifier{};
   specifier->kind = item.kind;
   specifier->suppressed = parts.suppressed;

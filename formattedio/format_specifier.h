@@ -1,6 +1,6 @@
 // Preparation of one conversion specifier before its handler acts: the
-// elements of the item, with every "*" (write) or "#" (read) resolved from the
-// caller's arguments. Arguments only ever become numbers in these records;
+// elements the split found in the item, with every "*" (write) or "#" (read)
+// resolved from the caller's arguments. Arguments only ever become numbers in these records;
 // nothing taken from an argument is pasted back into specifier text.
 #pragma once
 
@@ -38,8 +38,9 @@ struct WriteSpecifier {
 // 32-bit argument for each "*", in the order width, precision, count.
 // A negative "*" width means left-justify with its magnitude, a negative "*"
 // precision means no precision, a negative "*" count is E_INVALIDARG. A digit
-// run too large for 32 bits is E_INVALIDARG. E_UNEXPECTED when the item's text
-// is not an item of its kind; E_POINTER for a null specifier.
+// run too large for 32 bits is E_INVALIDARG. E_UNEXPECTED for an item that is
+// no conversion the split found (literal text, or an item made by hand);
+// E_POINTER for a null specifier.
 [[nodiscard]] HRESULT PrepareWriteSpecifier(const FormatItem& item, ArgCursor& args,
                                             WriteSpecifier* specifier);
 
@@ -71,8 +72,8 @@ struct ReadSpecifier {
 // (width first, then count) takes the next argument as a LONG* whose current
 // value stands for the number (a negative value counts as not given); a null
 // pointer is E_INVALIDARG. A suppressed conversion takes its "#" arguments too.
-// E_UNEXPECTED when the item's text is not an item of its kind; E_POINTER for a
-// null specifier.
+// E_UNEXPECTED for an item that is no conversion the split found; E_POINTER
+// for a null specifier.
 [[nodiscard]] HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecifier* specifier);
 
 // Takes the enumeration name out of a specifier text: the text between the

@@ -1,13 +1,11 @@
-// Internal to formattedio/: the elements of one specifier as the grammar found
-// them, before any argument is taken. The preparation steps turn them into the
-// write and read specifiers of format_specifier.h.
+// The elements of one specifier as the grammar found them, before any
+// argument is taken. The split keeps them in each item; the preparation steps
+// of format_specifier.h turn them into the write and read specifiers.
 #pragma once
 
 #include <string_view>
 
-#include "formattedio/format_grammar.h"
-
-namespace CFormattedIo::detail {
+namespace CFormattedIo {
 
 // A number element as written: absent, decimal digits, "*" or "#".
 struct NumberPart {
@@ -30,14 +28,8 @@ struct SpecifierParts {
   std::string_view enum_name;   // between the braces, without the blanks
   char quote = 0;               // 'q' or 'Q'
   char size = 0;                // size letter
-  char conversion = 0;          // conversion letter; '[' for a scanset
+  char conversion = 0;          // conversion letter; '[' for a scanset; 0 for literal text
   std::string_view scanset;     // "[" ... "]"
 };
 
-// Parses text, which must be one whole item of the given kind of the grammar,
-// into its elements. False when the kind's layout does not accept all of text.
-// REQUIRES: *parts is freshly constructed (only the elements found are set).
-bool ParseSpecifierParts(const FormatGrammar& grammar, LONG kind, std::string_view text,
-                         SpecifierParts* parts);
-
-}  // namespace CFormattedIo::detail
+}  // namespace CFormattedIo

@@ -151,6 +151,29 @@ TEST(FormatSpecifierTest, ReadListSeparatorsAndCount) {
   EXPECT_TRUE(specifier.safearray);
 }
 
+// The split tries the rows in order; elements that a row tried before the
+// winning one found ("5" as a block count) must not show in the item.
+TEST(FormatSpecifierTest, ElementsOfRowsTriedEarlierStayOut) {
+  WriteSpecifier written;
+  ASSERT_EQ(PrepareWrite("%5.2c", &written), S_OK);
+  EXPECT_EQ(written.kind, CFormattedIo::kWriteChar);
+  EXPECT_EQ(written.width, 5);
+  EXPECT_EQ(written.precision, 2);
+  EXPECT_EQ(written.count, -1);
+
+  ASSERT_EQ(PrepareWrite("%-3$Bs", &written), S_OK);
+  EXPECT_EQ(written.count, -1);
+  EXPECT_EQ(written.separator, 0);
+  EXPECT_FALSE(written.safearray);
+
+  ReadSpecifier read;
+  ASSERT_EQ(PrepareRead("%5T", &read), S_OK);
+  EXPECT_EQ(read.kind, CFormattedIo::kReadLine);
+  EXPECT_EQ(read.width, 5);
+  EXPECT_EQ(read.count, -1);
+  EXPECT_EQ(read.size, 0);
+}
+
 TEST(FormatSpecifierTest, ItemOfAnotherKindIsRefused) {
   WriteSpecifier specifier;
   const std::string text = "%5d";

@@ -1,4 +1,4 @@
-#include "formattedio/instr_buffer.h"
+#include "formattedio/buffer/instr_buffer.h"
 
 #include <gtest/gtest.h>
 

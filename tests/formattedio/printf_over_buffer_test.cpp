@@ -3,7 +3,7 @@
 
 #include "recording_error_reporter.h"
 #include "formattedio/formatted_io.h"
-#include "formattedio/instr_buffer.h"
+#include "formattedio/buffer/instr_buffer.h"
 #include "scripted_low_level_io_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "recording_error_reporter.h"
-#include "formattedio/instr_buffer.h"
-#include "formattedio/scanf_engine.h"
+#include "formattedio/buffer/instr_buffer.h"
+#include "formattedio/scanf/scanf_engine.h"
 #include "scripted_low_level_io_support.h"
 
 TEST(ScanCounts, ANegativeCountIsRefusedWhicheverHashItComesFrom) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "contracts/i_enum_formatter.h"
-#include "formattedio/instr_buffer.h"
-#include "formattedio/scanf_engine.h"
+#include "formattedio/buffer/instr_buffer.h"
+#include "formattedio/scanf/scanf_engine.h"
 #include "recording_error_reporter.h"
 #include "tests/formattedio/scripted_low_level_io_support.h"
 

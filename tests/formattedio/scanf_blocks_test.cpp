@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formattedio/scan_blocks.h"
+#include "formattedio/scanf/scan_blocks.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {

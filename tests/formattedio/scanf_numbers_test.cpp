@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "formattedio/scan_numbers.h"
+#include "formattedio/scanf/scan_numbers.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formattedio/formatted_io.h"
-#include "formattedio/scan_token.h"
+#include "formattedio/scanf/scan_token.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {

@@ -1,0 +1,263 @@
+#include "formattedio/buffer/instr_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "contracts/keep_timeout.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+std::wstring CapacityDetail(const wchar_t* side, LONG size) {
+  return std::wstring(L"Couldn't allocate formatted I/O ") + side + L" buffer with a capacity of " +
+         std::to_wstring(size) + L" bytes.";
+}
+
+// new[] that reports failure by a null pointer instead of an exception.
+std::unique_ptr<BYTE[]> AllocateZeroed(size_t bytes) { return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[bytes]()); }
+
+}  // namespace
+
+CInstrBuffer::CInstrBuffer(ILowLevelIo* io, IErrorReporter* reporter, std::string_view read_terminator,
+                           std::string_view write_terminator)
+    : io_(io), reporter_(reporter), read_terminator_(read_terminator), write_terminator_(write_terminator) {
+  // Failures are reported and leave that side without storage.
+  (void)AllocateReadSide(kDefaultCapacity);
+  (void)AllocateWriteSide(kDefaultCapacity);
+}
+
+CInstrBuffer::~CInstrBuffer() = default;
+
+HRESULT CInstrBuffer::AllocateReadSide(LONG size) {
+  read_.reset();
+  read_capacity_ = 0;
+  ClearReadSide();
+  read_ = AllocateZeroed(static_cast<size_t>(size));
+  if (!read_) return reporter_->ReportOutOfMemory(CapacityDetail(L"read", size));
+  read_capacity_ = size;
+  return S_OK;
+}
+
+HRESULT CInstrBuffer::AllocateWriteSide(LONG size) {
+  write_.reset();
+  write_capacity_ = 0;
+  write_count_ = 0;
+  write_text_tail_ = 0;
+  write_ = AllocateZeroed(static_cast<size_t>(size) + write_terminator_.size());
+  if (!write_) return reporter_->ReportOutOfMemory(CapacityDetail(L"write", size));
+  write_capacity_ = size;
+  return S_OK;
+}
+
+void CInstrBuffer::ClearReadSide() {
+  if (read_) std::memset(read_.get(), 0, static_cast<size_t>(read_capacity_));
+  unread_ = available_ = hidden_ = read_pos_ = 0;
+  message_ended_ = true;
+  term_char_end_ = false;
+}
+
+HRESULT CInstrBuffer::ReportInvalid(std::wstring_view what) { return reporter_->ReportText(E_INVALIDARG, what); }
+
+HRESULT CInstrBuffer::CheckReadArgs(const void* dst, const wchar_t* name, LONG count) {
+  if (!dst) return reporter_->ReportCurrentNullPointer(name, L"");
+  if (count < 0) return ReportInvalid(L"The count of bytes to read must not be negative.");
+  if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
+  return S_OK;
+}
+
+// The readers see the unread bytes less a read terminator: hidden when it ends
+// an ended message; held back, as far as it may have begun, while the message
+// goes on, since the next raw read decides whether it is data.
+void CInstrBuffer::ComputeAvailable() {
+  const auto term = static_cast<LONG>(read_terminator_.size());
+  const BYTE* end = read_.get() + read_pos_ + unread_;
+  hidden_ = 0;
+  available_ = unread_;
+  if (message_ended_) {
+    if (term > 0 && unread_ >= term && std::memcmp(end - term, read_terminator_.data(), static_cast<size_t>(term)) == 0) {
+      hidden_ = term;
+      available_ = unread_ - term;
+    }
+    if (available_ == 0) ConsumeHiddenTerminator();
+    return;
+  }
+  // Held bytes move to the front before the next raw read, so keep room for it.
+  for (LONG k = std::min({term, unread_, read_capacity_ - 1}); k > 0; --k) {
+    if (std::memcmp(end - k, read_terminator_.data(), static_cast<size_t>(k)) == 0) {
+      available_ = unread_ - k;
+      return;
+    }
+  }
+}
+
+HRESULT CInstrBuffer::Refill() {
+  // While the message goes on, the unread bytes are a held-back terminator
+  // start that the new bytes must follow; after its end they are stale.
+  const LONG keep = message_ended_ ? 0 : unread_;
+  if (keep > 0 && read_pos_ > 0) std::memmove(read_.get(), read_.get() + read_pos_, static_cast<size_t>(keep));
+  read_pos_ = 0;
+  unread_ = keep;
+  available_ = 0;
+  hidden_ = 0;
+  LONG got = 0;
+  const HRESULT hr = io_->LowLevelReadNoPoll(read_.get() + keep, read_capacity_ - keep, &got, kKeepTimeout);
+  if (FAILED(hr)) return hr;
+  unread_ = keep + std::clamp<LONG>(got, 0, read_capacity_ - keep);
+  NoteRawEnd(hr);
+  ComputeAvailable();
+  return S_OK;
+}
+
+void CInstrBuffer::TakeAvailable(BYTE* dst, LONG n) {
+  if (n <= 0) return;
+  std::memcpy(dst, read_.get() + read_pos_, static_cast<size_t>(n));
+  (void)SkipBuffered(n);
+}
+
+HRESULT CInstrBuffer::ReadCore(BYTE* dst, LONG count, LONG* ret_count, bool flush_to_end) {
+  LONG total = 0;
+  HRESULT hr = S_OK;
+  // A read that finds nothing left begins the next message; one that meets the
+  // end of the message stops there.
+  if (count >= 1 && available_ == 0) hr = Refill();
+  while (SUCCEEDED(hr)) {
+    const LONG n = std::min(count - total, available_);
+    TakeAvailable(dst + total, n);
+    total += n;
+    if (total == count || message_ended_) break;
+    const LONG before = unread_;
+    hr = Refill();
+    // A transport that claims more data but delivers none must not spin us.
+    if (SUCCEEDED(hr) && unread_ == before && available_ == 0) break;
+  }
+  if (ret_count) *ret_count = total;
+  if (FAILED(hr)) return hr;
+  if (flush_to_end) return FlushRead();
+  return ReadStatus();
+}
+
+HRESULT CInstrBuffer::GetChar(char* c) {
+  if (!c) return reporter_->ReportCurrentNullPointer(L"pBuf", L"");
+  HRESULT status = S_OK;
+  if (TakeBufferedByte(c, &status)) return status;
+  LONG got = 0;
+  const HRESULT hr = Read(c, 1, &got, false);
+  if (SUCCEEDED(hr) && got == 0) {
+    *c = '\0';
+    return S_FALSE;
+  }
+  return hr;
+}
+
+HRESULT CInstrBuffer::Read(char* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) {
+  return Read(reinterpret_cast<BYTE*>(pBuf), count, pRetCount, flushToEnd);
+}
+
+HRESULT CInstrBuffer::Read(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) {
+  RETURN_IF_FAILED(CheckReadArgs(pBuf, L"pBuf", count));
+  return ReadCore(pBuf, count, pRetCount, flushToEnd);
+}
+
+HRESULT CInstrBuffer::UngetChar() {
+  if (!read_ || read_pos_ == 0) {
+    return reporter_->ReportOutOfMemory(L"Can't push character back into read buffer.  Buffer has not been read from.");
+  }
+  const bool exhausted = available_ == 0 && message_ended_;
+  --read_pos_;
+  ++available_;
+  unread_ = exhausted ? available_ + hidden_ : unread_ + 1;
+  return S_OK;
+}
+
+HRESULT CInstrBuffer::ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) {
+  RETURN_IF_FAILED(CheckReadArgs(pBuf, L"pBuf", count));
+  bool term_char_on = false;
+  RETURN_IF_FAILED(io_->GetTerminationCharacterEnabled(&term_char_on));
+  HRESULT hr = term_char_on ? io_->SetTerminationCharacterEnabled(false) : S_OK;
+  if (SUCCEEDED(hr)) hr = ReadDirectCore(pBuf, count, pRetCount);
+  if (SUCCEEDED(hr) && flushToEnd) hr = FlushRead();
+  if (term_char_on) {
+    const HRESULT restored = io_->SetTerminationCharacterEnabled(true);
+    if (FAILED(restored) && SUCCEEDED(hr)) hr = restored;
+  }
+  return hr;
+}
+
+bool CInstrBuffer::ReopenForData() noexcept {
+  if (available_ > 0 || !message_ended_) return true;
+  // Exhausted: a hidden terminator lies at the read position, no longer unread.
+  unread_ = available_ = hidden_;
+  hidden_ = 0;
+  if (term_char_end_) message_ended_ = term_char_end_ = false;
+  return available_ > 0 || !message_ended_;
+}
+
+HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
+  // Nothing left of an ended message: this read begins the next one.
+  const bool starting = available_ == 0 && message_ended_;
+  if (starting) unread_ = hidden_ = 0;
+  const LONG n = std::min(count, unread_);
+  if (n > 0) {
+    std::memcpy(dst, read_.get() + read_pos_, static_cast<size_t>(n));
+    if (n > available_) hidden_ = 0;  // the hidden terminator was data after all
+    read_pos_ += n;
+    unread_ -= n;
+    available_ = std::max<LONG>(available_ - n, 0);
+    if (available_ == 0 && message_ended_) ConsumeHiddenTerminator();
+  }
+  if (ret_count) *ret_count = n;
+  const LONG rest = count - n;
+  // Past END the message has no more bytes; a termination character that
+  // ended it may have been a data byte, and the switch is off now.
+  const bool ended_at_end = message_ended_ && !term_char_end_;
+  if (rest <= 0 || (!starting && ended_at_end)) return ReadStatus();
+  LONG got = 0;
+  const HRESULT hr = io_->LowLevelReadNoPoll(dst + n, rest, &got, kKeepTimeout);
+  if (FAILED(hr)) return hr;
+  if (ret_count) *ret_count = n + std::clamp<LONG>(got, 0, rest);
+  // The storage no longer precedes what the caller holds: nothing to push back.
+  read_pos_ = unread_ = available_ = hidden_ = 0;
+  NoteRawEnd(hr);
+  return ReadStatus();
+}
+
+HRESULT CInstrBuffer::FlushRead() {
+  HRESULT hr = S_OK;
+  if (!message_ended_) {
+    do {
+      CBstr discarded;
+      hr = io_->LowLevelReadStringNoPoll(&discarded, 1000, kKeepTimeout);
+    } while (hr == S_MORE_DATA);
+  }
+  ClearReadSide();
+  return FAILED(hr) ? hr : S_OK;  // the message ended, whichever way
+}
+
+HRESULT CInstrBuffer::SetBufferSize(LONG mask, LONG size) {
+  if (mask < 0 || mask > 2) return S_OK;
+  if (size < 1) return ReportInvalid(L"The formatted I/O buffer size must be at least 1 byte.");
+  if (mask != 1) {
+    RETURN_IF_FAILED(FlushRead());
+    RETURN_IF_FAILED(AllocateReadSide(size));
+  }
+  if (mask != 0) {
+    RETURN_IF_FAILED(FlushWrite(true));
+    RETURN_IF_FAILED(AllocateWriteSide(size));
+  }
+  return S_OK;
+}
+
+HRESULT CInstrBuffer::GetReadBufferSize(LONG* size) {
+  if (!size) return E_POINTER;
+  *size = read_capacity_;
+  return S_OK;
+}
+
+HRESULT CInstrBuffer::GetWriteBufferSize(LONG* size) {
+  if (!size) return E_POINTER;
+  *size = write_capacity_;
+  return S_OK;
+}
+
+void CInstrBuffer::SetReadTerminator(std::string_view terminator) { read_terminator_.assign(terminator); }

@@ -1,0 +1,177 @@
+// CInstrBuffer: the instrument buffer of one I/O session. It moves the
+// formatted traffic through the session's ILowLevelIo message by message: the
+// read side holds the bytes of the last raw read and whether that read ended
+// the instrument's message; the write side collects command bytes and sends
+// them when more bytes need the room or a caller flushes.
+//
+// Read side:
+// - A read terminator at the end of a message is hidden from the readers: it
+//   stays in the storage (so UngetChar after the last data byte gives that byte
+//   back) but is never delivered by the text reads. A terminator split over two
+//   raw reads is recognised: while the message goes on, a tail that may begin
+//   the terminator is held back until the next raw read shows what it is.
+// - A raw read ends at the instrument's END (S_OK), at the termination
+//   character (S_TERM_CHAR) or at its count (S_MORE_DATA). Either of the first
+//   two ends the message for the text reads; binary data read directly go on
+//   past a termination character, which may have been a data byte, but never
+//   past END. S_TERM_CHAR is never returned from here.
+// - A read that starts with nothing left of an ended message begins the next
+//   message; a read that meets the end of the message stops there and never
+//   pulls in the next one.
+// - GetChar that finds no further byte (the message ended with the raw read it
+//   made) stores '\0' and returns S_FALSE: success, message exhausted, no byte.
+//
+// Write side: a full storage is sent without END only when more bytes need the
+// room, so a command of exactly the capacity still goes out with terminator and
+// END on the closing flush. The "already ends with the write terminator" rule
+// looks only at bytes written as text (PutChar, the char* and BSTR forms),
+// never at binary data written through the BYTE* and SAFEARRAY forms. A flush
+// drops what waited whether or not it was sent: bytes whose send failed never
+// go out later, alone or in front of the next command.
+//
+// Failures are reported through the IErrorReporter (out of memory 20, null
+// pointer 22, I/O error 42; refused counts and sizes as E_INVALIDARG) and their
+// HRESULT returned; failures of the ILowLevelIo are returned unchanged.
+// Every raw call passes kKeepTimeout (the session's current timeout).
+// Not thread-safe: the session uses it under the driver object's lock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "contracts/i_error_reporter.h"
+#include "contracts/io_buffer.h"
+#include "contracts/i_low_level_io.h"
+
+class CInstrBuffer final : public IIoBuffer {
+ public:
+  static constexpr LONG kDefaultCapacity = 4096;
+
+  // io and reporter are not owned and must outlive the buffer. Both sides get
+  // kDefaultCapacity bytes; a failed allocation is reported and leaves that side
+  // without storage, which then refuses every transfer with message 20.
+  CInstrBuffer(ILowLevelIo* io, IErrorReporter* reporter, std::string_view read_terminator,
+               std::string_view write_terminator);
+  CInstrBuffer(const CInstrBuffer&) = delete;
+  CInstrBuffer& operator=(const CInstrBuffer&) = delete;
+  // Bytes still waiting to be written are dropped, not sent.
+  ~CInstrBuffer() override;
+
+  HRESULT GetChar(char* c) override;
+  HRESULT Read(BSTR* pbstrBuf, LONG count, bool flushToEnd) override;
+  HRESULT Read(SAFEARRAY** ppsaBuf, LONG count, bool flushToEnd) override;
+  HRESULT Read(char* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;
+  HRESULT Read(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;
+  HRESULT UngetChar() override;
+  // Binary read that a termination character must not cut: the switch is off
+  // for the raw read. Buffered bytes come first (a hidden read terminator
+  // included, since here it is data); the rest is read straight into pBuf,
+  // unless the message ended at END. With nothing left of an ended message,
+  // it begins the next message.
+  HRESULT ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;
+  HRESULT PutChar(char c, bool flush) override;
+  HRESULT Write(BSTR text, LONG* pRetCount, bool flush) override;
+  HRESULT Write(SAFEARRAY* psa, LONG count, LONG* pRetCount, bool flush) override;
+  HRESULT Write(const char* text, LONG* pRetCount, bool flush) override;
+  HRESULT Write(const BYTE* pBuf, LONG count, LONG* pRetCount, bool flush) override;
+  HRESULT FlushRead() override;
+  HRESULT FlushWrite(bool sendEnd) override;
+  HRESULT SetBufferSize(LONG mask, LONG size) override;
+  HRESULT GetReadBufferSize(LONG* size) override;
+  HRESULT GetWriteBufferSize(LONG* size) override;
+  bool GetSwapBytes() override { return swap_bytes_; }
+  void SetSwapBytes(bool swap) override { swap_bytes_ = swap; }
+
+  // Replaces the read terminator; bytes already buffered keep their status.
+  void SetReadTerminator(std::string_view terminator);
+  // Replaces the write terminator and regrows the write storage to hold it
+  // behind a full buffer, keeping the waiting bytes. Reports message 20 when
+  // the storage cannot be had.
+  HRESULT SetWriteTerminator(std::string_view terminator);
+
+  // For data that the reply announced (a definite-length block), which may
+  // hold any byte, once the text reads found the message ended: a read
+  // terminator hidden at its end becomes data again, and a message that ended
+  // at the termination character goes on, as that byte may have been data.
+  // Returns whether the message has bytes left for ReadDirect to deliver
+  // without beginning the next one (false only when END has been reached).
+  bool ReopenForData() noexcept;
+
+  // The scanners' fast path: takes one byte that is already buffered, without
+  // the checks of a full read. Returns false (and changes nothing) when none is;
+  // then the caller falls back to GetChar. *status follows the read convention.
+  bool TakeBufferedByte(char* c, HRESULT* status) noexcept {
+    if (available_ <= 0) return false;
+    *c = static_cast<char>(read_[static_cast<size_t>(read_pos_)]);
+    ++read_pos_;
+    --unread_;
+    --available_;
+    if (available_ == 0 && message_ended_) ConsumeHiddenTerminator();
+    *status = ReadStatus();
+    return true;
+  }
+  // The bytes that TakeBufferedByte would deliver next, for scanners that
+  // look ahead before they consume; SkipBuffered then takes n of them.
+  std::string_view BufferedBytes() const noexcept {
+    return available_ > 0 ? std::string_view(reinterpret_cast<const char*>(read_.get()) + read_pos_,
+                                             static_cast<size_t>(available_))
+                          : std::string_view();
+  }
+  // REQUIRES: n <= BufferedBytes().size(). Returns the read status afterwards.
+  HRESULT SkipBuffered(LONG n) noexcept {
+    read_pos_ += n;
+    unread_ -= n;
+    available_ -= n;
+    if (available_ == 0 && message_ended_) ConsumeHiddenTerminator();
+    return ReadStatus();
+  }
+
+ private:
+  HRESULT ReadStatus() const noexcept { return available_ > 0 || !message_ended_ ? S_MORE_DATA : S_OK; }
+  void ConsumeHiddenTerminator() noexcept { unread_ = 0; }
+  HRESULT ReadCore(BYTE* dst, LONG count, LONG* ret_count, bool flush_to_end);
+  HRESULT Refill();
+  void TakeAvailable(BYTE* dst, LONG n);
+  void ComputeAvailable();
+  void ClearReadSide();
+  HRESULT AllocateReadSide(LONG size);
+  HRESULT AllocateWriteSide(LONG size);
+  HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count);
+  HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count);
+  // Takes the end of a raw read that succeeded with status hr.
+  void NoteRawEnd(HRESULT hr) noexcept {
+    message_ended_ = hr != S_MORE_DATA;
+    term_char_end_ = hr == S_TERM_CHAR;
+  }
+  HRESULT WriteCore(const BYTE* src, LONG count, LONG* ret_count, bool flush, bool text);
+  HRESULT SendWaiting(bool send_end);
+  HRESULT SendWaitingWithoutEnd();
+  void DropWaiting();
+  bool WaitingEndsWithTerminator() const;
+  HRESULT ReportInvalid(std::wstring_view what);
+
+  ILowLevelIo* io_;
+  IErrorReporter* reporter_;
+  std::unique_ptr<BYTE[]> read_;
+  std::unique_ptr<BYTE[]> write_;
+  LONG read_capacity_ = 0;
+  LONG write_capacity_ = 0;
+  // Bytes of the storage not yet consumed, the hidden terminator included.
+  LONG unread_ = 0;
+  // Bytes the readers may take: unread_ less a hidden or held-back terminator.
+  LONG available_ = 0;
+  // Length of the read terminator hidden at the end of an ended message (0 when
+  // none); UngetChar after the message was exhausted makes it unread again.
+  LONG hidden_ = 0;
+  LONG read_pos_ = 0;
+  LONG write_count_ = 0;
+  // Waiting bytes at the end of the write storage that were written as text.
+  LONG write_text_tail_ = 0;
+  bool message_ended_ = true;
+  // The message ended at the termination character, not at END.
+  bool term_char_end_ = false;
+  bool swap_bytes_ = true;
+  std::string read_terminator_;
+  std::string write_terminator_;
+};

@@ -1,0 +1,53 @@
+#include "formattedio/scanf/scanf_engine.h"
+
+#include <cstdarg>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "formattedio/format_grammar.h"
+#include "formattedio/scanf/read_items.h"
+#include "platform/text_encoding.h"
+
+namespace CFormattedIo {
+namespace {
+
+HRESULT ScanfCore(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view format, ArgCursor& args) {
+  format = format.substr(0, format.find(L'\0'));
+  if (format.empty()) return S_OK;
+  const std::string narrow = WideToNarrow(format);
+  std::vector<FormatItem> items;
+  RETURN_IF_FAILED(SplitReadFormat(narrow, &items));
+  ScanInput in(buffer);
+  ReadCall call{in, enums, args};
+  for (const FormatItem& item : items) {
+    // Once the message has ended, a conversion cannot have its bytes: reading
+    // on would begin the next message. Literal text tells by itself whether
+    // it still matches (white space, or the stop character a token took).
+    if (!in.More() && item.kind != kReadLiteral) return E_UNEXPECTED;
+    RETURN_IF_FAILED(ScanItem(call, item));
+  }
+  return in.Status();
+}
+
+}  // namespace
+
+HRESULT VScanf(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view format, ArgCursor& args) {
+  if (!buffer) return E_INVALIDARG;
+  try {
+    return ScanfCore(buffer, enums, format, args);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Scanf(IIoBuffer* buffer, IEnumFormatter* enums, const wchar_t* format, ...) {
+  if (!format) return E_INVALIDARG;
+  va_list list;
+  va_start(list, format);
+  const HRESULT hr = WithCopiedArgs(list, [&](ArgCursor& args) { return VScanf(buffer, enums, format, args); });
+  va_end(list);
+  return hr;
+}
+
+}  // namespace CFormattedIo
