@@ -34,10 +34,10 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
       CDriver* driver = GetDriverNode();
       driver->PushCallContext(descriptor);
       CallContextGuard guard(driver);
-      if (NeedsInitialization(id) && !driver->IsInitialized()) return ReportError(12, {});
+      if (NeedsInitialization(id) && !driver->IsInitialized()) return ReportError(MessageId::NotConnected, {});
       SetErrorInfo(0, nullptr);
       for (const OutParam& out : outs) {
-        if (!out.ptr) return ReportError(22, {descriptor.MethodName(), out.name});
+        if (!out.ptr) return ReportError(MessageId::NullPointer, {descriptor.MethodName(), out.name});
       }
       for (const OutParam& out : outs) {
         if (out.reset) out.reset(out.ptr);

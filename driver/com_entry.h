@@ -23,8 +23,9 @@ HRESULT CatchAsHResult(Body&& body) noexcept {
   }
 }
 
-// One out-parameter of an entry: its pointer, its name for message 22, and how
-// the entry empties it before any work (null when it must be left alone).
+// One out-parameter of an entry: its pointer, its name for the null-pointer
+// message (MessageId::NullPointer), and how the entry empties it before any
+// work (null when it must be left alone).
 struct OutParam {
   void* ptr;
   const wchar_t* name;

@@ -60,9 +60,11 @@ HRESULT CErrorReporter::ReportText(HRESULT hr, std::wstring_view text) {
   return Finish(hr);
 }
 
-HRESULT CErrorReporter::ReportMessage(LONG id, InsertList inserts) { return ReportMessageDetail(id, L"", inserts); }
+HRESULT CErrorReporter::ReportMessage(MessageId id, InsertList inserts) {
+  return ReportMessageDetail(id, L"", inserts);
+}
 
-HRESULT CErrorReporter::ReportMessageDetail(LONG id, std::wstring_view detail, InsertList inserts) {
+HRESULT CErrorReporter::ReportMessageDetail(MessageId id, std::wstring_view detail, InsertList inserts) {
   std::wstring text;
   const HRESULT hr = FormatMessageFromTable(id, inserts, &text);
   if (FAILED(hr)) return hr;
@@ -73,14 +75,14 @@ HRESULT CErrorReporter::ReportMessageDetail(LONG id, std::wstring_view detail, I
   return RaiseError(id, text);
 }
 
-HRESULT CErrorReporter::FormatMessageFromTable(LONG id, InsertList inserts, std::wstring* text) {
-  if (!FormatMessageText(id, inserts, text)) return ReportFormattingFailure(id);
+HRESULT CErrorReporter::FormatMessageFromTable(MessageId id, InsertList inserts, std::wstring* text) {
+  if (!FormatMessageText(static_cast<LONG>(id), inserts, text)) return ReportFormattingFailure(id);
   return S_OK;
 }
 
-HRESULT CErrorReporter::ReportFormattingFailure(LONG id) {
+HRESULT CErrorReporter::ReportFormattingFailure(MessageId id) {
   std::wstring text = L"Internal Error: Unable to retrieve and format error message from message table.\nResource ID = ";
-  text += std::to_wstring(id);
+  text += std::to_wstring(static_cast<LONG>(id));
   text += L"\nLanguage ID = 0\nReason = 'The message id is not in the message table.'";
   return ReportText(DISP_E_EXCEPTION, text);
 }

@@ -16,8 +16,8 @@ class CErrorReporter : public IErrorReporter {
   virtual ~CErrorReporter() = default;
 
   HRESULT ReportText(HRESULT hr, std::wstring_view text) override;
-  HRESULT ReportMessage(LONG id, InsertList inserts) override;
-  HRESULT ReportMessageDetail(LONG id, std::wstring_view detail, InsertList inserts) override;
+  HRESULT ReportMessage(MessageId id, InsertList inserts) override;
+  HRESULT ReportMessageDetail(MessageId id, std::wstring_view detail, InsertList inserts) override;
   HRESULT ReportInvalidBoolValue(std::wstring_view method, std::wstring_view parameter, bool value,
                                  std::wstring_view detail) override;
   HRESULT ReportInvalidLongValue(std::wstring_view method, std::wstring_view parameter, LONG value,
@@ -36,7 +36,7 @@ class CErrorReporter : public IErrorReporter {
   HRESULT ReportCurrentNullPointer(std::wstring_view parameter, std::wstring_view detail) override;
   HRESULT ReportCurrentEnumValueNotSupported(std::wstring_view value, std::wstring_view parameter,
                                              std::wstring_view detail) override;
-  HRESULT FormatMessageFromTable(LONG id, InsertList inserts, std::wstring* text) override;
+  HRESULT FormatMessageFromTable(MessageId id, InsertList inserts, std::wstring* text) override;
 
  protected:
   // The error source: the ProgID of the driver's class.
@@ -51,7 +51,7 @@ class CErrorReporter : public IErrorReporter {
   const CLSID& Coclass() const { return coclass_; }
 
  private:
-  HRESULT ReportFormattingFailure(LONG id);
+  HRESULT ReportFormattingFailure(MessageId id);
   CLSID coclass_;
   ICallContextProvider* call_context_;
 };

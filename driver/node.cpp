@@ -239,9 +239,9 @@ std::wstring CNode::CommandModel() {
   return driver ? driver->GetModel() : std::wstring();
 }
 
-HRESULT CNode::ReportError(LONG id, InsertList inserts) { return GetErrorReporter()->ReportMessage(id, inserts); }
+HRESULT CNode::ReportError(MessageId id, InsertList inserts) { return GetErrorReporter()->ReportMessage(id, inserts); }
 
-HRESULT CNode::ReportErrorDetail(LONG id, std::wstring_view detail, InsertList inserts) {
+HRESULT CNode::ReportErrorDetail(MessageId id, std::wstring_view detail, InsertList inserts) {
   return GetErrorReporter()->ReportMessageDetail(id, detail, inserts);
 }
 

@@ -99,8 +99,8 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNod
   const std::wstring& TopReplyFormat() const override;
 
   // Report helpers: forward to the driver's error reporter.
-  HRESULT ReportError(LONG id, InsertList inserts);
-  HRESULT ReportErrorDetail(LONG id, std::wstring_view detail, InsertList inserts);
+  HRESULT ReportError(MessageId id, InsertList inserts);
+  HRESULT ReportErrorDetail(MessageId id, std::wstring_view detail, InsertList inserts);
   HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, bool value);
   HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, SHORT value);
   HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, LONG value);

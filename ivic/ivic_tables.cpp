@@ -4,11 +4,12 @@
 #include "ivic/status_table.h"
 
 CIviCTables::CIviCTables() {
-  for (const StatusRow& row : StatusRows()) {
-    // A status raised by two messages keeps the text of its first row.
-    text_of_status.try_emplace(row.status, row.text);
-    if (const MessageEntry* message = FindMessage(row.message_id)) status_of_hresult.emplace(message->hr, row.status);
+  for (const MessageEntry& message : Messages()) {
+    status_of_hresult.emplace(message.hr, message.status);
+    // Messages 8 and 45 share a status; it keeps the text of the first.
+    text_of_status.try_emplace(message.status, message.status_text);
   }
+  for (const StatusRow& row : OwnStatusRows()) text_of_status.emplace(row.status, row.text);
   attributes.Initialize();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <set>
+#include <span>
 
 #include "resources/message_table.h"
 #include "driver/quobel_error_reporter.h"
@@ -40,6 +42,31 @@ TEST(MessageTable, EveryIdFormatsWithItsInserts) {
   std::wstring text;
   EXPECT_FALSE(FormatMessageText(0, {}, &text));
   EXPECT_FALSE(FormatMessageText(46, {}, &text));
+}
+
+TEST(MessageTable, EveryNumberNamesOneMessageWithAResultOfItsOwn) {
+  const std::span<const MessageEntry> messages = Messages();
+  ASSERT_EQ(messages.size(), static_cast<size_t>(kLastMessageId - kFirstMessageId + 1));
+  std::set<HRESULT> results;
+  for (LONG id = kFirstMessageId; id <= kLastMessageId; ++id) {
+    SCOPED_TRACE(id);
+    const MessageEntry* message = FindMessage(id);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->id, id);
+    EXPECT_EQ(message, &messages[static_cast<size_t>(id - kFirstMessageId)]);
+    EXPECT_TRUE(results.insert(message->hr).second) << "HRESULT shared with another message";
+  }
+  // The names reach the same rows as the numbers.
+  EXPECT_EQ(FindMessage(MessageId::NotConnected)->id, 12);
+  EXPECT_EQ(FindMessage(MessageId::NullPointer)->id, 22);
+  EXPECT_EQ(FindMessage(MessageId::ErrorInvalidValue)->id, 45);
+}
+
+TEST(MessageTable, OnlyTheMessagesOfTheTypeLibraryCarryHelp) {
+  for (LONG id = kFirstMessageId; id <= kLastMessageId; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(MessageHasHelp(id), id >= 42);
+  }
 }
 
 TEST(MessageTable, TextsAndResultsOfSelectedIds) {
@@ -110,18 +137,18 @@ TEST_F(ErrorReporterTest, WarningsStillLeaveErrorInformation) {
   EXPECT_TRUE(TakeThreadError().present);
   EXPECT_EQ(reporter_.ReportErrorInvalidValue(L""), MakeHResult(0x80044001));
   EXPECT_EQ(TakeThreadError().description, L"Quobel:");
-  EXPECT_EQ(reporter_.ReportMessage(1, {}), DISP_E_EXCEPTION);  // success has no failure code
+  EXPECT_EQ(reporter_.ReportMessage(MessageId::Success, {}), DISP_E_EXCEPTION);  // success has no failure code
 }
 
 TEST_F(ErrorReporterTest, UnknownIdTakesTheInternalErrorPath) {
-  EXPECT_EQ(reporter_.ReportMessage(99, {}), DISP_E_EXCEPTION);
+  EXPECT_EQ(reporter_.ReportMessage(MessageId{99}, {}), DISP_E_EXCEPTION);
   const ThreadError e = TakeThreadError();
   EXPECT_EQ(e.iid, GUID_NULL);
   EXPECT_EQ(e.description.rfind(L"Internal Error: Unable to retrieve and format error message from message table.\n"
                                 L"Resource ID = 99\nLanguage ID = 0\nReason = '",
                                 0),
             0u);
-  EXPECT_EQ(reporter_.RaiseError(99, L"text"), E_UNEXPECTED);
+  EXPECT_EQ(reporter_.RaiseError(MessageId{99}, L"text"), E_UNEXPECTED);
   EXPECT_EQ(TakeThreadError().description, L"text");
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "resources/message_table.h"
 #include "ivic/string_out.h"
@@ -46,33 +48,67 @@ class StatusMapTest : public ::testing::Test {
   ViSession vi_ = 0;
 };
 
-TEST_F(StatusMapTest, EveryDriverMessageHasItsStatus) {
-  struct Row {
-    int line;
-    LONG first_id, last_id;
-    uint32_t first_status;
-  };
-  // Consecutive messages with consecutive statuses.
-  const Row kRows[] = {
-      {__LINE__, 2, 6, 0xBFFA0000},   {__LINE__, 7, 7, 0xBFFA000B},   {__LINE__, 8, 8, 0xBFFA4001},
-      {__LINE__, 9, 11, 0xBFFA0011},  {__LINE__, 12, 12, 0xBFFA001D}, {__LINE__, 13, 13, 0xBFFA0020},
-      {__LINE__, 14, 14, 0xBFFA0023}, {__LINE__, 15, 15, 0xBFFA0044}, {__LINE__, 16, 19, 0xBFFA0049},
-      {__LINE__, 20, 23, 0xBFFA0056}, {__LINE__, 24, 36, 0xBFFA005B}, {__LINE__, 37, 41, 0x3FFA0065},
-      {__LINE__, 42, 44, 0xBFFA4214}, {__LINE__, 45, 45, 0xBFFA4001},
-  };
-  LONG covered = 1;  // message 1 is success
-  for (const Row& row : kRows) {
-    for (LONG id = row.first_id; id <= row.last_id; ++id) {
-      SCOPED_TRACE(testing::Message() << "line " << row.line << ", message " << id);
-      const MessageEntry* message = FindMessage(id);
-      ASSERT_NE(message, nullptr);
-      EXPECT_EQ(IviC_StatusFromHResult(vi_, message->hr),
-                S(row.first_status + static_cast<uint32_t>(id - row.first_id)));
-      ++covered;
+// What every message's status shares with its HRESULT: its kind (success,
+// warning or failure, in the IVI-C facility) and its low twelve bits. Message 8
+// alone borrows the status of message 45.
+TEST_F(StatusMapTest, EveryMessageHasTheStatusOfItsKind) {
+  for (const MessageEntry& message : Messages()) {
+    SCOPED_TRACE(testing::Message() << "message " << message.id);
+    EXPECT_EQ(IviC_StatusFromHResult(vi_, message.hr), message.status);
+    const uint32_t hr = static_cast<uint32_t>(message.hr);
+    const uint32_t status = static_cast<uint32_t>(message.status);
+    if (message.hr == 0) {
+      EXPECT_EQ(status, 0u);
+      continue;
+    }
+    EXPECT_EQ(status & 0xFFFF0000u, FAILED(message.hr) ? 0xBFFA0000u : 0x3FFA0000u);
+    if (message.id != static_cast<LONG>(MessageId::InvalidValue)) {
+      EXPECT_EQ(status & 0xFFFu, hr & 0xFFFu);
     }
   }
-  EXPECT_EQ(covered, kLastMessageId);
-  EXPECT_EQ(IviC_StatusFromHResult(vi_, FindMessage(1)->hr), 0);
+}
+
+TEST_F(StatusMapTest, EveryStatusIsRaisedByOneMessageButTheInvalidValue) {
+  std::map<ViStatus, std::vector<LONG>> raisers;
+  for (const MessageEntry& message : Messages()) raisers[message.status].push_back(message.id);
+  for (const auto& [status, ids] : raisers) {
+    SCOPED_TRACE(testing::Message() << "status " << std::hex << status);
+    if (status == VQQUOBEL_ERROR_INVALID_VALUE) {
+      EXPECT_EQ(ids, (std::vector<LONG>{8, 45}));
+    } else {
+      EXPECT_EQ(ids.size(), 1u);
+    }
+  }
+}
+
+TEST_F(StatusMapTest, EveryStatusHasAText) {
+  for (const MessageEntry& message : Messages()) {
+    SCOPED_TRACE(testing::Message() << "message " << message.id);
+    EXPECT_FALSE(IviC_GetStatusMessage(message.status).empty());
+  }
+  for (ViStatus own : {VQQUOBEL_ERROR_INVALID_ATTRIBUTE, VQQUOBEL_ERROR_ATTR_NOT_WRITABLE,
+                       VQQUOBEL_ERROR_ATTR_NOT_READABLE, VQQUOBEL_ERROR_INVALID_TYPE,
+                       VQQUOBEL_ERROR_INVALID_SESSION_HANDLE}) {
+    SCOPED_TRACE(testing::Message() << "status " << std::hex << own);
+    EXPECT_FALSE(IviC_GetStatusMessage(own).empty());
+  }
+}
+
+TEST_F(StatusMapTest, StatusesOfSelectedMessages) {
+  struct Row {
+    int line;
+    LONG id;
+    uint32_t status;
+  };
+  const Row kRows[] = {
+      {__LINE__, 1, 0},           {__LINE__, 2, 0xBFFA0000},  {__LINE__, 8, 0xBFFA4001},
+      {__LINE__, 12, 0xBFFA001D}, {__LINE__, 22, 0xBFFA0058}, {__LINE__, 36, 0xBFFA0067},
+      {__LINE__, 37, 0x3FFA0065}, {__LINE__, 44, 0xBFFA4216}, {__LINE__, 45, 0xBFFA4001},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(IviC_StatusFromHResult(vi_, FindMessage(row.id)->hr), S(row.status));
+  }
 }
 
 TEST_F(StatusMapTest, FailureTakesTheTextOfTheThreadsErrorInformation) {

@@ -47,9 +47,10 @@ HRESULT CRecordingErrorReporter::ResultOf(LONG id) {
   return message ? message->hr : E_FAIL;
 }
 
-HRESULT CRecordingErrorReporter::Record(const char* operation, LONG id, std::vector<std::wstring> args) {
-  reports_.push_back({operation, id, std::move(args)});
-  return ResultOf(id);
+HRESULT CRecordingErrorReporter::Record(const char* operation, MessageId id, std::vector<std::wstring> args) {
+  const LONG number = static_cast<LONG>(id);
+  reports_.push_back({operation, number, std::move(args)});
+  return ResultOf(number);
 }
 
 HRESULT CRecordingErrorReporter::ReportText(HRESULT hr, std::wstring_view text) {
@@ -57,116 +58,92 @@ HRESULT CRecordingErrorReporter::ReportText(HRESULT hr, std::wstring_view text) 
   return hr;
 }
 
-HRESULT CRecordingErrorReporter::ReportMessage(LONG id, InsertList inserts) {
+HRESULT CRecordingErrorReporter::ReportMessage(MessageId id, InsertList inserts) {
   return Record("ReportMessage", id, Inserts({}, inserts));
 }
 
-HRESULT CRecordingErrorReporter::ReportMessageDetail(LONG id, std::wstring_view detail, InsertList inserts) {
+HRESULT CRecordingErrorReporter::ReportMessageDetail(MessageId id, std::wstring_view detail, InsertList inserts) {
   return Record("ReportMessageDetail", id, Inserts({Text(detail)}, inserts));
 }
 
-HRESULT CRecordingErrorReporter::ReportModelNotSupported(std::wstring_view feature, std::wstring_view detail) {
-  return Record("ReportModelNotSupported", 44, {Text(feature), Text(detail)});
+HRESULT CRecordingErrorReporter::ReportCurrentMethodNotSupported(std::wstring_view detail) {
+  return Record("ReportCurrentMethodNotSupported", MessageId::MethodNotSupported, {Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportMethodNotSupported(std::wstring_view method, std::wstring_view detail) {
-  return Record("ReportMethodNotSupported", 9, {Text(method), Text(detail)});
+HRESULT CRecordingErrorReporter::ReportCurrentPropertyNotSupported(std::wstring_view detail) {
+  return Record("ReportCurrentPropertyNotSupported", MessageId::PropertyNotSupported, {Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportPropertyNotSupported(std::wstring_view property, std::wstring_view detail) {
-  return Record("ReportPropertyNotSupported", 10, {Text(property), Text(detail)});
+HRESULT CRecordingErrorReporter::ReportInvalidBoolValue(std::wstring_view method, std::wstring_view parameter,
+                                                        bool value, std::wstring_view detail) {
+  return Record("ReportInvalidBoolValue", MessageId::InvalidValue,
+                {Text(method), Text(parameter), Text(value), Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportInvalidBoolValue(std::wstring_view method, std::wstring_view parameter, bool value,
-                                                  std::wstring_view detail) {
-  return Record("ReportInvalidBoolValue", 8, {Text(method), Text(parameter), Text(value), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::ReportInvalidLongValue(std::wstring_view method, std::wstring_view parameter, LONG value,
-                                                  const char* format, std::wstring_view detail) {
-  return Record("ReportInvalidLongValue", 8,
+HRESULT CRecordingErrorReporter::ReportInvalidLongValue(std::wstring_view method, std::wstring_view parameter,
+                                                        LONG value, const char* format, std::wstring_view detail) {
+  return Record("ReportInvalidLongValue", MessageId::InvalidValue,
                 {Text(method), Text(parameter), NumberText(value), Text(format), Text(detail)});
 }
 
 HRESULT CRecordingErrorReporter::ReportInvalidDoubleValue(std::wstring_view method, std::wstring_view parameter,
-                                                    double value, const char* format, std::wstring_view detail) {
-  return Record("ReportInvalidDoubleValue", 8,
+                                                          double value, const char* format, std::wstring_view detail) {
+  return Record("ReportInvalidDoubleValue", MessageId::InvalidValue,
                 {Text(method), Text(parameter), NumberText(value), Text(format), Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportInvalidValue(std::wstring_view method, std::wstring_view parameter,
-                                              std::wstring_view value, std::wstring_view detail) {
-  return Record("ReportInvalidValue", 8, {Text(method), Text(parameter), Text(value), Text(detail)});
-}
-
 HRESULT CRecordingErrorReporter::ReportCurrentInvalidBoolValue(std::wstring_view parameter, bool value,
-                                                         std::wstring_view detail) {
-  return Record("ReportCurrentInvalidBoolValue", 8, {Text(parameter), Text(value), Text(detail)});
+                                                               std::wstring_view detail) {
+  return Record("ReportCurrentInvalidBoolValue", MessageId::InvalidValue, {Text(parameter), Text(value), Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportCurrentInvalidLongValue(std::wstring_view parameter, LONG value, const char* format,
-                                                         std::wstring_view detail) {
-  return Record("ReportCurrentInvalidLongValue", 8, {Text(parameter), NumberText(value), Text(format), Text(detail)});
+HRESULT CRecordingErrorReporter::ReportCurrentInvalidLongValue(std::wstring_view parameter, LONG value,
+                                                               const char* format, std::wstring_view detail) {
+  return Record("ReportCurrentInvalidLongValue", MessageId::InvalidValue,
+                {Text(parameter), NumberText(value), Text(format), Text(detail)});
 }
 
 HRESULT CRecordingErrorReporter::ReportCurrentInvalidDoubleValue(std::wstring_view parameter, double value,
-                                                           const char* format, std::wstring_view detail) {
-  return Record("ReportCurrentInvalidDoubleValue", 8,
+                                                                 const char* format, std::wstring_view detail) {
+  return Record("ReportCurrentInvalidDoubleValue", MessageId::InvalidValue,
                 {Text(parameter), NumberText(value), Text(format), Text(detail)});
 }
 
 HRESULT CRecordingErrorReporter::ReportCurrentInvalidValue(std::wstring_view parameter, std::wstring_view value,
-                                                     std::wstring_view detail) {
-  return Record("ReportCurrentInvalidValue", 8, {Text(parameter), Text(value), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::ReportUnknownOptionName(std::wstring_view name, std::wstring_view detail) {
-  return Record("ReportUnknownOptionName", 18, {Text(name), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::ReportUnknownOptionValue(std::wstring_view value, std::wstring_view detail) {
-  return Record("ReportUnknownOptionValue", 19, {Text(value), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::ReportInvalidSelectorLevels(std::wstring_view rep_cap, std::wstring_view detail) {
-  return Record("ReportInvalidSelectorLevels", 32, {Text(rep_cap), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::ReportInvalidRepCapRange(std::wstring_view range, std::wstring_view rep_cap,
-                                                    std::wstring_view detail) {
-  return Record("ReportInvalidRepCapRange", 33, {Text(range), Text(rep_cap), Text(detail)});
+                                                           std::wstring_view detail) {
+  return Record("ReportCurrentInvalidValue", MessageId::InvalidValue, {Text(parameter), Text(value), Text(detail)});
 }
 
 HRESULT CRecordingErrorReporter::ReportCurrentNullPointer(std::wstring_view parameter, std::wstring_view detail) {
-  return Record("ReportCurrentNullPointer", 22, {Text(parameter), Text(detail)});
+  return Record("ReportCurrentNullPointer", MessageId::NullPointer, {Text(parameter), Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportNullPointer(std::wstring_view method, std::wstring_view parameter,
-                                             std::wstring_view detail) {
-  return Record("ReportNullPointer", 22, {Text(method), Text(parameter), Text(detail)});
+HRESULT CRecordingErrorReporter::ReportCurrentEnumValueNotSupported(std::wstring_view value,
+                                                                    std::wstring_view parameter,
+                                                                    std::wstring_view detail) {
+  return Record("ReportCurrentEnumValueNotSupported", MessageId::EnumValueNotSupported,
+                {Text(value), Text(parameter), Text(detail)});
 }
 
-HRESULT CRecordingErrorReporter::ReportCurrentEnumValueNotSupported(std::wstring_view value, std::wstring_view parameter,
-                                                              std::wstring_view detail) {
-  return Record("ReportCurrentEnumValueNotSupported", 11, {Text(value), Text(parameter), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::ReportEnumValueNotSupported(std::wstring_view value, std::wstring_view parameter,
-                                                       std::wstring_view method, std::wstring_view detail) {
-  return Record("ReportEnumValueNotSupported", 11, {Text(value), Text(parameter), Text(method), Text(detail)});
-}
-
-HRESULT CRecordingErrorReporter::FormatMessageFromTable(LONG id, InsertList inserts, std::wstring* text) {
+HRESULT CRecordingErrorReporter::FormatMessageFromTable(MessageId id, InsertList inserts, std::wstring* text) {
   if (text) text->clear();
   Record("FormatMessageFromTable", id, Inserts({}, inserts));
   return S_OK;
 }
 
-HRESULT CRecordingErrorReporter::RaiseError(LONG id, std::wstring_view text) {
+HRESULT CRecordingErrorReporter::RaiseError(MessageId id, std::wstring_view text) {
   return Record("RaiseError", id, {Text(text)});
 }
 
-#define VQ_DEFINE_DETAIL_ONLY(name, id) \
-  HRESULT CRecordingErrorReporter::name(std::wstring_view detail) { return Record(#name, id, {Text(detail)}); }
-VQ_FAKE_DETAIL_ONLY_REPORTS(VQ_DEFINE_DETAIL_ONLY)
-#undef VQ_DEFINE_DETAIL_ONLY
+// Every argument as text, in declaration order.
+#define VQ_RECORDED_ARG(name) Text(name),
+#define VQ_DEFINE_RECORDED_REPORT(where, name, id, hresult, status, text, status_text, params, inserts)               \
+  VQ_IF_INTERFACE_OPERATION(where,                                                                                   \
+                            HRESULT CRecordingErrorReporter::Report##name(VQ_REPORT_PARAMS params                    \
+                                                                              std::wstring_view detail) {            \
+                              return Record("Report" #name, MessageId::name,                                         \
+                                            {VQ_FOR_EACH_IN(VQ_RECORDED_ARG, params) Text(detail)});        \
+                            })
+VQ_MESSAGE_CATALOGUE(VQ_DEFINE_RECORDED_REPORT, VQ_NO_GENERIC)
+#undef VQ_DEFINE_RECORDED_REPORT
+#undef VQ_RECORDED_ARG
