@@ -3,21 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "contracts/keep_timeout.h"
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
 #include "driver/quobel.h"
 #include "iosession/i_io_session.h"
 
 namespace {
-
-constexpr LONG kKeepSessionTimeout = -2;
-constexpr const wchar_t* kModeReplies[] = {L"MODE C", L"MODE P", L"MODE R", L"MODE G", L"MODE V"};
-
-std::wstring ModeName(LONG mode) {
-  std::wstring name;
-  GetModeNameConverter().ToName(mode, &name);
-  return name;
-}
 
 // "No error." for 0; any other code is named: "Instrument error 5.".
 std::wstring ErrorQueryText(LONG code) {
@@ -27,8 +19,8 @@ std::wstring ErrorQueryText(LONG code) {
 }  // namespace
 
 void Quobel::InvalidateLevels() {
-  for (const wchar_t* key : {L"IQuobel.LevelA", L"IQuobel.LevelB"}) {
-    if (ICacheEntry* entry = AttributeCache().Find(key)) entry->Invalidate();
+  for (QuobelProperty level : {QuobelProperty::LevelA, QuobelProperty::LevelB}) {
+    if (ICacheEntry* entry = AttributeCache().Find(CacheKey(level))) entry->Invalidate();
   }
 }
 
@@ -44,18 +36,19 @@ HRESULT Quobel::ConfigureModeFrame(QuobelModeEnum mode) {
 // when the exchange fails.
 HRESULT Quobel::ConfigureModeImpl(QuobelModeEnum mode) {
   const double level = mode == QuobelModeConstantResistance ? 400.0 : 0.0;
-  GetCacheEntry<double>(L"IQuobel.LevelA")->SetValue(level);
-  GetCacheEntry<double>(L"IQuobel.LevelB")->SetValue(level);
-  GetCacheEntry<VARIANT_BOOL>(L"IQuobel.InputEnabled")->SetValue(VARIANT_FALSE);
-  GetCacheEntry<VARIANT_BOOL>(L"IQuobel.Enable600WMode")->SetValue(VARIANT_FALSE);
-  GetCacheEntry<QuobelModeEnum>(L"IQuobel.OperatingMode")->SetValue(mode);
-  GetCacheEntry<QuobelRangeEnum>(L"IQuobel.OperatingRange")->SetValue(QuobelRangeHigh);
+  PropertyEntry<QuobelProperty::LevelA>()->SetValue(level);
+  PropertyEntry<QuobelProperty::LevelB>()->SetValue(level);
+  PropertyEntry<QuobelProperty::InputEnabled>()->SetValue(VARIANT_FALSE);
+  PropertyEntry<QuobelProperty::Enable600WMode>()->SetValue(VARIANT_FALSE);
+  PropertyEntry<QuobelProperty::OperatingMode>()->SetValue(mode);
+  PropertyEntry<QuobelProperty::OperatingRange>()->SetValue(QuobelRangeHigh);
   if (IsSimulating()) return S_OK;
   const HRESULT hr = WriteCommandNoPoll();
   if (FAILED(hr)) {
-    for (const wchar_t* key : {L"IQuobel.LevelA", L"IQuobel.LevelB", L"IQuobel.InputEnabled",
-                               L"IQuobel.Enable600WMode", L"IQuobel.OperatingMode", L"IQuobel.OperatingRange"}) {
-      AttributeCache().Find(key)->Invalidate();
+    for (QuobelProperty claimed : {QuobelProperty::LevelA, QuobelProperty::LevelB, QuobelProperty::InputEnabled,
+                                   QuobelProperty::Enable600WMode, QuobelProperty::OperatingMode,
+                                   QuobelProperty::OperatingRange}) {
+      AttributeCache().Find(CacheKey(claimed))->Invalidate();
     }
   }
   return hr;
@@ -67,19 +60,14 @@ HRESULT Quobel::QueryModeFrame(QuobelModeEnum* val) {
 
 HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
   if (IsSimulating()) {
-    GetCacheEntry<QuobelModeEnum>(L"IQuobel.OperatingMode")->TryGetValue(val);
+    PropertyEntry<QuobelProperty::OperatingMode>()->TryGetValue(val);
     return S_OK;
   }
   std::wstring reply;
-  const HRESULT hr = GetIoSession()->QueryStringNoPoll(std::wstring(L"MODE?"), &reply, kKeepSessionTimeout);
+  const HRESULT hr = GetIoSession()->QueryStringNoPoll(std::wstring(L"MODE?"), &reply, kKeepTimeout);
   if (FAILED(hr)) return hr;
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
-  for (size_t mode = 0; mode < std::size(kModeReplies); ++mode) {
-    if (trimmed == kModeReplies[mode]) {
-      *val = static_cast<QuobelModeEnum>(mode);
-      return hr;
-    }
-  }
+  if (ModeFromReply(trimmed, val)) return hr;
   return GetErrorReporter()->ReportUnexpectedResponse(L"Unexpected value '" + std::wstring(trimmed) +
                                                       L"' for enum 'QuobelModeEnum'.");
 }
@@ -114,7 +102,7 @@ HRESULT Quobel::ConfigureRangeFrame(QuobelRangeEnum range) {
 }
 
 HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum range) {
-  CCacheEntry<QuobelRangeEnum>* entry = GetCacheEntry<QuobelRangeEnum>(L"IQuobel.OperatingRange");
+  CCacheEntry<QuobelRangeEnum>* entry = PropertyEntry<QuobelProperty::OperatingRange>();
   entry->SetValue(range);
   if (IsSimulating()) return S_OK;
   // The mode decides whether the range may change; one that could not be read
@@ -135,8 +123,8 @@ HRESULT Quobel::QueryRangeFrame(QuobelRangeEnum* val) {
 }
 
 HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum* val) {
-  if (!IsSimulating()) return QueryCommand(-2, val);
-  GetCacheEntry<QuobelRangeEnum>(L"IQuobel.OperatingRange")->TryGetValue(val);
+  if (!IsSimulating()) return QueryCommand(val);
+  PropertyEntry<QuobelProperty::OperatingRange>()->TryGetValue(val);
   return S_OK;
 }
 
