@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/quobel_error_reporter.h"
+#include "driver/quobel_method_commands.h"
 #include "driver/quobel_faces.h"
 
 class Quobel : public _Driver<Quobel>,
@@ -132,6 +133,12 @@ class Quobel : public _Driver<Quobel>,
   // succeeded, and pops both again on every way out.
   template <class Hook, class... Args>
   HRESULT FormatAndCall(const wchar_t* command_format, const wchar_t* reply_format, Hook&& hook, Args... args);
+  // FormatAndCall with the method's command and reply format.
+  template <class Hook, class... Args>
+  HRESULT RunMethodCommand(QuobelMethod method, Hook&& hook, Args... args) {
+    const CMethodCommandRow& row = MethodCommand(method);
+    return FormatAndCall(row.command, row.reply_format, std::forward<Hook>(hook), args...);
+  }
   // Simulated answer of a property: its valid entry, else its default.
   template <class T>
   HRESULT AnswerSimulated(const CPropertyRow& row, T* val);

@@ -25,7 +25,7 @@ void Quobel::InvalidateLevels() {
 }
 
 HRESULT Quobel::ConfigureModeFrame(QuobelModeEnum mode) {
-  const HRESULT hr = FormatAndCall(L"MODE %{QuobelModeEnum}s", nullptr, [&] { return ConfigureModeImpl(mode); },
+  const HRESULT hr = RunMethodCommand(QuobelMethod::ConfigureMode, [&] { return ConfigureModeImpl(mode); },
                                    static_cast<int>(mode));
   if (SUCCEEDED(hr) && IsCacheEnabled()) InvalidateLevels();
   return hr;
@@ -55,7 +55,7 @@ HRESULT Quobel::ConfigureModeImpl(QuobelModeEnum mode) {
 }
 
 HRESULT Quobel::QueryModeFrame(QuobelModeEnum* val) {
-  return FormatAndCall(L"MODE?", nullptr, [&] { return QueryModeImpl(val); });
+  return RunMethodCommand(QuobelMethod::QueryMode, [&] { return QueryModeImpl(val); });
 }
 
 HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
@@ -64,7 +64,7 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
     return S_OK;
   }
   std::wstring reply;
-  const HRESULT hr = GetIoSession()->QueryStringNoPoll(std::wstring(L"MODE?"), &reply, kKeepTimeout);
+  const HRESULT hr = GetIoSession()->QueryStringNoPoll(MethodCommand(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
   if (FAILED(hr)) return hr;
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
   if (ModeFromReply(trimmed, val)) return hr;
@@ -73,29 +73,29 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
 }
 
 HRESULT Quobel::MeasureVoltageFrame(double* val) {
-  return FormatAndCall(L"V?", L"%lg", [&] { return MeasureVoltageImpl(val); });
+  return RunMethodCommand(QuobelMethod::MeasureVoltage, [&] { return MeasureVoltageImpl(val); });
 }
 HRESULT Quobel::MeasureVoltageImpl(double* val) { return SimulatedOrQuery(val, 10.0); }
 
 HRESULT Quobel::MeasureCurrentFrame(double* val) {
-  return FormatAndCall(L"I?", L"%lg", [&] { return MeasureCurrentImpl(val); });
+  return RunMethodCommand(QuobelMethod::MeasureCurrent, [&] { return MeasureCurrentImpl(val); });
 }
 HRESULT Quobel::MeasureCurrentImpl(double* val) { return SimulatedOrQuery(val, 8.0); }
 
 HRESULT Quobel::ConfigureSlewRateFrame(double slew_rate) {
   // No range applies, but a non-finite rate never reaches the instrument.
   if (!std::isfinite(slew_rate)) return ReportInvalidValue(GetCallContext().MethodName(), L"SlewRate", slew_rate);
-  return FormatAndCall(L"SLEW %0.15lg", nullptr, [&] { return ConfigureSlewRateImpl(slew_rate); }, slew_rate);
+  return RunMethodCommand(QuobelMethod::ConfigureSlewRate, [&] { return ConfigureSlewRateImpl(slew_rate); }, slew_rate);
 }
 HRESULT Quobel::ConfigureSlewRateImpl(double) { return IsSimulating() ? S_OK : WriteCommand(); }
 
 HRESULT Quobel::QuerySlewRateFrame(double* val) {
-  return FormatAndCall(L"SLEW?", L"SLEW %lg", [&] { return QuerySlewRateImpl(val); });
+  return RunMethodCommand(QuobelMethod::QuerySlewRate, [&] { return QuerySlewRateImpl(val); });
 }
 HRESULT Quobel::QuerySlewRateImpl(double* val) { return SimulatedOrQuery(val, 10000.0); }
 
 HRESULT Quobel::ConfigureRangeFrame(QuobelRangeEnum range) {
-  const HRESULT hr = FormatAndCall(L"RANGE %{QuobelRangeEnum}s", nullptr, [&] { return ConfigureRangeImpl(range); },
+  const HRESULT hr = RunMethodCommand(QuobelMethod::ConfigureRange, [&] { return ConfigureRangeImpl(range); },
                                    static_cast<int>(range));
   if (SUCCEEDED(hr) && IsCacheEnabled()) InvalidateLevels();
   return hr;
@@ -119,7 +119,7 @@ HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum range) {
 }
 
 HRESULT Quobel::QueryRangeFrame(QuobelRangeEnum* val) {
-  return FormatAndCall(L"RANGE?", L"RANGE %{QuobelRangeEnum}s", [&] { return QueryRangeImpl(val); });
+  return RunMethodCommand(QuobelMethod::QueryRange, [&] { return QueryRangeImpl(val); });
 }
 
 HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum* val) {
@@ -129,12 +129,12 @@ HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum* val) {
 }
 
 HRESULT Quobel::QueryInputTripRegisterFrame(SHORT* val) {
-  return FormatAndCall(L"ITR?", L"%hd", [&] { return QueryInputTripRegisterImpl(val); });
+  return RunMethodCommand(QuobelMethod::QueryInputTripRegister, [&] { return QueryInputTripRegisterImpl(val); });
 }
 HRESULT Quobel::QueryInputTripRegisterImpl(SHORT* val) { return SimulatedOrQuery<SHORT>(val, 0); }
 
 HRESULT Quobel::QueryInputStateRegisterFrame(SHORT* val) {
-  return FormatAndCall(L"ISR?", L"%hd", [&] { return QueryInputStateRegisterImpl(val); });
+  return RunMethodCommand(QuobelMethod::QueryInputStateRegister, [&] { return QueryInputStateRegisterImpl(val); });
 }
 HRESULT Quobel::QueryInputStateRegisterImpl(SHORT* val) { return SimulatedOrQuery<SHORT>(val, 0); }
 
