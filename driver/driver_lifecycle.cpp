@@ -1,5 +1,6 @@
 // Initialize and Close, their steps, the instrument reset, and the driver's
 // enumeration formatter and model queries.
+#include "contracts/keep_timeout.h"
 #include "driver/driver.h"
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
@@ -7,8 +8,6 @@
 #include "quobel_interfaces.h"
 
 namespace {
-
-constexpr LONG kKeepSessionTimeout = -2;
 
 // The member in progress, or none outside a COM call.
 std::wstring_view MemberKey(CDriver& driver) {
@@ -102,13 +101,13 @@ HRESULT CDriver::OpenIoSession() {
 
 HRESULT CDriver::ClearStatus() {
   if (options_.Simulate) return S_OK;
-  return GetIoSession()->WriteString(std::wstring(L"*CLS"), true, kKeepSessionTimeout);
+  return GetIoSession()->WriteString(std::wstring(L"*CLS"), true, kKeepTimeout);
 }
 
 HRESULT CDriver::QueryInstrumentIdentity() {
   if (options_.Simulate) return S_OK;
   std::wstring reply;
-  RETURN_IF_FAILED(GetIoSession()->QueryString(std::wstring(L"*IDN?"), &reply, kKeepSessionTimeout));
+  RETURN_IF_FAILED(GetIoSession()->QueryString(std::wstring(L"*IDN?"), &reply, kKeepTimeout));
   StoreIdentification(reply);
   return S_OK;
 }

@@ -17,13 +17,31 @@ const IEnumCommandConverter& BooleanConverter() {
   return converter;
 }
 
+// The modes: value, command word, constant name. The mode converter, the
+// mode names and QueryMode's replies all come from this one table.
+#define QUOBEL_MODES(X)                  \
+  X(QuobelModeConstantCurrent, L"C")     \
+  X(QuobelModeConstantPower, L"P")       \
+  X(QuobelModeConstantResistance, L"R")  \
+  X(QuobelModeConstantConductance, L"G") \
+  X(QuobelModeConstantVoltage, L"V")
+
+struct ModeRow {
+  QuobelModeEnum value;
+  std::wstring_view word;
+};
+
+constexpr ModeRow kModes[] = {
+#define QUOBEL_MODE_ROW(value, word) {value, word},
+    QUOBEL_MODES(QUOBEL_MODE_ROW)
+#undef QUOBEL_MODE_ROW
+};
+
 const IEnumCommandConverter& ModeConverter() {
+#define QUOBEL_MODE_ENTRY(value, word) {value, {word}},
   static const CEnumCommandConverter<QuobelModeEnum> converter(
-      GetModelFamilyMap(), {CEnumCommand<QuobelModeEnum>(L"", {{QuobelModeConstantCurrent, {L"C"}},
-                                                               {QuobelModeConstantPower, {L"P"}},
-                                                               {QuobelModeConstantResistance, {L"R"}},
-                                                               {QuobelModeConstantConductance, {L"G"}},
-                                                               {QuobelModeConstantVoltage, {L"V"}}})});
+      GetModelFamilyMap(), {CEnumCommand<QuobelModeEnum>(L"", {QUOBEL_MODES(QUOBEL_MODE_ENTRY)})});
+#undef QUOBEL_MODE_ENTRY
   return converter;
 }
 
@@ -125,14 +143,28 @@ const IEnumCommandConverter* GetEnumCommandConverter(std::wstring_view type_name
 }
 
 const IEnumNameConverter& GetModeNameConverter() {
-  static const CEnumNameConverter<QuobelModeEnum> converter({
-      {QuobelModeConstantCurrent, L"QuobelModeConstantCurrent"},
-      {QuobelModeConstantPower, L"QuobelModeConstantPower"},
-      {QuobelModeConstantResistance, L"QuobelModeConstantResistance"},
-      {QuobelModeConstantConductance, L"QuobelModeConstantConductance"},
-      {QuobelModeConstantVoltage, L"QuobelModeConstantVoltage"},
-  });
+#define QUOBEL_MODE_NAME(value, word) {value, L## #value},
+  static const CEnumNameConverter<QuobelModeEnum> converter({QUOBEL_MODES(QUOBEL_MODE_NAME)});
+#undef QUOBEL_MODE_NAME
   return converter;
+}
+
+std::wstring ModeName(LONG mode) {
+  std::wstring name;
+  GetModeNameConverter().ToName(mode, &name);
+  return name;
+}
+
+bool ModeFromReply(std::wstring_view reply, QuobelModeEnum* mode) {
+  constexpr std::wstring_view kPrefix = L"MODE ";
+  if (!reply.starts_with(kPrefix)) return false;
+  for (const ModeRow& row : kModes) {
+    if (reply.substr(kPrefix.size()) == row.word) {
+      *mode = row.value;
+      return true;
+    }
+  }
+  return false;
 }
 
 const CModelFamilyMap& GetModelFamilyMap() {

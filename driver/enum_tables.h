@@ -18,6 +18,7 @@
 #include "contracts/i_error_reporter.h"
 #include "driver/model_family_map.h"
 #include "platform/com_types.h"
+#include "quobel_enums.h"
 
 // The converter for the enumeration type and member, or null when the pair
 // names none. The boolean table ("VARIANT_BOOL") serves every member; the
@@ -28,6 +29,11 @@ const IEnumCommandConverter* GetEnumCommandConverter(std::wstring_view type_name
 
 // QuobelModeEnum values <-> their constant names ("QuobelModeConstantPower").
 const IEnumNameConverter& GetModeNameConverter();
+// The constant name of a mode; empty for a value outside the list.
+std::wstring ModeName(LONG mode);
+// The mode of a QueryMode reply, which is exactly "MODE " and the mode's
+// command word ("MODE G"); false for any other text.
+bool ModeFromReply(std::wstring_view reply, QuobelModeEnum* mode);
 
 // The model families: "QuobelP" in "DefaultFamily".
 const CModelFamilyMap& GetModelFamilyMap();

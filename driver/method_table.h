@@ -4,6 +4,10 @@
 #pragma once
 
 #include "contracts/call_context.h"
+#include "driver/quobel_property_list.h"
+
+// The get and put rows of each property of the list, for the method list.
+#define QUOBEL_PROPERTY_METHOD_ROWS(Name, Type, Hooks, X) X(IQuobel, get_##Name, true) X(IQuobel, put_##Name, true)
 
 // X(interface, method, needs_initialization)
 #define QUOBEL_COM_METHODS(X)                                        \
@@ -61,32 +65,7 @@
   X(IQuobel, QueryRange, true)                                       \
   X(IQuobel, QueryInputTripRegister, true)                           \
   X(IQuobel, QueryInputStateRegister, true)                          \
-  X(IQuobel, get_InputEnabled, true)                                 \
-  X(IQuobel, put_InputEnabled, true)                                 \
-  X(IQuobel, get_OperatingMode, true)                                \
-  X(IQuobel, put_OperatingMode, true)                                \
-  X(IQuobel, get_Dropout_Voltage, true)                              \
-  X(IQuobel, put_Dropout_Voltage, true)                              \
-  X(IQuobel, get_SlowStartEnabled, true)                             \
-  X(IQuobel, put_SlowStartEnabled, true)                             \
-  X(IQuobel, get_TransientFrequency, true)                           \
-  X(IQuobel, put_TransientFrequency, true)                           \
-  X(IQuobel, get_TransientDutyCycle, true)                           \
-  X(IQuobel, put_TransientDutyCycle, true)                           \
-  X(IQuobel, get_VoltageLimit, true)                                 \
-  X(IQuobel, put_VoltageLimit, true)                                 \
-  X(IQuobel, get_CurrentLimit, true)                                 \
-  X(IQuobel, put_CurrentLimit, true)                                 \
-  X(IQuobel, get_ActiveLevelSelect, true)                            \
-  X(IQuobel, put_ActiveLevelSelect, true)                            \
-  X(IQuobel, get_Enable600WMode, true)                               \
-  X(IQuobel, put_Enable600WMode, true)                               \
-  X(IQuobel, get_OperatingRange, true)                               \
-  X(IQuobel, put_OperatingRange, true)                               \
-  X(IQuobel, get_LevelA, true)                                       \
-  X(IQuobel, put_LevelA, true)                                       \
-  X(IQuobel, get_LevelB, true)                                       \
-  X(IQuobel, put_LevelB, true)
+  QUOBEL_PROPERTIES(QUOBEL_PROPERTY_METHOD_ROWS, X)
 
 enum class MethodId : int {
 #define QUOBEL_METHOD_ID(iface, method, init) iface##_##method,

@@ -1,10 +1,13 @@
 // Case folding and trimming for the names and words that the driver matches in
 // any case (option names, DRIVERSETUP items, enumeration type names, member
-// keys). Both behave the same in every process locale.
+// keys), and the reading of integers in text. All behave the same in every
+// process locale.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/com_types.h"
 
 // Lower case of ASCII and Latin-1 letters; every other character unchanged.
 wchar_t FoldCase(wchar_t c);
@@ -15,3 +18,8 @@ bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b);
 // and carriage return.
 bool IsWhiteSpace(wchar_t c);
 std::wstring_view TrimWhiteSpace(std::wstring_view text);
+
+// The integer at the start of text, read as the C library's wcstol reads a
+// decimal number: leading white space, a sign, the digits up to the first
+// other character; 0 without digits; clamped to the 32-bit range.
+LONG ParseLeadingInteger(std::wstring_view text);

@@ -1,7 +1,5 @@
 #include "driver/node.h"
 
-#include <cwctype>
-
 #include "driver/driver.h"
 #include "driver/name_text.h"
 #include "platform/error_info.h"
@@ -12,12 +10,6 @@ namespace {
 const std::wstring& EmptyText() {
   static const std::wstring empty;
   return empty;
-}
-
-std::wstring_view Trim(std::wstring_view s) {
-  while (!s.empty() && std::iswspace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && std::iswspace(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -154,28 +146,14 @@ CNodePath CNode::SplitNodePath(std::wstring_view path) {
 }
 
 LONG CNode::ParsePathComponent(std::wstring_view component, std::wstring* name) {
-  component = Trim(component);
+  component = TrimWhiteSpace(component);
   const size_t bracket = component.find(L'[');
   if (bracket == std::wstring_view::npos || bracket < 1) {
     name->clear();
     return -1;
   }
   *name = std::wstring(component.substr(0, bracket));
-  std::wstring_view digits = component.substr(bracket + 1);
-  while (!digits.empty() && digits.back() == L']') digits.remove_suffix(1);
-  while (!digits.empty() && std::iswspace(digits.front())) digits.remove_prefix(1);
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == L'+' || digits.front() == L'-')) {
-    negative = digits.front() == L'-';
-    digits.remove_prefix(1);
-  }
-  int64_t value = 0;
-  for (wchar_t c : digits) {
-    if (c < L'0' || c > L'9') break;
-    value = value * 10 + (c - L'0');
-    if (value > INT32_MAX) value = INT32_MAX;  // an index that large addresses nothing
-  }
-  return static_cast<LONG>(negative ? -value : value);
+  return ParseLeadingInteger(component.substr(bracket + 1));
 }
 
 ICacheEntry* CNode::FindCacheEntry(std::wstring_view path) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr LONG kSessionTimeout = -2;
-
 // Hands a copy of a variadic operation's list to `use`, the way the session's
 // V forms take it (by address, advanced in place).
 template <class Use>
@@ -26,9 +24,9 @@ HRESULT WithArgs(va_list args, Use&& use) {
 // The format printed with the arguments (session timeout), then flushed with END.
 HRESULT PrintFlushed(IIoSession& session, const std::wstring& format, va_list args, bool poll) {
   RETURN_IF_FAILED(WithArgs(args, [&](va_list* list) {
-    return poll ? session.VPrintf(format, list, kSessionTimeout) : session.VPrintfNoPoll(format, list, kSessionTimeout);
+    return poll ? session.VPrintf(format, list, kKeepTimeout) : session.VPrintfNoPoll(format, list, kKeepTimeout);
   }));
-  return session.FlushWrite(true, kSessionTimeout);
+  return session.FlushWrite(true, kKeepTimeout);
 }
 
 // Puts the session's read terminator back when the read ends, however it ends.
@@ -43,6 +41,16 @@ class ReadTerminatorScope {
   IIoSession& session_;
   std::wstring saved_;
 };
+
+// The session reads through a variable argument list; the destination enters
+// it only here, after its type was checked against the format.
+HRESULT ScanOne(IIoSession& session, const std::wstring& format, LONG timeout, ...) {
+  va_list args;
+  va_start(args, timeout);
+  const HRESULT hr = session.VScanf(format, &args, timeout);
+  va_end(args);
+  return hr;
+}
 
 }  // namespace
 
@@ -62,22 +70,20 @@ HRESULT CNodeCommands::WriteCommandfNoPoll(LONG unused, ...) {
   return hr;
 }
 
-HRESULT CNodeCommands::WriteCommand() { return GetIoSession()->WriteString(TopCommand(), true, kSessionTimeout); }
+HRESULT CNodeCommands::WriteCommand() { return GetIoSession()->WriteString(TopCommand(), true, kKeepTimeout); }
 
 HRESULT CNodeCommands::WriteCommandNoPoll() {
-  return GetIoSession()->WriteStringNoPoll(TopCommand(), true, kSessionTimeout);
+  return GetIoSession()->WriteStringNoPoll(TopCommand(), true, kKeepTimeout);
 }
 
 // The command was formatted once by its entry, so it goes out as text: the
-// destinations that follow belong to the reply format alone.
-HRESULT CNodeCommands::QueryCommand(LONG timeout, ...) {
+// destination belongs to the reply format alone.
+HRESULT CNodeCommands::QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout) {
+  const std::wstring& reply_format = TopReplyFormat();
+  if (!ReplyFormatStores(reply_format, storage)) return E_UNEXPECTED;
   IIoSession* session = GetIoSession();
   RETURN_IF_FAILED(session->WriteStringNoPoll(TopCommand(), true, timeout));
-  va_list args;
-  va_start(args, timeout);
-  const HRESULT hr = WithArgs(args, [&](va_list* list) { return session->VScanf(TopReplyFormat(), list, timeout); });
-  va_end(args);
-  return hr;
+  return ScanOne(*session, reply_format, timeout, destination);
 }
 
 HRESULT CNodeCommands::QueryCommandString(std::wstring* reply, LONG timeout) {
@@ -159,7 +165,7 @@ HRESULT CNodeCommands::PrintfReadString(const wchar_t* format, BSTR* text, LONG 
   va_start(args, max_length_unused);
   HRESULT hr = PrintFlushed(*GetIoSession(), printed, args, false);
   va_end(args);
-  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadString(text, kSessionTimeout);
+  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadString(text, kKeepTimeout);
   return hr;
 }
 
@@ -170,7 +176,7 @@ HRESULT CNodeCommands::PrintfReadNumber(const wchar_t* format, T* value, ...) {
   va_start(args, value);
   HRESULT hr = PrintFlushed(*GetIoSession(), printed, args, false);
   va_end(args);
-  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadNumber(value, true, kSessionTimeout);
+  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadNumber(value, true, kKeepTimeout);
   return hr;
 }
 

@@ -7,7 +7,7 @@
 // Conventions of every operation:
 // - cmd and fmt are the tops of the pending-command and reply-format stacks;
 //   an empty stack gives the empty text, which is passed on as it is.
-// - Timeouts are milliseconds; -2 keeps the session's timeout.
+// - Timeouts are milliseconds; kKeepTimeout keeps the session's timeout.
 // - "Flushed" sends the write terminator and END after the bytes. A session
 //   operation with a plain name polls the instrument status after it
 //   succeeds; a NoPoll one never does.
@@ -20,6 +20,8 @@
 #include <string>
 
 #include "contracts/i_error_reporter.h"
+#include "contracts/keep_timeout.h"
+#include "driver/reply_destination.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"
 
@@ -53,10 +55,14 @@ class CNodeCommands {
   // cmd as it stands, flushed.
   HRESULT WriteCommand();
   HRESULT WriteCommandNoPoll();
-  // cmd flushed without a poll, then the reply read with fmt into the
-  // destinations that follow; the read discards the rest of the reply and
-  // polls the instrument status.
-  HRESULT QueryCommand(LONG timeout, ...);
+  // cmd flushed without a poll, then the reply read with fmt into
+  // *destination; the read discards the rest of the reply and polls the
+  // instrument status. A fmt that does not store exactly one value of the
+  // destination's type is E_UNEXPECTED, and nothing is sent.
+  template <ReplyValue T>
+  HRESULT QueryCommand(T* destination, LONG timeout = kKeepTimeout) {
+    return QueryCommandInto(StorageOf<T>(), destination, timeout);
+  }
   // cmd flushed without a poll, then the reply as text (polls).
   HRESULT QueryCommandString(std::wstring* reply, LONG timeout);
   HRESULT QueryCommandString(BSTR* reply, LONG max_length_unused, LONG timeout);
@@ -150,6 +156,7 @@ class CNodeCommands {
 
  protected:
   ~CNodeCommands() = default;
+  HRESULT QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout);
   // The tops of the pending stacks; the empty text when a stack is empty.
   virtual const std::wstring& TopCommand() const = 0;
   virtual const std::wstring& TopReplyFormat() const = 0;

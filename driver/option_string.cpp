@@ -29,22 +29,6 @@ bool ParseBooleanWord(std::wstring_view text, bool* value) {
   return false;
 }
 
-// As wcstol reads a decimal number, clamped to the 32-bit range.
-LONG ParseDecimal(std::wstring_view text) {
-  size_t at = 0;
-  while (at < text.size() && IsWhiteSpace(text[at])) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == L'+' || text[at] == L'-')) negative = text[at++] == L'-';
-  constexpr long long kLimit = static_cast<long long>(std::numeric_limits<LONG>::max()) + 1;
-  long long magnitude = 0;
-  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at) {
-    magnitude = std::min(magnitude * 10 + (text[at] - L'0'), kLimit);
-  }
-  const long long value = negative ? -magnitude : magnitude;
-  return static_cast<LONG>(std::clamp<long long>(value, std::numeric_limits<LONG>::min(),
-                                                 std::numeric_limits<LONG>::max()));
-}
-
 // ---- The six option flags. ----
 
 struct FlagRow {
@@ -92,7 +76,7 @@ HRESULT ApplyBoolean(ItemTarget& target, std::wstring_view value, HRESULT (ITrac
 }
 
 HRESULT ApplyNumber(ItemTarget& target, std::wstring_view value, HRESULT (ITraceSettingsSink::*set)(LONG)) {
-  return target.trace ? (target.trace->*set)(ParseDecimal(value)) : S_OK;
+  return target.trace ? (target.trace->*set)(ParseLeadingInteger(value)) : S_OK;
 }
 
 HRESULT ApplyText(ItemTarget& target, std::wstring_view value,

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/quobel_error_reporter.h"
+#include "driver/quobel_method_commands.h"
 #include "driver/quobel_faces.h"
 
 class Quobel : public _Driver<Quobel>,
@@ -112,22 +113,10 @@ class Quobel : public _Driver<Quobel>,
   virtual HRESULT QueryRangeImpl(QuobelRangeEnum* val);
   virtual HRESULT QueryInputTripRegisterImpl(SHORT* val);
   virtual HRESULT QueryInputStateRegisterImpl(SHORT* val);
-#define QUOBEL_PROPERTY_HOOKS(Name, Type)        \
-  virtual HRESULT get_##Name##Impl(Type* val); \
+#define QUOBEL_PROPERTY_HOOKS(Name, Type, Hooks, ...) \
+  virtual HRESULT get_##Name##Impl(Type* val);       \
   virtual HRESULT put_##Name##Impl(Type val);
-  QUOBEL_PROPERTY_HOOKS(InputEnabled, VARIANT_BOOL)
-  QUOBEL_PROPERTY_HOOKS(OperatingMode, QuobelModeEnum)
-  QUOBEL_PROPERTY_HOOKS(Dropout_Voltage, double)
-  QUOBEL_PROPERTY_HOOKS(SlowStartEnabled, VARIANT_BOOL)
-  QUOBEL_PROPERTY_HOOKS(TransientFrequency, double)
-  QUOBEL_PROPERTY_HOOKS(TransientDutyCycle, double)
-  QUOBEL_PROPERTY_HOOKS(VoltageLimit, double)
-  QUOBEL_PROPERTY_HOOKS(CurrentLimit, double)
-  QUOBEL_PROPERTY_HOOKS(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
-  QUOBEL_PROPERTY_HOOKS(Enable600WMode, VARIANT_BOOL)
-  QUOBEL_PROPERTY_HOOKS(OperatingRange, QuobelRangeEnum)
-  QUOBEL_PROPERTY_HOOKS(LevelA, double)
-  QUOBEL_PROPERTY_HOOKS(LevelB, double)
+  QUOBEL_PROPERTIES(QUOBEL_PROPERTY_HOOKS)
 #undef QUOBEL_PROPERTY_HOOKS
 
  protected:
@@ -144,9 +133,24 @@ class Quobel : public _Driver<Quobel>,
   // succeeded, and pops both again on every way out.
   template <class Hook, class... Args>
   HRESULT FormatAndCall(const wchar_t* command_format, const wchar_t* reply_format, Hook&& hook, Args... args);
+  // FormatAndCall with the method's command and reply format.
+  template <class Hook, class... Args>
+  HRESULT RunMethodCommand(QuobelMethod method, Hook&& hook, Args... args) {
+    const CMethodCommandRow& row = MethodCommand(method);
+    return FormatAndCall(row.command, row.reply_format, std::forward<Hook>(hook), args...);
+  }
   // Simulated answer of a property: its valid entry, else its default.
   template <class T>
   HRESULT AnswerSimulated(const CPropertyRow& row, T* val);
+  // The put frame of a cache-only property: the value checked against its
+  // list, the entry updated, the hook run.
+  template <class T>
+  HRESULT PutCacheOnly(const CPropertyRow& row, T val, HRESULT (Quobel::*hook)(T));
+  // The cache entry of a property, of the property's own value type.
+  template <QuobelProperty P>
+  CCacheEntry<PropertyValueType<P>>* PropertyEntry() {
+    return GetCacheEntry<PropertyValueType<P>>(CacheKey(P));
+  }
   // A query method's hook: the constant when simulating, else QueryCommand.
   template <class T>
   HRESULT SimulatedOrQuery(T* val, T simulated);

@@ -59,26 +59,14 @@ class CQuobelFace : public IQuobel {
 
   // Every property runs the one property frame of its value type with its row
   // of the property table and its hook.
-#define QUOBEL_PROPERTY_ENTRIES(Name, Type)                                                              \
+#define QUOBEL_PROPERTY_ENTRIES(Name, Type, Hooks, ...)                                                  \
   HRESULT get_##Name(Type* val) override {                                                               \
     QUOBEL_ENTRY(IQuobel_get_##Name, GetProperty(QuobelProperty::Name, val, &T::get_##Name##Impl), Out(val)); \
   }                                                                                                      \
   HRESULT put_##Name(Type val) override {                                                                \
     QUOBEL_ENTRY(IQuobel_put_##Name, PutProperty(QuobelProperty::Name, val, &T::put_##Name##Impl));       \
   }
-  QUOBEL_PROPERTY_ENTRIES(InputEnabled, VARIANT_BOOL)
-  QUOBEL_PROPERTY_ENTRIES(OperatingMode, QuobelModeEnum)
-  QUOBEL_PROPERTY_ENTRIES(Dropout_Voltage, double)
-  QUOBEL_PROPERTY_ENTRIES(SlowStartEnabled, VARIANT_BOOL)
-  QUOBEL_PROPERTY_ENTRIES(TransientFrequency, double)
-  QUOBEL_PROPERTY_ENTRIES(TransientDutyCycle, double)
-  QUOBEL_PROPERTY_ENTRIES(VoltageLimit, double)
-  QUOBEL_PROPERTY_ENTRIES(CurrentLimit, double)
-  QUOBEL_PROPERTY_ENTRIES(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
-  QUOBEL_PROPERTY_ENTRIES(Enable600WMode, VARIANT_BOOL)
-  QUOBEL_PROPERTY_ENTRIES(OperatingRange, QuobelRangeEnum)
-  QUOBEL_PROPERTY_ENTRIES(LevelA, double)
-  QUOBEL_PROPERTY_ENTRIES(LevelB, double)
+  QUOBEL_PROPERTIES(QUOBEL_PROPERTY_ENTRIES)
 #undef QUOBEL_PROPERTY_ENTRIES
 
  private:

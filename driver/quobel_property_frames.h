@@ -67,7 +67,7 @@ HRESULT Quobel::AnswerSimulated(const CPropertyRow& row, T* val) {
 
 template <class T>
 HRESULT Quobel::SimulatedOrQuery(T* val, T simulated) {
-  if (!IsSimulating()) return QueryCommand(-2, val);
+  if (!IsSimulating()) return QueryCommand(val);
   *val = simulated;
   return S_OK;
 }
@@ -76,8 +76,7 @@ template <class T>
 HRESULT Quobel::GetProperty(QuobelProperty property, T* val, HRESULT (Quobel::*hook)(T*)) {
   const CPropertyRow& row = PropertyRow(property);
   const bool cached = row.uses_cache && IsCacheEnabled();
-  if (property == QuobelProperty::OperatingRange) {
-    // A cache-only property: nothing is formatted, sent or simulated.
+  if (row.cache_only) {
     if (cached) GetCacheEntry<T>(row.key)->TryGetValue(val);
     return (this->*hook)(val);
   }
@@ -89,21 +88,22 @@ HRESULT Quobel::GetProperty(QuobelProperty property, T* val, HRESULT (Quobel::*h
 }
 
 template <class T>
+HRESULT Quobel::PutCacheOnly(const CPropertyRow& row, T val, HRESULT (Quobel::*hook)(T)) {
+  // Nothing checks the value on its way: a value outside the list is refused here.
+  const LONG value = static_cast<LONG>(val);
+  if (!IsAccepted(row, value)) return ReportInvalidValue(GetCallContext().MethodName(), L"val", value);
+  if (row.uses_cache && IsCacheEnabled()) {
+    CCacheEntry<T>* entry = GetCacheEntry<T>(row.key);
+    if (!quobel_detail::HoldsSameValue(*entry, val)) entry->SetValue(val);
+  }
+  return (this->*hook)(val);
+}
+
+template <class T>
 HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*hook)(T)) {
   const CPropertyRow& row = PropertyRow(property);
+  if (row.cache_only) return PutCacheOnly(row, val, hook);
   const bool cached = row.uses_cache && IsCacheEnabled();
-  if (property == QuobelProperty::OperatingRange) {
-    // Nothing checks the value on its way: a value outside the list is refused here.
-    const LONG range = static_cast<LONG>(val);
-    if (range != QuobelRangeHigh && range != QuobelRangeLow) {
-      return ReportInvalidValue(GetCallContext().MethodName(), L"val", range);
-    }
-    if (cached) {
-      CCacheEntry<T>* entry = GetCacheEntry<T>(row.key);
-      if (!quobel_detail::HoldsSameValue(*entry, val)) entry->SetValue(val);
-    }
-    return (this->*hook)(val);
-  }
   const double number = static_cast<double>(val);
   // A non-finite real never reaches the instrument or the cache, checked or not.
   if (!std::isfinite(number) || (row.ranged && IsRangeCheckEnabled() && !InRange(row, number))) {
@@ -118,13 +118,12 @@ HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*ho
       RETURN_IF_FAILED(CFormattedIo::FormatToString(&ignored, this, row.put_command, argument));
     }
     GetCacheEntry<T>(row.key)->SetValue(val);
-    if (property == QuobelProperty::OperatingMode) InvalidateLevels();
+    if (row.invalidates_levels) InvalidateLevels();
     return S_OK;
   }
   const HRESULT hr = FormatAndCall(row.put_command, nullptr, [&] { return (this->*hook)(val); }, argument);
   if (FAILED(hr)) return hr;
   if (cached) GetCacheEntry<T>(row.key)->SetValue(val);
-  // A mode change resets the levels on the instrument.
-  if (property == QuobelProperty::OperatingMode) InvalidateLevels();
+  if (row.invalidates_levels) InvalidateLevels();
   return hr;
 }

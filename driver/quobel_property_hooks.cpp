@@ -2,6 +2,7 @@
 // property frame, and the level rules.
 #include <algorithm>
 
+#include "contracts/keep_timeout.h"
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
 #include "driver/quobel.h"
@@ -34,12 +35,6 @@ bool LookUpLevelLimits(QuobelModeEnum mode, QuobelRangeEnum range, bool watts600
   return true;
 }
 
-std::wstring ModeName(LONG mode) {
-  std::wstring name;
-  GetModeNameConverter().ToName(mode, &name);
-  return name;
-}
-
 }  // namespace
 
 HRESULT Quobel::ApplyLevelRules(double value, const wchar_t* parameter) {
@@ -63,7 +58,7 @@ HRESULT Quobel::ApplyLevelRules(double value, const wchar_t* parameter) {
 // The input state is read as text: "INP 1" and "INP 0" are the only answers.
 HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
   std::wstring reply;
-  RETURN_IF_FAILED(GetIoSession()->QueryStringNoPoll(std::wstring(L"INP?"), &reply, -2));
+  RETURN_IF_FAILED(GetIoSession()->QueryStringNoPoll(PropertyRow(QuobelProperty::InputEnabled).get_command, &reply, kKeepTimeout));
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
   if (trimmed == L"INP 1" || trimmed == L"INP 0") {
     *val = ToVariantBool(trimmed == L"INP 1");
@@ -77,12 +72,12 @@ HRESULT Quobel::put_InputEnabledImpl(VARIANT_BOOL) { return WriteCommandNoPoll()
 
 HRESULT Quobel::get_LevelAImpl(double* val) {
   if (IsSimulating()) return AnswerSimulated(PropertyRow(QuobelProperty::LevelA), val);
-  return QueryCommand(-2, val);
+  return QueryCommand(val);
 }
 
 HRESULT Quobel::put_LevelAImpl(double val) {
   if (IsSimulating()) {
-    GetCacheEntry<double>(L"IQuobel.LevelA")->SetValue(val);
+    PropertyEntry<QuobelProperty::LevelA>()->SetValue(val);
     return S_OK;
   }
   return ApplyLevelRules(val, L"LevelA");
@@ -93,19 +88,15 @@ HRESULT Quobel::put_LevelBImpl(double val) { return IsSimulating() ? S_OK : Appl
 HRESULT Quobel::get_OperatingRangeImpl(QuobelRangeEnum*) { return S_OK; }
 HRESULT Quobel::put_OperatingRangeImpl(QuobelRangeEnum) { return S_OK; }
 
-// The other properties query with their reply format and write their command.
-#define QUOBEL_PLAIN_PROPERTY_HOOKS(Name, Type)                                     \
-  HRESULT Quobel::get_##Name##Impl(Type* val) { return QueryCommand(-2, val); } \
-  HRESULT Quobel::put_##Name##Impl(Type) { return WriteCommand(); }
-QUOBEL_PLAIN_PROPERTY_HOOKS(OperatingMode, QuobelModeEnum)
-QUOBEL_PLAIN_PROPERTY_HOOKS(Dropout_Voltage, double)
-QUOBEL_PLAIN_PROPERTY_HOOKS(SlowStartEnabled, VARIANT_BOOL)
-QUOBEL_PLAIN_PROPERTY_HOOKS(TransientFrequency, double)
-QUOBEL_PLAIN_PROPERTY_HOOKS(TransientDutyCycle, double)
-QUOBEL_PLAIN_PROPERTY_HOOKS(VoltageLimit, double)
-QUOBEL_PLAIN_PROPERTY_HOOKS(CurrentLimit, double)
-QUOBEL_PLAIN_PROPERTY_HOOKS(ActiveLevelSelect, QuobelActiveLevelSelectEnum)
-QUOBEL_PLAIN_PROPERTY_HOOKS(Enable600WMode, VARIANT_BOOL)
-#undef QUOBEL_PLAIN_PROPERTY_HOOKS
+HRESULT Quobel::get_LevelBImpl(double* val) { return QueryCommand(val); }
 
-HRESULT Quobel::get_LevelBImpl(double* val) { return QueryCommand(-2, val); }
+// The plain properties query with their reply format and write their command.
+#define QUOBEL_HOOKS_Plain(Name, Type)                                        \
+  HRESULT Quobel::get_##Name##Impl(Type* val) { return QueryCommand(val); } \
+  HRESULT Quobel::put_##Name##Impl(Type) { return WriteCommand(); }
+#define QUOBEL_HOOKS_Own(Name, Type)
+#define QUOBEL_PLAIN_PROPERTY_HOOKS(Name, Type, Hooks, ...) QUOBEL_HOOKS_##Hooks(Name, Type)
+QUOBEL_PROPERTIES(QUOBEL_PLAIN_PROPERTY_HOOKS)
+#undef QUOBEL_PLAIN_PROPERTY_HOOKS
+#undef QUOBEL_HOOKS_Own
+#undef QUOBEL_HOOKS_Plain

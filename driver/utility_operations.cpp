@@ -1,29 +1,15 @@
 // The instrument-wide operations of the driver: reset with defaults, disable,
 // self-test, the status clearing and the instrument-status poll.
-#include <cwctype>
-
+#include "contracts/keep_timeout.h"
 #include "driver/driver.h"
+#include "driver/name_text.h"
 #include "iosession/i_io_session.h"
 #include "quobel_interfaces.h"
 
 namespace {
 
-constexpr LONG kKeepSessionTimeout = -2;
 // Query error, device-dependent error, execution error, command error.
 constexpr LONG kEventStatusErrorBits = 0x3C;
-
-// Leading white space, an optional sign, then digits; 0 without digits.
-LONG ParseRegisterValue(std::wstring_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::iswspace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - L'0'), INT32_MAX);
-  }
-  return static_cast<LONG>(negative ? -value : value);
-}
 
 }  // namespace
 
@@ -67,13 +53,13 @@ HRESULT CDriver::put_QueryInstrumentStatus(VARIANT_BOOL val) {
 HRESULT CDriver::PollInstrumentErrors() {
   if (!options_.QueryInstrumentStatus) return S_OK;
   IIoSession* session = GetIoSession();
-  bool failed = FAILED(session->WriteStringNoPoll(std::wstring(L"*ESR?"), true, kKeepSessionTimeout));
+  bool failed = FAILED(session->WriteStringNoPoll(std::wstring(L"*ESR?"), true, kKeepTimeout));
   std::wstring reply;
-  if (!failed) failed = FAILED(session->ReadStringNoPoll(&reply, kKeepSessionTimeout));
+  if (!failed) failed = FAILED(session->ReadStringNoPoll(&reply, kKeepTimeout));
   if (failed) {
     session->Clear();  // device clear after an I/O failure; its result does not change the outcome
   } else {
-    failed = (ParseRegisterValue(reply) & kEventStatusErrorBits) != 0;
+    failed = (ParseLeadingInteger(reply) & kEventStatusErrorBits) != 0;
   }
   return failed ? GetErrorReporter()->ReportInstrumentError(L"") : S_OK;
 }

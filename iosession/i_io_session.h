@@ -8,7 +8,8 @@
 //   no other effect (CheckOpen, not_open.h). Close, the terminator and
 //   swap-flag accessors make no such check.
 // - Timeout: the trailing `timeout` (milliseconds) of an I/O operation applies
-//   for that call only; -2 and below keep the current timeout (CTimeoutScope).
+//   for that call only; kKeepTimeout and below keep the current timeout
+//   (CTimeoutScope).
 // - Polling: a plain-named operation is its NoPoll form followed, after
 //   success (S_MORE_DATA included), by PollInstrumentStatus, whose result
 //   becomes the result; forms with `flush` or `flush_to_end` poll only when it

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -12,6 +13,25 @@ namespace {
 constexpr HRESULT kInvalidValue = MakeHResult(0x80047010);
 constexpr HRESULT kUnexpectedResponse = MakeHResult(0x80047059);
 constexpr HRESULT kInstrumentError = MakeHResult(0x80047001);
+
+constexpr const wchar_t* kModeReply[] = {L"MODE C", L"MODE P", L"MODE R", L"MODE G", L"MODE V"};
+
+std::wstring ModeConstantName(QuobelModeEnum mode) {
+  const std::wstring names[] = {L"QuobelModeConstantCurrent", L"QuobelModeConstantPower",
+                                L"QuobelModeConstantResistance", L"QuobelModeConstantConductance",
+                                L"QuobelModeConstantVoltage"};
+  return names[mode];
+}
+
+// A range at its edges: both limits, with the command each one sends.
+struct Edges {
+  double minimum;
+  double maximum;
+  const wchar_t* minimum_command;
+  const wchar_t* maximum_command;
+};
+double JustBelow(double value) { return std::nextafter(value, -std::numeric_limits<double>::infinity()); }
+double JustAbove(double value) { return std::nextafter(value, std::numeric_limits<double>::infinity()); }
 
 class InstrumentQuobel : public Quobel {
  public:
@@ -30,6 +50,14 @@ class ModelCommandsTest : public ::testing::Test {
     ASSERT_EQ(load()->Initialize(resource.Get(), 0, 0, o.Get()), S_OK);
     sent().clear();
     TakeThreadError();
+  }
+  // Mode and range known to the cache; QueryMode asks the instrument, which
+  // answers the same mode.
+  void SetModeAndRange(QuobelModeEnum mode, QuobelRangeEnum range) {
+    ASSERT_EQ(load()->put_OperatingMode(mode), S_OK);
+    ASSERT_EQ(load()->put_OperatingRange(range), S_OK);
+    sent().clear();
+    instrument().text_replies[L"MODE?"] = kModeReply[mode];
   }
   IQuobel* load() { return q_.Get(); }
   std::vector<std::wstring>& sent() { return q_->instrument.sent; }
@@ -149,41 +177,114 @@ TEST_F(ModelCommandsTest, LevelRulesFollowModeRangeAndThe600WattFlag) {
     QuobelRangeEnum range;
     VARIANT_BOOL watts600;
     double level;
-    bool sent;
+    const wchar_t* command;  // null: refused
   };
   const Row rows[] = {
-      {__LINE__, QuobelModeConstantCurrent, QuobelRangeLow, VARIANT_FALSE, 8.0, true},
-      {__LINE__, QuobelModeConstantCurrent, QuobelRangeLow, VARIANT_FALSE, 8.5, false},
-      {__LINE__, QuobelModeConstantCurrent, QuobelRangeHigh, VARIANT_FALSE, 80.0, true},
-      {__LINE__, QuobelModeConstantPower, QuobelRangeHigh, VARIANT_FALSE, 500.0, false},
-      {__LINE__, QuobelModeConstantPower, QuobelRangeLow, VARIANT_TRUE, 500.0, true},
-      {__LINE__, QuobelModeConstantResistance, QuobelRangeHigh, VARIANT_FALSE, 1.0, false},
-      {__LINE__, QuobelModeConstantResistance, QuobelRangeLow, VARIANT_FALSE, 0.04, true},
-      {__LINE__, QuobelModeConstantConductance, QuobelRangeLow, VARIANT_FALSE, 1.5, false},
-      {__LINE__, QuobelModeConstantVoltage, QuobelRangeHigh, VARIANT_FALSE, -1.0, false},
+      {__LINE__, QuobelModeConstantCurrent, QuobelRangeLow, VARIANT_FALSE, 8.0, L"A 8"},
+      {__LINE__, QuobelModeConstantCurrent, QuobelRangeLow, VARIANT_FALSE, 8.5, nullptr},
+      {__LINE__, QuobelModeConstantCurrent, QuobelRangeHigh, VARIANT_FALSE, 80.0, L"A 80"},
+      {__LINE__, QuobelModeConstantPower, QuobelRangeHigh, VARIANT_FALSE, 500.0, nullptr},
+      {__LINE__, QuobelModeConstantPower, QuobelRangeLow, VARIANT_TRUE, 500.0, L"A 500"},
+      {__LINE__, QuobelModeConstantResistance, QuobelRangeHigh, VARIANT_FALSE, 1.0, nullptr},
+      {__LINE__, QuobelModeConstantResistance, QuobelRangeLow, VARIANT_FALSE, 0.04, L"A 0.04"},
+      {__LINE__, QuobelModeConstantConductance, QuobelRangeLow, VARIANT_FALSE, 1.5, nullptr},
+      {__LINE__, QuobelModeConstantVoltage, QuobelRangeHigh, VARIANT_FALSE, -1.0, nullptr},
   };
-  const wchar_t* kModeReply[] = {L"MODE C", L"MODE P", L"MODE R", L"MODE G", L"MODE V"};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
     Start(L"");
-    // Mode and range known to the cache; QueryMode and the 600 W flag ask the instrument.
-    ASSERT_EQ(load()->put_OperatingMode(r.mode), S_OK);
-    ASSERT_EQ(load()->put_OperatingRange(r.range), S_OK);
-    sent().clear();
-    instrument().text_replies[L"MODE?"] = kModeReply[r.mode];
+    SetModeAndRange(r.mode, r.range);
     instrument().ReplyWith(L"600W %{VARIANT_BOOL}s", r.watts600);
     const HRESULT hr = load()->put_LevelA(r.level);
     Sent want = {L"MODE?", L"600W?"};
-    if (r.sent) want.push_back(L"A " + std::to_wstring(r.level).substr(0, r.level == 0.04 ? 4 : 3));
-    EXPECT_EQ(hr, r.sent ? S_OK : kInvalidValue);
-    EXPECT_EQ(sent().size(), want.size());
-    if (!r.sent) {
-      const std::wstring names[] = {L"QuobelModeConstantCurrent", L"QuobelModeConstantPower",
-                                    L"QuobelModeConstantResistance", L"QuobelModeConstantConductance",
-                                    L"QuobelModeConstantVoltage"};
+    if (r.command) want.push_back(r.command);
+    EXPECT_EQ(hr, r.command ? S_OK : kInvalidValue);
+    EXPECT_EQ(sent(), want);
+    if (!r.command) {
       EXPECT_EQ(TakeThreadError().description,
-                L"Quobel: Invalid value (" + names[r.mode] + L") for method put_LevelA, parameter LevelA.");
+                L"Quobel: Invalid value (" + ModeConstantName(r.mode) + L") for method put_LevelA, parameter LevelA.");
     }
+  }
+}
+
+// Each cell of the level limits (mode by range, power by the 600 W flag) at
+// both limits, which go out, and just outside them, which are refused.
+TEST_F(ModelCommandsTest, EveryLevelLimitCellHoldsAtItsEdges) {
+  struct Cell {
+    int line;
+    QuobelModeEnum mode;
+    QuobelRangeEnum range;
+    VARIANT_BOOL watts600;
+    Edges edges;
+  };
+  const Cell cells[] = {
+      {__LINE__, QuobelModeConstantCurrent, QuobelRangeHigh, VARIANT_FALSE, {0, 80, L"B 0", L"B 80"}},
+      {__LINE__, QuobelModeConstantCurrent, QuobelRangeLow, VARIANT_FALSE, {0, 8, L"B 0", L"B 8"}},
+      {__LINE__, QuobelModeConstantPower, QuobelRangeHigh, VARIANT_FALSE, {0, 400, L"B 0", L"B 400"}},
+      {__LINE__, QuobelModeConstantPower, QuobelRangeLow, VARIANT_FALSE, {0, 400, L"B 0", L"B 400"}},
+      {__LINE__, QuobelModeConstantPower, QuobelRangeHigh, VARIANT_TRUE, {0, 600, L"B 0", L"B 600"}},
+      {__LINE__, QuobelModeConstantPower, QuobelRangeLow, VARIANT_TRUE, {0, 600, L"B 0", L"B 600"}},
+      {__LINE__, QuobelModeConstantResistance, QuobelRangeHigh, VARIANT_FALSE, {2, 400, L"B 2", L"B 400"}},
+      {__LINE__, QuobelModeConstantResistance, QuobelRangeLow, VARIANT_FALSE, {0.04, 10, L"B 0.04", L"B 10"}},
+      {__LINE__, QuobelModeConstantConductance, QuobelRangeHigh, VARIANT_FALSE, {0, 40, L"B 0", L"B 40"}},
+      {__LINE__, QuobelModeConstantConductance, QuobelRangeLow, VARIANT_FALSE, {0, 1, L"B 0", L"B 1"}},
+      {__LINE__, QuobelModeConstantVoltage, QuobelRangeHigh, VARIANT_FALSE, {0, 80, L"B 0", L"B 80"}},
+      {__LINE__, QuobelModeConstantVoltage, QuobelRangeLow, VARIANT_FALSE, {0, 8, L"B 0", L"B 8"}},
+  };
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(c.line);
+    Start(L"");
+    SetModeAndRange(c.mode, c.range);
+    // The refused probes first: a cached level equal to 14 places would spare
+    // the next one its checks.
+    const Edges& e = c.edges;
+    const std::pair<double, const wchar_t*> probes[] = {
+        {JustBelow(e.minimum), nullptr}, {JustAbove(e.maximum), nullptr}, {e.minimum, e.minimum_command},
+        {e.maximum, e.maximum_command}};
+    for (const auto& [level, command] : probes) {
+      SCOPED_TRACE(level);
+      sent().clear();
+      instrument().ReplyWith(L"600W %{VARIANT_BOOL}s", c.watts600);
+      Sent want = {L"MODE?", L"600W?"};
+      if (command) want.push_back(command);
+      EXPECT_EQ(load()->put_LevelB(level), command ? S_OK : kInvalidValue);
+      EXPECT_EQ(sent(), want);
+      TakeThreadError();
+    }
+  }
+}
+
+// Every ranged property at both ends of its range, which go out, and just
+// outside, which are refused while range checking is on and sent without it.
+TEST_F(ModelCommandsTest, RangedPropertiesAcceptTheirLimitsAndRefuseJustOutside) {
+  using Put = HRESULT (IQuobel::*)(double);
+  struct Row {
+    int line;
+    Put put;
+    Edges edges;
+  };
+  const Row rows[] = {
+      {__LINE__, &IQuobel::put_Dropout_Voltage, {0, 80, L"DROP 0", L"DROP 80"}},
+      {__LINE__, &IQuobel::put_TransientFrequency, {0.01, 10000, L"FREQ 0.01", L"FREQ 10000"}},
+      {__LINE__, &IQuobel::put_TransientDutyCycle, {1, 99, L"DUTY 1", L"DUTY 99"}},
+      {__LINE__, &IQuobel::put_VoltageLimit, {0, 80, L"VLIM 0", L"VLIM 80"}},
+      {__LINE__, &IQuobel::put_CurrentLimit, {0, 80, L"ILIM 0", L"ILIM 80"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const Edges& e = r.edges;
+    Start(L"Cache=false");
+    EXPECT_EQ((load()->*r.put)(e.minimum), S_OK);
+    EXPECT_EQ((load()->*r.put)(e.maximum), S_OK);
+    EXPECT_EQ(sent(), (Sent{e.minimum_command, e.maximum_command}));
+    sent().clear();
+    EXPECT_EQ((load()->*r.put)(JustBelow(e.minimum)), kInvalidValue);
+    EXPECT_EQ((load()->*r.put)(JustAbove(e.maximum)), kInvalidValue);
+    EXPECT_TRUE(sent().empty());
+    TakeThreadError();
+    ASSERT_EQ(static_cast<IIviDriverOperation*>(q_.Get())->put_RangeCheck(VARIANT_FALSE), S_OK);
+    EXPECT_EQ((load()->*r.put)(JustAbove(e.maximum)), S_OK);
+    EXPECT_EQ(sent(), Sent{e.maximum_command});  // 15 digits print it as the limit
   }
 }
 

@@ -213,6 +213,44 @@ TEST_F(NodeCommandsTest, CommandOperationsUseTheirFixedFlushAndTimeout) {
   RunRows(*node_, rows);
 }
 
+// The destination's type meets the pending reply format before anything goes
+// out: a format that stores another type, or more than one value, sends nothing.
+TEST_F(NodeCommandsTest, QueryCommandSendsOnlyWhenTheReplyFormatFitsTheDestination) {
+  struct Row {
+    int line;
+    const wchar_t* reply_format;
+    std::function<HRESULT(CNode&)> query;
+    HRESULT hr;
+  };
+  double number = 0;
+  SHORT word = 0;
+  LONG code = 0;
+  QuobelRangeEnum range = QuobelRangeHigh;
+  const Row rows[] = {
+      {__LINE__, L"SLEW %lg", [&](CNode& n) { return n.QueryCommand(&number, 300); }, S_OK},
+      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(&word); }, S_OK},
+      {__LINE__, L"RANGE %{QuobelRangeEnum}s", [&](CNode& n) { return n.QueryCommand(&range); }, S_OK},
+      {__LINE__, L"%d", [&](CNode& n) { return n.QueryCommand(&code); }, S_OK},
+      {__LINE__, L"SLEW %g", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
+      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(&code); }, E_UNEXPECTED},
+      {__LINE__, L"%{VARIANT_BOOL}s", [&](CNode& n) { return n.QueryCommand(&range); }, E_UNEXPECTED},
+      {__LINE__, L"%lg,%lg", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
+      {__LINE__, L"", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    calls().clear();
+    node_->PushCommand(L"Q?");
+    node_->PushReplyFormat(r.reply_format);
+    EXPECT_EQ(r.query(*node_), r.hr);
+    node_->PopReplyFormat();
+    node_->PopCommand();
+    const LONG timeout = r.line == rows[0].line ? 300 : kKeepTimeout;
+    const Calls sent = {Call("WriteStringNoPoll", L"Q?", true, timeout), "VScanf"};
+    EXPECT_EQ(calls(), r.hr == S_OK ? sent : Calls());
+  }
+}
+
 TEST_F(NodeCommandsTest, TypedOperationsReachTheSessionFormOfTheirType) {
   BYTE byte_value = 0;
   SHORT short_value = 0;
