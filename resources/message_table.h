@@ -1,6 +1,6 @@
 // The driver's message table: ids 1 to 45, each with its text (inserts %1 to
 // %3), its HRESULT and whether it carries the help file. One table serves the
-// COM error information and, later, the IVI-C status mapping.
+// COM error information and the IVI-C status mapping.
 #pragma once
 
 #include <string>
