@@ -1,19 +1,25 @@
 # A subsystem is every .cpp file of its folder, built as one static library.
-# A folder that has no sources yet becomes an interface library, so that the
-# dependency graph stays the same while the folder fills up.
+# Its headers are included by folder ("driver/node.h"), so it exposes the
+# source tree; PUBLIC names the libraries its headers use, PRIVATE those only
+# its sources use. A folder that has no sources becomes an interface library,
+# so that the dependency graph stays the same while the folder fills up.
 function(vq_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
   endif()
 endfunction()
 
-# One GoogleTest program per test folder: every *_test.cpp in it.
+# One GoogleTest program per test folder: every *_test.cpp in it, with the
+# *_support.cpp files that only its own tests use. DEPENDS names the libraries
+# and the shared doubles of tests/support/ that the folder uses.
 function(vq_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -22,6 +28,6 @@ function(vq_add_test_folder name)
   endif()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   add_executable(${name} ${sources} ${support})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vq_test_support GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -67,7 +67,8 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
   }
 
  protected:
-  // The method trace records; they record nothing until tracing exists.
+  // The method trace records around every call. The driver writes no trace,
+  // so by default they record nothing.
   virtual void StartTraceRecord(const CMethodDescriptor&) {}
   virtual void CompleteTraceRecord(const CMethodDescriptor&, HRESULT) {}
 

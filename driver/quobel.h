@@ -27,7 +27,8 @@ class Quobel : public _Driver<Quobel>,
 
   // This model's I/O defaults: replies end with "\r\n", 4 s timeout.
   HRESULT InitializeIo() override;
-  // The embedded instrument session; none until the session layer exists.
+  // The embedded instrument session: the driver has none, so a non-simulated
+  // Initialize finds no session to open.
   IIoSession* GetIoSession() override { return nullptr; }
   HRESULT OnClose() override { return S_OK; }
   IErrorReporter* GetErrorReporter() override { return reporter_.get(); }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../platform/temp_registry_support.h"
+#include "temp_registry_support.h"
 #include "quobel_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "../iosession/fake_io_session_support.h"
+#include "fake_io_session_support.h"
 #include "quobel_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../iosession/fake_io_session_support.h"
+#include "fake_io_session_support.h"
 #include "driver/method_table.h"
 #include "platform/text_encoding.h"
 #include "quobel_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../platform/temp_registry_support.h"
+#include "temp_registry_support.h"
 #include "platform/registry.h"
 #include "quobel_interfaces.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../iosession/fake_io_session_support.h"
+#include "fake_io_session_support.h"
 
 class ScriptedInstrument : public CRecordingSession {
  public:

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_thread.h"
+
 namespace {
 
 constexpr int32_t kInvalid = IVISESSION_ERROR_INVALID_SESSION;
@@ -153,18 +155,18 @@ TEST_F(SessionTest, LockIsRecursiveAndHoldsOffOtherThreads) {
   ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
   ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
   std::atomic<bool> acquired{false};
-  std::thread waiter([&] {
+  CBlockedThread waiter([&] {
     EXPECT_EQ(IviSession_Lock(vi_, nullptr), 0);
     acquired = true;
     IviSession_Unlock(vi_, nullptr);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(waiter.IsBlocked());
   EXPECT_FALSE(acquired);
   IviSession_Unlock(vi_, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(waiter.IsBlocked());
   EXPECT_FALSE(acquired);  // one hold is left
   IviSession_Unlock(vi_, nullptr);
-  waiter.join();
+  waiter.Join();
   EXPECT_TRUE(acquired);
 }
 
@@ -178,16 +180,15 @@ TEST(SessionLockTest, HoldTakenBeforeTheFirstThreadHoldsItOff) {
     uint32_t vi = 0;
     if (IviSession_New(&vi) != 0 || IviSession_Lock(vi, nullptr) != 0) std::_Exit(1);
     std::atomic<bool> acquired{false};
-    std::thread waiter([&] {
+    CBlockedThread waiter([&] {
       if (IviSession_Lock(vi, nullptr) == 0) acquired = true;
       IviSession_Unlock(vi, nullptr);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (acquired) std::_Exit(2);
+    if (!waiter.IsBlocked()) std::_Exit(2);
     IviSession_Unlock(vi, nullptr);
-    for (int i = 0; i < 500 && !acquired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !waiter.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!acquired) std::_Exit(3);  // never woken
-    waiter.join();
+    waiter.Join();
     std::_Exit(0);
   };
   EXPECT_EXIT(handover(), ::testing::ExitedWithCode(0), "");
@@ -217,11 +218,11 @@ TEST_F(SessionTest, LockExcludesOtherThreadsUnderContention) {
 TEST_F(SessionTest, WaiterOnADisposedSessionWakesWithInvalidHandle) {
   ASSERT_EQ(IviSession_Lock(vi_, nullptr), 0);
   std::atomic<int32_t> waited{1};
-  std::thread waiter([&] { waited = IviSession_Lock(vi_, nullptr); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CBlockedThread waiter([&] { waited = IviSession_Lock(vi_, nullptr); });
+  EXPECT_TRUE(waiter.IsBlocked());
   EXPECT_EQ(waited, 1);
   EXPECT_EQ(IviSession_Dispose(vi_), 0);
-  waiter.join();
+  waiter.Join();
   EXPECT_EQ(waited, kInvalid);
   EXPECT_EQ(IviSession_Unlock(vi_, nullptr), kInvalid);
 }

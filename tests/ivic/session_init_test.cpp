@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../platform/temp_registry_support.h"
+#include "temp_registry_support.h"
 #include "fake_driver_module.h"
 #include "ivic/session_bridge.h"
 #include "ivicshared/ivi_session.h"

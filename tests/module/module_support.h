@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../platform/temp_registry_support.h"
+#include "temp_registry_support.h"
 #include "platform/com_runtime.h"
 
 struct ModuleEntryPoints {

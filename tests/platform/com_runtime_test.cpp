@@ -11,6 +11,7 @@
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
+#include "blocked_thread.h"
 #include "temp_registry_support.h"
 
 namespace {
@@ -241,15 +242,15 @@ TEST(GlobalInterfaceTable, RevokeOnAnotherThreadDoesNotEndAnObjectMidGet) {
   });
   thing.query_entered.wait();
   std::atomic<bool> revoked{false};
-  std::thread revoker([&] {
+  CBlockedThread revoker([&] {
     EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookie), S_OK);
     revoked = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(revoker.IsBlocked());  // held off while the get runs
   EXPECT_FALSE(thing.ended);
   thing.query_may_finish.count_down();
   getter.join();
-  revoker.join();
+  revoker.Join();
 
   EXPECT_TRUE(revoked);
   EXPECT_FALSE(thing.used_after_end);

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_thread.h"
+
 namespace {
 
 TEST(LightMutex, ExcludesOtherThreadsUnderContention) {
@@ -41,18 +43,15 @@ TEST(LightMutex, LockTakenBeforeTheFirstThreadHoldsItOff) {
   const auto handover = [] {
     CLightMutex mutex;
     mutex.lock();
-    std::atomic<bool> acquired{false};
-    std::thread waiter([&] {
+    CBlockedThread waiter([&] {
       mutex.lock();
-      acquired = true;
       mutex.unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (acquired) std::_Exit(2);
+    if (!waiter.IsBlocked()) std::_Exit(2);
     mutex.unlock();
-    for (int i = 0; i < 500 && !acquired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!acquired) std::_Exit(3);  // never woken
-    waiter.join();
+    for (int i = 0; i < 1000 && !waiter.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!waiter.Finished()) std::_Exit(3);  // never woken
+    waiter.Join();
     std::_Exit(0);
   };
   EXPECT_EXIT(handover(), ::testing::ExitedWithCode(0), "");

@@ -2,6 +2,7 @@
 #include <future>
 #include <thread>
 
+#include "blocked_thread.h"
 #include "session_support.h"
 
 namespace {
@@ -113,13 +114,15 @@ TEST_F(EventManagerTest, CloseLetsTheHandlersGoAndEndsAWait) {
   ASSERT_EQ(events_->InstallHandler(kIo, &handler_, 1, 0), S_OK);
   EXPECT_EQ(handler_.references, 2u);
   ASSERT_EQ(events_->EnableEvent(kIo, VISA_QUEUE, 0), S_OK);
-  auto wait = std::async(std::launch::async, [&] {
+  HRESULT waited = S_OK;
+  CBlockedThread wait([&] {
     ComPtr<IVisaEvent> event;
-    return events_->WaitOnEvent(VISA_TIMEOUT_INFINITE, kIo, 0, event.ReleaseAndGetAddressOf());
+    waited = events_->WaitOnEvent(VISA_TIMEOUT_INFINITE, kIo, 0, event.ReleaseAndGetAddressOf());
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wait.IsBlocked());
   ASSERT_EQ(session_->Close(), S_OK);
-  EXPECT_EQ(wait.get(), VISA_E_INVALID_OBJECT);
+  wait.Join();
+  EXPECT_EQ(waited, VISA_E_INVALID_OBJECT);
   EXPECT_EQ(handler_.references, 1u);
 }
 

@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "blocked_thread.h"
 #include "session_support.h"
 
 namespace {
@@ -82,10 +83,12 @@ TEST_F(LockTest, BadLockTypeIsRefused) {
 
 TEST_F(LockTest, WaitingLockIsGrantedWhenTheHolderUnlocks) {
   ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
-  auto waiting = std::async(std::launch::async, [&] { return Lock(b_.Get(), VISA_EXCLUSIVE_LOCK, nullptr, 5000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  HRESULT granted = E_FAIL;
+  CBlockedThread waiting([&] { granted = Lock(b_.Get(), VISA_EXCLUSIVE_LOCK, nullptr, 5000); });
+  ASSERT_TRUE(waiting.IsBlocked());
   ASSERT_EQ(a_->UnlockRsrc(), S_OK);
-  EXPECT_EQ(waiting.get(), S_OK);
+  waiting.Join();
+  EXPECT_EQ(granted, S_OK);
   EXPECT_EQ(Write(a_.Get()), VISA_E_RESOURCE_LOCKED);
 }
 

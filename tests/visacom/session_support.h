@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../platform/temp_registry_support.h"
+#include "temp_registry_support.h"
 #include "loopback_peer_support.h"
 #include "visa_com.h"
 
