@@ -2,12 +2,12 @@
 #include "platform/component_categories.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/com_runtime_detail.h"
 #include "platform/registry.h"
 #include "platform/static_class_factory.h"
@@ -16,26 +16,9 @@ namespace {
 
 inline constexpr ULONG kAnyRequired = static_cast<ULONG>(-1);
 
-class CClassEnumerator final : public IEnumCLSID {
+class CClassEnumerator final : public CCountedObject<CClassEnumerator, IEnumCLSID> {
  public:
   explicit CClassEnumerator(std::vector<CLSID> classes) : classes_(std::move(classes)) {}
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<IEnumCLSID>()) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IEnumCLSID*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT Next(ULONG count, CLSID* out, ULONG* fetched) override {
     if (fetched) *fetched = 0;
@@ -48,7 +31,6 @@ class CClassEnumerator final : public IEnumCLSID {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<CLSID> classes_;
   size_t next_ = 0;
 };
@@ -93,21 +75,9 @@ HRESULT ClassesOf(std::span<const CATID> implemented, const CATID* required, ULO
   return S_OK;
 }
 
-class CCategoryManager final : public ICatInformation {
+// The manager keeps no state and lives as long as the process.
+class CCategoryManager final : public CStaticObject<ICatInformation> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<ICatInformation>()) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ICatInformation*>(this);
-    return S_OK;
-  }
-  // The manager keeps no state and lives as long as the process.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-
   HRESULT EnumClassesOfCategories(ULONG implemented_count, const CATID* implemented, ULONG required_count,
                                   const CATID* required, IEnumCLSID** classes) override {
     if (!classes) return E_POINTER;
@@ -129,24 +99,17 @@ class CCategoryManager final : public ICatInformation {
   }
 };
 
-class CCategoryManagerFactory final : public CStaticClassFactory {
- public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    static CCategoryManager manager;
-    return manager.QueryInterface(iid, object);
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
+CCategoryManager& Manager() {
+  static CCategoryManager manager;
+  return manager;
+}
 
 }  // namespace
 
 namespace detail {
 
 IClassFactory* CategoryManagerFactory() {
-  static CCategoryManagerFactory factory;
+  static CSingletonClassFactory<CCategoryManager, Manager> factory;
   return &factory;
 }
 

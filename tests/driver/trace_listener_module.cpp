@@ -4,8 +4,8 @@
 #include <atomic>
 #include <new>
 
-#include "platform/com_runtime.h"
 #include "platform/dispatch.h"
+#include "platform/static_class_factory.h"
 
 #define LISTENER_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -67,17 +67,9 @@ class CListener final : public IDispatch {
   CLSID clsid_;
 };
 
-class CListenerFactory final : public IClassFactory {
+class CListenerFactory final : public CStaticClassFactory {
  public:
   explicit CListenerFactory(const CLSID& clsid) : clsid_(clsid) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<IClassFactory>()) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
