@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "driver/trace_paths.h"
 #include "driver/trace_record.h"
@@ -11,6 +12,13 @@
 namespace {
 
 constexpr uint64_t kNanosecondsPerMinute = 60ull * 1000000000ull;
+
+// A setting that takes any value.
+template <class T>
+HRESULT Assign(T* setting, T value) {
+  *setting = std::move(value);
+  return S_OK;
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
@@ -29,34 +37,13 @@ HRESULT CTraceLog::SetTrace(bool on) {
   return S_OK;
 }
 
-HRESULT CTraceLog::SetTraceName(std::wstring_view name) {
-  trace_name_.assign(name);
-  return S_OK;
-}
-
-HRESULT CTraceLog::SetTraceSizeMax(LONG bytes) {
-  trace_size_max_ = bytes;
-  return S_OK;
-}
-
-HRESULT CTraceLog::SetTraceArray(bool on) {
-  trace_array_ = on;
-  return S_OK;
-}
-
-HRESULT CTraceLog::SetTraceArraySizeMax(LONG elements) {
-  trace_array_size_max_ = elements;
-  return S_OK;
-}
-
-HRESULT CTraceLog::SetTraceSaveInterval(LONG minutes) {
-  trace_save_interval_ = minutes;
-  return S_OK;
-}
-
+HRESULT CTraceLog::SetTraceName(std::wstring_view name) { return Assign(&trace_name_, std::wstring(name)); }
+HRESULT CTraceLog::SetTraceSizeMax(LONG bytes) { return Assign(&trace_size_max_, bytes); }
+HRESULT CTraceLog::SetTraceArray(bool on) { return Assign(&trace_array_, on); }
+HRESULT CTraceLog::SetTraceArraySizeMax(LONG elements) { return Assign(&trace_array_size_max_, elements); }
+HRESULT CTraceLog::SetTraceSaveInterval(LONG minutes) { return Assign(&trace_save_interval_, minutes); }
 HRESULT CTraceLog::SetTraceTransform(std::wstring_view stylesheet) {
-  trace_transform_.assign(stylesheet);
-  return S_OK;
+  return Assign(&trace_transform_, std::wstring(stylesheet));
 }
 
 HRESULT CTraceLog::StartTracing(std::wstring_view identifier) {
@@ -91,7 +78,7 @@ HRESULT CTraceLog::Start() {
   state_ = State::Writing;
   // The call that started tracing (Initialize) gets its record now.
   const std::vector<CMethodTrace*> waiting = std::exchange(waiting_, {});
-  for (CMethodTrace* record : waiting) record->WriteEntry();
+  for (CMethodTrace* record : waiting) record->Enter();
   return S_OK;
 }
 

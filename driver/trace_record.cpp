@@ -42,13 +42,13 @@ CMethodTrace::CMethodTrace(CTraceLog* log, const CMethodDescriptor& method,
   try {
     if (log_->CanWriteRecords()) {
       TakeStart();
-      WriteEntry();
+      Enter();
     } else if (begin == Begin::WhenTracingStarts) {
       TakeStart();
       log_->AddWaitingRecord(this);
       waiting_ = true;
     }
-  } catch (...) {  // a record that cannot be written is left out
+  } catch (...) {  // a record that cannot be kept is left out
   }
 }
 
@@ -74,8 +74,15 @@ void CMethodTrace::WriteParameters(bool entry) {
   }
 }
 
-void CMethodTrace::WriteEntry() {
+void CMethodTrace::Enter() noexcept {
   waiting_ = false;
+  try {
+    WriteEntry();
+  } catch (...) {  // out of memory: the file still ends well formed when it closes
+  }
+}
+
+void CMethodTrace::WriteEntry() {
   CTraceElementWriter& writer = log_->Writer();
   log_->BeginRecordElement();
   writer.WriteAttribute("Name", method_->MethodName());

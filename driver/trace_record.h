@@ -55,7 +55,8 @@ class CMethodTrace {
  private:
   friend class CTraceLog;
   void TakeStart();
-  // The entry part; the log calls it for a record waiting for the start.
+  // Writes the entry part; the log calls it for a record waiting for the start.
+  void Enter() noexcept;
   void WriteEntry();
   void WriteExit(HRESULT result);
   void WriteParameters(bool entry);

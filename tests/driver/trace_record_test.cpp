@@ -9,6 +9,7 @@
 #include "driver/trace_xml_text.h"
 #include "platform/com_runtime.h"
 #include "platform/error_info.h"
+#include "thread_error_support.h"
 #include "trace_test_support.h"
 
 namespace {
@@ -17,15 +18,6 @@ const CMethodDescriptor kInitialize(GUID_NULL, L"IIviDriver", L"Initialize");
 const CMethodDescriptor kReset(GUID_NULL, L"IIviDriverUtility", L"Reset");
 const CMethodDescriptor kConfigureMode(GUID_NULL, L"IQuobel", L"ConfigureMode");
 const CMethodDescriptor kGetLevel(GUID_NULL, L"IQuobel", L"get_LevelA");
-
-void SetThreadError(const wchar_t* description) {
-  ComPtr<ICreateErrorInfo> create;
-  ASSERT_EQ(CreateErrorInfo(create.ReleaseAndGetAddressOf()), S_OK);
-  create->SetDescription(description);
-  ComPtr<IErrorInfo> info;
-  ASSERT_EQ(create.As(&info), S_OK);
-  SetErrorInfo(0, info.Get());
-}
 
 std::wstring ThreadErrorText() {
   ComPtr<IErrorInfo> info;
@@ -76,7 +68,7 @@ TEST_F(TraceRecordTest, AFinishedRecordIsExactlyThisText) {
     clock_.now = 3000;
     nested.End(S_OK);
     level = 0.25;
-    SetThreadError(L"Quobel: bad \"value\"");
+    SetThreadErrorDescription(L"Quobel: bad \"value\"");
     clock_.now = 1000 + 1234567;
     trace.End(MakeHResult(0x80047010));
   }
@@ -125,7 +117,7 @@ TEST_F(TraceRecordTest, AMessageIsWrittenOnlyForAFailureWithErrorInformation) {
     SetErrorInfo(0, nullptr);
     double level = 0;
     CMethodTrace trace(&log_, kGetLevel, {TraceInArray(L"values", values.Get()), TraceOutDouble(L"val", &level)});
-    if (row.error) SetThreadError(row.error);
+    if (row.error) SetThreadErrorDescription(row.error);
     trace.End(row.hr);
   }
   const XmlDocument doc(ClosedFile());
