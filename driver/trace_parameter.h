@@ -18,10 +18,12 @@ class CTraceElementWriter;
 
 enum class TraceDirection : uint8_t { In, Out, InOut };
 
+// Made by the factories below. No member initialisers: a record's slots cost
+// nothing until they are filled, as entries make records on every call.
 struct CTraceParameter {
-  const wchar_t* name = L"";  // a string that outlives the record
-  TraceDirection direction = TraceDirection::In;
-  VARIANT value{};  // Out and InOut: VT_BYREF with `byref` at the caller's variable
+  const wchar_t* name;  // a string that outlives the record
+  TraceDirection direction;
+  VARIANT value;  // Out and InOut: VT_BYREF with `byref` at the caller's variable
 };
 
 // How much of a one-dimensional array is written: its elements only when

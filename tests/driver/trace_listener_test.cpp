@@ -34,6 +34,7 @@ class TraceListenerTest : public ::testing::Test {
   }
   void TearDown() override {
     log_.CloseFile();
+    folder_.ExpectTraceFilesWellFormed();
     CoUninitialize();
     if (module_) dlclose(module_);
   }

@@ -27,7 +27,10 @@ const CMethodDescriptor kGetLevel(GUID_NULL, L"IQuobel", L"get_LevelA");
 class TraceLogTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
-  void TearDown() override { CoUninitialize(); }
+  void TearDown() override {
+    folder_.ExpectTraceFilesWellFormed();
+    CoUninitialize();
+  }
 
   // One finished top-level record.
   static void Record(CTraceLog& log) {

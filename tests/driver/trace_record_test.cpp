@@ -36,6 +36,8 @@ class TraceRecordTest : public ::testing::Test {
     log_.SetTraceName(L"trace");
   }
   void TearDown() override {
+    log_.CloseFile();
+    folder_.ExpectTraceFilesWellFormed();
     SetErrorInfo(0, nullptr);
     CoUninitialize();
   }

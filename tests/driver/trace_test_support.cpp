@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/relaxng.h>
 #include <libxml/xpath.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +108,18 @@ std::vector<std::string> ScopedCurrentFolder::FileNames() const {
   for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void ScopedCurrentFolder::ExpectTraceFilesWellFormed() const {
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    if (!entry.is_regular_file() || entry.is_symlink() || entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string text = ReadFileBytes(entry.path());
+    const XmlDocument doc(text);
+    EXPECT_TRUE(doc.Parsed());
+    EXPECT_EQ(doc.Eval("name(/*)"), "TraceRecords");
+    EXPECT_TRUE(text.ends_with("</TraceRecords>\r\n") || text.ends_with("<TraceRecords/>\r\n"));
+  }
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -36,6 +36,9 @@ class ScopedCurrentFolder {
   const std::string& Path() const { return path_; }
   // The names of the files in the folder, sorted.
   std::vector<std::string> FileNames() const;
+  // Every regular ".xml" file in the folder is a well-formed trace file that
+  // ends with its root element.
+  void ExpectTraceFilesWellFormed() const;
 
  private:
   std::string path_;
