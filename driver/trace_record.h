@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "driver/call_context.h"
+#include "contracts/call_context.h"
 #include "driver/trace_clock.h"
 #include "driver/trace_parameter.h"
 #include "platform/com_types.h"
