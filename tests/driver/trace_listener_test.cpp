@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +9,7 @@
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "trace_listener.h"
-#include "trace_listener_module.h"
+#include "trace_listener_support.h"
 #include "trace_test_support.h"
 
 namespace {
@@ -23,12 +22,8 @@ class TraceListenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    module_ = dlopen(TRACE_LISTENER_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_, nullptr) << dlerror();
-    auto control = reinterpret_cast<TraceListenerControlFn>(dlsym(module_, kTraceListenerControlSymbol));
-    ASSERT_NE(control, nullptr);
-    control_ = control();
-    *control_ = TraceListenerControl();
+    ASSERT_TRUE(listeners_.Loaded());
+    control_ = &listeners_.Control();
     log_.SetTrace(true);
     log_.SetTraceName(L"trace");
   }
@@ -36,21 +31,9 @@ class TraceListenerTest : public ::testing::Test {
     log_.CloseFile();
     folder_.ExpectTraceFilesWellFormed();
     CoUninitialize();
-    if (module_) dlclose(module_);
   }
 
-  // Registers a class of the module; `listener` adds it to the category.
-  void Register(const CLSID& clsid, bool listener = true) {
-    const std::wstring key = L"Software\\Classes\\CLSID\\" + FormatGuid(clsid);
-    ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser, key + L"\\InprocServer32", L"",
-                                WideFromUtf8(TRACE_LISTENER_MODULE)),
-              S_OK);
-    if (listener) {
-      ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser,
-                                  key + L"\\Implemented Categories\\" + FormatGuid(CATID_TraceListener), L"", L""),
-                S_OK);
-    }
-  }
+  void Register(const CLSID& clsid, bool listener = true) { listeners_.Register(clsid, listener); }
 
   // A top-level call with one nested call.
   void OuterCall() {
@@ -63,9 +46,9 @@ class TraceListenerTest : public ::testing::Test {
 
   ScopedRegistryRoot registry_;
   ScopedCurrentFolder folder_;
+  LoadedTraceListeners listeners_;
   FakeTraceClock clock_;
   CTraceLog log_{clock_};
-  void* module_ = nullptr;
   TraceListenerControl* control_ = nullptr;
 };
 
