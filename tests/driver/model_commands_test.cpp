@@ -13,12 +13,6 @@ constexpr HRESULT kInvalidValue = MakeHResult(0x80047010);
 constexpr HRESULT kUnexpectedResponse = MakeHResult(0x80047059);
 constexpr HRESULT kInstrumentError = MakeHResult(0x80047001);
 
-class InstrumentQuobel : public Quobel {
- public:
-  ScriptedInstrument instrument;
-  IIoSession* GetIoSession() override { return &instrument; }
-};
-
 class ModelCommandsTest : public ::testing::Test {
  protected:
   void Start(const wchar_t* options) {

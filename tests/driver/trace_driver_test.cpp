@@ -18,12 +18,6 @@ namespace {
 
 constexpr HRESULT kIdQueryFailed = MakeHResult(0x8004705E);
 
-class InstrumentQuobel : public Quobel {
- public:
-  ScriptedInstrument instrument;
-  IIoSession* GetIoSession() override { return &instrument; }
-};
-
 class TraceDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
