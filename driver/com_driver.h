@@ -6,9 +6,11 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "driver/com_entry.h"
 #include "driver/driver.h"
+#include "driver/entry_trace.h"
 #include "driver/method_table.h"
 #include "platform/error_info.h"
 #include "platform/hresult_error.h"
@@ -28,6 +30,11 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
   // E_OUTOFMEMORY, an HResultError its HRESULT, anything else E_UNEXPECTED.
   template <class Body>
   HRESULT RunEntry(MethodId id, OutParams outs, Body&& body) noexcept {
+    return RunEntry(id, TraceInputs{}, outs, std::forward<Body>(body));
+  }
+  // The same for an entry with in-parameters: `ins` are their trace records.
+  template <class Body>
+  HRESULT RunEntry(MethodId id, TraceInputs ins, OutParams outs, Body&& body) noexcept {
     return CatchAsHResult([&]() -> HRESULT {
       std::lock_guard<CRecursiveLock> lock(object_lock_);
       const CMethodDescriptor& descriptor = Descriptor(id);
@@ -42,9 +49,11 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
       for (const OutParam& out : outs) {
         if (out.reset) out.reset(out.ptr);
       }
-      StartTraceRecord(descriptor);
-      const HRESULT hr = body();
-      CompleteTraceRecord(descriptor, hr);
+      // The record sees the call's final result, a failure thrown inside included.
+      CMethodTrace trace(driver->GetTraceLog(), descriptor, ins, TraceBeginOf(id));
+      AddOutRecords(trace, id, outs);
+      const HRESULT hr = CatchAsHResult(body);
+      trace.End(hr);
       return hr;
     });
   }
@@ -67,11 +76,6 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
   }
 
  protected:
-  // The method trace records around every call. The driver writes no trace,
-  // so by default they record nothing.
-  virtual void StartTraceRecord(const CMethodDescriptor&) {}
-  virtual void CompleteTraceRecord(const CMethodDescriptor&, HRESULT) {}
-
   ULONG InternalAddRef() { return ++refs_; }
   ULONG InternalRelease() {
     const ULONG left = --refs_;

@@ -16,6 +16,7 @@
 #include "contracts/i_enum_formatter.h"
 #include "driver/node.h"
 #include "driver/option_string.h"
+#include "driver/trace_log.h"
 #include "platform/bstr.h"
 #include "driver/initial_settings.h"
 #include "platform/variant.h"
@@ -52,6 +53,9 @@ class CDriver : public CNode, public IEnumFormatter {
   const CMethodDescriptor& GetCallContext() override;
   const CMethodDescriptor* FindCallContext() override;
   bool HasCallContext() { return FindCallContext() != nullptr; }
+
+  // The method trace of the object, for its whole life.
+  virtual CTraceLog* GetTraceLog() { return &trace_log_; }
 
   // State accessors; none takes the object lock.
   bool IsInitialized() const { return initialized_; }
@@ -197,6 +201,8 @@ class CDriver : public CNode, public IEnumFormatter {
   CDriverInfo identity_;
   LONG coercion_record_limit_ = 1000;
   std::unique_ptr<CCoercionRecordQueue> coercion_records_;
+  // Its destruction ends a trace file that no Close ended.
+  CTraceLog trace_log_;
 
  private:
   // Newest last; reserved up front so a call does not allocate.

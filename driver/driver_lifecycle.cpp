@@ -32,7 +32,7 @@ HRESULT CDriver::ProcessResourceAndOptions(BSTR resource_name, BSTR option_strin
 
   // No configuration store is installed here: the name is the resource.
   resource_descriptor_ = std::wstring(BstrView(resource_name));
-  const HRESULT hr = ParseOptionString(*GetErrorReporter(), option_string_, &settings_);
+  const HRESULT hr = ParseOptionString(*GetErrorReporter(), option_string_, &settings_, &trace_log_);
   options_ = settings_.options;
   instrument_model_ = settings_.model;
   if (options_.Simulate && instrument_model_.empty()) instrument_model_ = identity_.DefaultModel;
@@ -55,10 +55,15 @@ HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_B
     return GetErrorReporter()->ReportUnknownOptionValue(L"True",
                                                         L"Interchange checking is not supported by the driver.");
   }
-  RETURN_IF_FAILED(OpenIoSession());
+  RETURN_IF_FAILED(trace_log_.StartTracing(identity_.Identifier));
+  // From here on a failure ends the trace file with this call's record.
+  HRESULT hr = OpenIoSession();
+  if (FAILED(hr)) {
+    trace_log_.RequestClose();
+    return hr;
+  }
   initialized_ = true;
 
-  HRESULT hr = S_OK;
   if (options_.QueryInstrumentStatus) hr = ClearStatus();
   if (SUCCEEDED(hr)) hr = QueryInstrumentIdentity();
   if (SUCCEEDED(hr) && id_query_requested_ && !IsModelKnown()) {
@@ -76,12 +81,15 @@ HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_B
     // No connection stays open after a failed Initialize.
     CloseIoSession();
     initialized_ = false;
+    trace_log_.RequestClose();
   }
   return hr;
 }
 
 HRESULT CDriver::Close() {
   if (!initialized_) return GetErrorReporter()->ReportNotConnected(L"");
+  // The file ends with the record of this call.
+  trace_log_.RequestClose();
   CloseIoSession();
   AttributeCache().Clear();
   initialized_ = false;

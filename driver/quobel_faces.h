@@ -9,12 +9,17 @@
 
 #define QUOBEL_ENTRY(id, call, ...) \
   return Self().RunEntry(MethodId::id, {__VA_ARGS__}, [&]() -> HRESULT { return Self().call; })
+// An entry with in-parameters and no out-parameters; the arguments are
+// TRACE_IN records of the in-parameters, in order.
+#define QUOBEL_ENTRY_IN(id, call, ...) \
+  return Self().RunEntry(MethodId::id, {__VA_ARGS__}, {}, [&]() -> HRESULT { return Self().call; })
 
 template <class T>
 class CQuobelFace : public IQuobel {
  public:
   HRESULT Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override {
-    QUOBEL_ENTRY(IIviDriver_Initialize, InitializeImpl(ResourceName, IdQuery, Reset, OptionString));
+    QUOBEL_ENTRY_IN(IIviDriver_Initialize, InitializeImpl(ResourceName, IdQuery, Reset, OptionString),
+                    TRACE_IN(ResourceName), TRACE_IN(IdQuery), TRACE_IN(Reset), TRACE_IN(OptionString));
   }
   HRESULT Close() override { QUOBEL_ENTRY(IIviDriver_Close, CloseImpl()); }
   HRESULT get_DriverOperation(IIviDriverOperation** val) override {
@@ -32,7 +37,9 @@ class CQuobelFace : public IQuobel {
 
   // The model methods run their own frame (format, push, hook, pop, cache
   // follow-up) inside the entry.
-  HRESULT ConfigureMode(QuobelModeEnum Mode) override { QUOBEL_ENTRY(IQuobel_ConfigureMode, ConfigureModeFrame(Mode)); }
+  HRESULT ConfigureMode(QuobelModeEnum Mode) override {
+    QUOBEL_ENTRY_IN(IQuobel_ConfigureMode, ConfigureModeFrame(Mode), TRACE_IN(Mode));
+  }
   HRESULT QueryMode(QuobelModeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryMode, QueryModeFrame(Val), Out(Val)); }
   HRESULT MeasureVoltage(double* Val) override {
     QUOBEL_ENTRY(IQuobel_MeasureVoltage, MeasureVoltageFrame(Val), Out(Val));
@@ -41,13 +48,13 @@ class CQuobelFace : public IQuobel {
     QUOBEL_ENTRY(IQuobel_MeasureCurrent, MeasureCurrentFrame(Val), Out(Val));
   }
   HRESULT ConfigureSlewRate(double SlewRate) override {
-    QUOBEL_ENTRY(IQuobel_ConfigureSlewRate, ConfigureSlewRateFrame(SlewRate));
+    QUOBEL_ENTRY_IN(IQuobel_ConfigureSlewRate, ConfigureSlewRateFrame(SlewRate), TRACE_IN(SlewRate));
   }
   HRESULT QuerySlewRate(double* Val) override {
     QUOBEL_ENTRY(IQuobel_QuerySlewRate, QuerySlewRateFrame(Val), Out(Val));
   }
   HRESULT ConfigureRange(QuobelRangeEnum Range) override {
-    QUOBEL_ENTRY(IQuobel_ConfigureRange, ConfigureRangeFrame(Range));
+    QUOBEL_ENTRY_IN(IQuobel_ConfigureRange, ConfigureRangeFrame(Range), TRACE_IN(Range));
   }
   HRESULT QueryRange(QuobelRangeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryRange, QueryRangeFrame(Val), Out(Val)); }
   HRESULT QueryInputTripRegister(SHORT* Val) override {
@@ -64,7 +71,7 @@ class CQuobelFace : public IQuobel {
     QUOBEL_ENTRY(IQuobel_get_##Name, GetProperty(QuobelProperty::Name, val, &T::get_##Name##Impl), Out(val)); \
   }                                                                                                      \
   HRESULT put_##Name(Type val) override {                                                                \
-    QUOBEL_ENTRY(IQuobel_put_##Name, PutProperty(QuobelProperty::Name, val, &T::put_##Name##Impl));       \
+    QUOBEL_ENTRY_IN(IQuobel_put_##Name, PutProperty(QuobelProperty::Name, val, &T::put_##Name##Impl), TRACE_IN(val)); \
   }
   QUOBEL_PROPERTIES(QUOBEL_PROPERTY_ENTRIES)
 #undef QUOBEL_PROPERTY_ENTRIES
@@ -86,7 +93,9 @@ class CIviDriverOperationFace : public IIviDriverOperation {
   HRESULT get_##Name(VARIANT_BOOL* val) override {                                                    \
     QUOBEL_ENTRY(IIviDriverOperation_get_##Name, get_##Name##Impl(val), Out(val));                   \
   }                                                                                                   \
-  HRESULT put_##Name(VARIANT_BOOL val) override { QUOBEL_ENTRY(IIviDriverOperation_put_##Name, put_##Name##Impl(val)); }
+  HRESULT put_##Name(VARIANT_BOOL val) override {                                                    \
+    QUOBEL_ENTRY_IN(IIviDriverOperation_put_##Name, put_##Name##Impl(val), TRACE_IN(val));           \
+  }
   QUOBEL_OPTION_ENTRIES(Cache)
   QUOBEL_OPTION_ENTRIES(InterchangeCheck)
   QUOBEL_OPTION_ENTRIES(QueryInstrumentStatus)
@@ -161,3 +170,4 @@ class CIviDriverUtilityFace : public IIviDriverUtility {
 };
 
 #undef QUOBEL_ENTRY
+#undef QUOBEL_ENTRY_IN

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/com_runtime_detail.h"
+#include "platform/component_categories.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 
@@ -20,6 +21,7 @@ struct BuiltInClass {
 
 constexpr BuiltInClass kBuiltInClasses[] = {
     {&CLSID_StdGlobalInterfaceTable, &detail::GlobalInterfaceTableFactory},
+    {&CLSID_StdComponentCategoriesMgr, &detail::CategoryManagerFactory},
 };
 
 // Loaded servers stay loaded for the life of the process.

@@ -13,4 +13,7 @@ bool CallerHasApartment();
 // The class object of the built-in global interface table class.
 IClassFactory* GlobalInterfaceTableFactory();
 
+// The class object of the built-in component-category manager.
+IClassFactory* CategoryManagerFactory();
+
 }  // namespace detail

@@ -2,27 +2,16 @@
 #include <map>
 #include <new>
 
+#include "platform/com_object.h"
 #include "platform/com_runtime_detail.h"
 #include "platform/light_mutex.h"
 #include "platform/static_class_factory.h"
 
 namespace {
 
-class CGlobalInterfaceTable final : public IGlobalInterfaceTable {
+// The table lives as long as the process.
+class CGlobalInterfaceTable final : public CStaticObject<IGlobalInterfaceTable> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<IGlobalInterfaceTable>()) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IGlobalInterfaceTable*>(this);
-    return S_OK;
-  }
-  // The table lives as long as the process.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-
   HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID iid, DWORD* cookie) override {
     if (!cookie) return E_INVALIDARG;
     *cookie = 0;
@@ -82,23 +71,12 @@ CGlobalInterfaceTable& Table() {
   return *table;
 }
 
-class CGlobalInterfaceTableFactory final : public CStaticClassFactory {
- public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return Table().QueryInterface(iid, object);
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
 }  // namespace
 
 namespace detail {
 
 IClassFactory* GlobalInterfaceTableFactory() {
-  static CGlobalInterfaceTableFactory factory;
+  static CSingletonClassFactory<CGlobalInterfaceTable, Table> factory;
   return &factory;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "platform/registry_hive.h"
 
@@ -194,6 +196,26 @@ HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key) {
     std::wstring path;
     RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
     return content.HasKey(path) ? S_OK : S_FALSE;
+  });
+}
+
+HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vector<std::wstring>* names) {
+  if (!names) return E_POINTER;
+  return Guarded([&] {
+    if (!CRegistryHive::IsValidKeyPath(key)) return E_INVALIDARG;
+    names->clear();
+    const bool merged = hive == RegistryHive::ClassesRoot;
+    const std::wstring path = merged ? ClassesPath(key) : std::wstring(key);
+    std::set<std::wstring> seen;  // case-folded
+    for (const RegistryHive stored : merged ? std::vector{RegistryHive::CurrentUser, RegistryHive::LocalMachine}
+                                            : std::vector{hive}) {
+      CRegistryHive content;
+      RETURN_IF_FAILED(LoadStoredHive(stored, &content));
+      for (std::wstring& name : content.SubkeyNames(path)) {
+        if (seen.insert(detail::FoldCase(name)).second) names->push_back(std::move(name));
+      }
+    }
+    return S_OK;
   });
 }
 

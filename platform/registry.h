@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com_types.h"
 #include "platform/export.h"
@@ -52,6 +53,11 @@ VQ_PLATFORM_API HRESULT RegistryGetString(RegistryHive hive, std::wstring_view k
                                           std::wstring* value);
 // S_OK when the key exists, S_FALSE when not.
 VQ_PLATFORM_API HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key);
+// The names of the key's direct subkeys (none when the key is missing). Under
+// HKEY_CLASSES_ROOT the user's and the machine's subkeys together, each name
+// once (the user's spelling first).
+VQ_PLATFORM_API HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key,
+                                            std::vector<std::wstring>* names);
 
 // Applies the changes in order to one hive, all or none. Deleting a key that
 // does not exist is no failure. HKEY_CLASSES_ROOT is a view and takes no

@@ -103,6 +103,18 @@ CRegistryHive::Key& CRegistryHive::Ensure(std::wstring_view path) {
 
 bool CRegistryHive::HasKey(std::wstring_view path) const { return path.empty() || keys_.count(FoldCase(path)) != 0; }
 
+std::vector<std::wstring> CRegistryHive::SubkeyNames(std::wstring_view path) const {
+  const std::wstring folded = FoldCase(path);
+  const std::wstring prefix = folded.empty() ? folded : folded + L'\\';
+  std::vector<std::wstring> names;
+  for (auto it = keys_.lower_bound(prefix); it != keys_.end(); ++it) {
+    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+    if (it->first.size() == prefix.size() || it->first.find(L'\\', prefix.size()) != std::wstring::npos) continue;
+    names.push_back(it->second.path.substr(prefix.size()));
+  }
+  return names;
+}
+
 const std::wstring* CRegistryHive::FindValue(std::wstring_view path, std::wstring_view name) const {
   const auto key = keys_.find(FoldCase(path));
   if (key == keys_.end()) return nullptr;

@@ -19,6 +19,9 @@ class CRegistryHive {
   std::string Serialize() const;
 
   bool HasKey(std::wstring_view path) const;
+  // The names of the key's direct subkeys, as they were written, in
+  // case-folded order; none when the key is missing.
+  std::vector<std::wstring> SubkeyNames(std::wstring_view path) const;
   // Null when the key or the value is missing.
   const std::wstring* FindValue(std::wstring_view path, std::wstring_view name) const;
 

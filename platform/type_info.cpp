@@ -1,30 +1,14 @@
 #include "platform/type_info.h"
 
-#include <atomic>
 #include <new>
+
+#include "platform/com_object.h"
 
 namespace {
 
-class CTypeInfo final : public ITypeInfo {
+class CTypeInfo final : public CCountedObject<CTypeInfo, ITypeInfo> {
  public:
   explicit CTypeInfo(const TypeDescription& description) : description_(description) {}
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IidOf<IUnknown>() && iid != IidOf<ITypeInfo>()) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITypeInfo*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT GetTypeAttr(TYPEATTR** attr) override {
     if (!attr) return E_INVALIDARG;
@@ -52,7 +36,6 @@ class CTypeInfo final : public ITypeInfo {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   const TypeDescription description_;
 };
 

@@ -33,12 +33,6 @@ struct Edges {
 double JustBelow(double value) { return std::nextafter(value, -std::numeric_limits<double>::infinity()); }
 double JustAbove(double value) { return std::nextafter(value, std::numeric_limits<double>::infinity()); }
 
-class InstrumentQuobel : public Quobel {
- public:
-  ScriptedInstrument instrument;
-  IIoSession* GetIoSession() override { return &instrument; }
-};
-
 class ModelCommandsTest : public ::testing::Test {
  protected:
   void Start(const wchar_t* options) {

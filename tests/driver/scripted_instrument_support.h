@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_io_session_support.h"
+#include "driver/quobel.h"
 
 class ScriptedInstrument : public CRecordingSession {
  public:
@@ -46,4 +47,11 @@ class ScriptedInstrument : public CRecordingSession {
   HRESULT QueryNumberNoPoll(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) override;
   HRESULT VScanf(const std::wstring& format, va_list* args, LONG timeout) override;
   HRESULT QueryfNoPoll(const wchar_t* write_format, const wchar_t* read_format, ...) override;
+};
+
+// A driver object whose session is a scripted instrument.
+class InstrumentQuobel : public Quobel {
+ public:
+  ScriptedInstrument instrument;
+  IIoSession* GetIoSession() override { return &instrument; }
 };

@@ -12,19 +12,11 @@
 #include "ivic/string_out.h"
 #include "ivicshared/ivi_session.h"
 #include "platform/error_info.h"
+#include "thread_error_support.h"
 
 namespace {
 
 constexpr ViStatus S(uint32_t bits) { return static_cast<ViStatus>(bits); }
-
-void SetThreadErrorInfo(const wchar_t* description) {
-  ComPtr<ICreateErrorInfo> create;
-  ASSERT_EQ(CreateErrorInfo(create.ReleaseAndGetAddressOf()), S_OK);
-  create->SetDescription(description);
-  ComPtr<IErrorInfo> info;
-  ASSERT_EQ(create.As(&info), S_OK);
-  ASSERT_EQ(SetErrorInfo(0, info.Get()), S_OK);
-}
 
 class StatusMapTest : public ::testing::Test {
  protected:
@@ -112,7 +104,7 @@ TEST_F(StatusMapTest, StatusesOfSelectedMessages) {
 }
 
 TEST_F(StatusMapTest, FailureTakesTheTextOfTheThreadsErrorInformation) {
-  SetThreadErrorInfo(L"Quobel: Null pointer passed for method MeasureVoltage, parameter Val.");
+  SetThreadErrorDescription(L"Quobel: Null pointer passed for method MeasureVoltage, parameter Val.");
   EXPECT_EQ(IviC_StatusFromHResult(vi_, MakeHResult(0x80047058)), S(0xBFFA0058));
   EXPECT_EQ(TakeError(),
             std::make_pair(S(0xBFFA0058),
@@ -123,7 +115,7 @@ TEST_F(StatusMapTest, FailureTakesTheTextOfTheThreadsErrorInformation) {
 }
 
 TEST_F(StatusMapTest, WarningTakesItsTextToo) {
-  SetThreadErrorInfo(L"Quobel: Reset is not supported by this instrument.");
+  SetThreadErrorDescription(L"Quobel: Reset is not supported by this instrument.");
   EXPECT_EQ(IviC_StatusFromHResult(vi_, MakeHResult(0x00047066)), S(0x3FFA0066));
   EXPECT_EQ(TakeError(),
             std::make_pair(S(0x3FFA0066), std::string("Quobel: Reset is not supported by this instrument.")));

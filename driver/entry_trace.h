@@ -1,0 +1,48 @@
+// The method-trace records of a COM entry. In records come from the face's own
+// arguments (TRACE_IN(name) takes the parameter's name and value); Out records
+// come from the entry's out-parameters, typed by the interface declaration of
+// the method in the method table.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <type_traits>
+
+#include "driver/com_entry.h"
+#include "driver/method_table.h"
+#include "driver/trace_parameter.h"
+#include "driver/trace_record.h"
+
+using TraceInputs = std::initializer_list<CTraceParameter>;
+
+// An In record of an argument, its kind by its type: enumerations and LONG as
+// Int32. No interface method takes a 16-bit integer in, so a VARIANT_BOOL
+// argument is a boolean.
+template <class T>
+CTraceParameter TraceInArgument(const wchar_t* name, T value) {
+  if constexpr (std::is_enum_v<T>) {
+    return TraceInInt32(name, static_cast<LONG>(value));
+  } else if constexpr (std::is_same_v<T, BSTR>) {
+    return TraceInString(name, value);
+  } else if constexpr (std::is_same_v<T, VARIANT_BOOL>) {
+    return TraceInBool(name, value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return TraceInDouble(name, value);
+  } else {
+    static_assert(std::is_same_v<T, LONG>, "an argument type the trace does not know");
+    return TraceInInt32(name, value);
+  }
+}
+
+// The In record of a face's parameter, named as the parameter.
+#define TRACE_IN(parameter) TraceInArgument(L## #parameter, parameter)
+
+// When the record of a call begins: Initialize's once tracing starts in it.
+inline CMethodTrace::Begin TraceBeginOf(MethodId id) {
+  return id == MethodId::IIviDriver_Initialize ? CMethodTrace::Begin::WhenTracingStarts
+                                               : CMethodTrace::Begin::AtEntry;
+}
+
+// Adds an Out record per out-parameter of the entry, in order, with the type
+// that the interface declares for it.
+void AddOutRecords(CMethodTrace& trace, MethodId id, OutParams outs) noexcept;

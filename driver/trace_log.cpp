@@ -1,0 +1,170 @@
+#include "driver/trace_log.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "driver/trace_paths.h"
+#include "driver/trace_record.h"
+#include "driver/trace_xml_text.h"
+
+namespace {
+
+constexpr uint64_t kNanosecondsPerMinute = 60ull * 1000000000ull;
+
+// A setting that takes any value.
+template <class T>
+HRESULT Assign(T* setting, T value) {
+  *setting = std::move(value);
+  return S_OK;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+CTraceLog::CTraceLog(ITraceClock& clock) : clock_(clock), process_id_(clock.ProcessId()) {}
+
+CTraceLog::~CTraceLog() { CloseFile(); }
+
+HRESULT CTraceLog::SetTrace(bool on) {
+  trace_ = on;
+  if (!on) state_ = State::Idle;
+  return S_OK;
+}
+
+HRESULT CTraceLog::SetTraceName(std::wstring_view name) { return Assign(&trace_name_, std::wstring(name)); }
+HRESULT CTraceLog::SetTraceSizeMax(LONG bytes) { return Assign(&trace_size_max_, bytes); }
+HRESULT CTraceLog::SetTraceArray(bool on) { return Assign(&trace_array_, on); }
+HRESULT CTraceLog::SetTraceArraySizeMax(LONG elements) { return Assign(&trace_array_size_max_, elements); }
+HRESULT CTraceLog::SetTraceSaveInterval(LONG minutes) { return Assign(&trace_save_interval_, minutes); }
+HRESULT CTraceLog::SetTraceTransform(std::wstring_view stylesheet) {
+  return Assign(&trace_transform_, std::wstring(stylesheet));
+}
+
+HRESULT CTraceLog::StartTracing(std::wstring_view identifier) {
+  if (state_ == State::Writing) return E_UNEXPECTED;
+  identifier_.assign(identifier);
+  if (file_) CloseFile();
+  if (!trace_) {
+    listeners_.Clear();
+    return S_OK;
+  }
+  RETURN_IF_FAILED(listeners_.CreateFromCategory());
+  return Start();
+}
+
+HRESULT CTraceLog::Start() {
+  std::string folder;
+  RETURN_IF_FAILED(TraceCurrentDirectory(&folder));
+  std::unique_ptr<CTraceFile> file;
+  if (!trace_name_.empty()) {
+    std::string path;
+    RETURN_IF_FAILED(ResolveTraceFileName(trace_name_, folder, &path));
+    RETURN_IF_FAILED(CTraceFile::OpenReplacing(path, &file));
+  } else {
+    const TraceLocalTime now = clock_.LocalTime();
+    RETURN_IF_FAILED(CTraceFile::CreateNew(
+        [&](int attempt, std::string* path) { return DefaultTraceFileName(identifier_, now, attempt, folder, path); },
+        &file));
+  }
+  file_ = std::move(file);
+  ++generation_;
+  WriteHeader(folder);
+  state_ = State::Writing;
+  // The call that started tracing (Initialize) gets its record now.
+  const std::vector<CMethodTrace*> waiting = std::exchange(waiting_, {});
+  for (CMethodTrace* record : waiting) record->Enter();
+  return S_OK;
+}
+
+void CTraceLog::WriteHeader(const std::string& folder) {
+  writer_.Reset();
+  capturing_ = false;
+  writer_.WriteRaw("<?xml version=\"1.0\"?>\r\n");
+  if (const std::optional<std::string> sheet =
+          TraceStylesheetPath(trace_transform_, TraceComponentsFolder(), folder)) {
+    trace_transform_ = WideFromUtf8(*sheet);
+    if (IsRegularFile(*sheet)) {
+      std::string link = "<?xml-stylesheet type=\"text/xsl\" href=\"";
+      AppendXmlAttributeText(&link, FileUri(*sheet));
+      link.append("\"?>\r\n");
+      writer_.WriteRaw(link);
+    }
+  }
+  writer_.BeginElement("TraceRecords");
+  Drain();
+}
+
+HRESULT CTraceLog::CloseFile() {
+  if (file_) {
+    try {
+      writer_.EndAll();
+      Drain();
+    } catch (...) {  // out of memory: the file closes as far as it got
+    }
+    file_.reset();
+  }
+  writer_.Reset();
+  capturing_ = false;
+  close_request_ = false;
+  state_ = State::Idle;
+  return S_OK;
+}
+
+HRESULT CTraceLog::CheckSaveInterval() {
+  if (!file_) return S_OK;
+  const uint64_t now = clock_.MonotonicNanoseconds();
+  if (last_check_ && static_cast<int64_t>((now - *last_check_) / kNanosecondsPerMinute) < trace_save_interval_) {
+    return S_OK;
+  }
+  last_check_ = now;
+  RETURN_IF_FAILED(file_->Flush());
+  // What a record in progress has written counts too, though it is not in the file yet.
+  const uint64_t size = file_->Size() + writer_.Buffered().size();
+  if (static_cast<int64_t>(size) <= trace_size_max_) return S_OK;
+  if (!trace_ || state_ == State::Idle) return E_UNEXPECTED;
+  state_ = State::SizeLimit;
+  return S_OK;
+}
+
+void CTraceLog::BeginRecordElement() {
+  const bool top_level = writer_.Depth() == 1;
+  writer_.BeginElement("Method");
+  if (top_level) {
+    capturing_ = !listeners_.Empty();
+    capture_start_ = writer_.LastElementStart();
+  }
+}
+
+void CTraceLog::EndRecordElement() {
+  writer_.EndElement();
+  if (writer_.Depth() != 1) return;  // a nested record: its caller's record goes on
+  std::string record;
+  if (capturing_) record = writer_.Buffered().substr(capture_start_);
+  capturing_ = false;
+  Drain();
+  if (!record.empty()) SendToListeners(record);
+}
+
+void CTraceLog::RemoveWaitingRecord(CMethodTrace* record) {
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), record), waiting_.end());
+}
+
+void CTraceLog::Drain() {
+  if (file_ && !writer_.Buffered().empty()) file_->Write(writer_.TakeBuffered());
+}
+
+void CTraceLog::SendToListeners(const std::string& record) {
+  if (sending_) return;
+  sending_ = true;
+  try {
+    listeners_.Fire(process_id_, identifier_, 1, WideFromUtf8(record));
+  } catch (...) {  // a listener's failure is none of the trace's
+  }
+  sending_ = false;
+}

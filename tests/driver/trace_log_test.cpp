@@ -1,0 +1,358 @@
+#include "driver/trace_log.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "temp_registry_support.h"
+#include "driver/trace_paths.h"
+#include "driver/trace_record.h"
+#include "driver/trace_xml_text.h"
+#include "platform/com_runtime.h"
+#include "platform/registry.h"
+#include "trace_test_support.h"
+
+namespace {
+
+using State = CTraceLog::State;
+
+constexpr char kHeader[] = "<?xml version=\"1.0\"?>\r\n<TraceRecords";
+const CMethodDescriptor kGetLevel(GUID_NULL, L"IQuobel", L"get_LevelA");
+
+class TraceLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
+  void TearDown() override {
+    folder_.ExpectTraceFilesWellFormed();
+    CoUninitialize();
+  }
+
+  // One finished top-level record.
+  static void Record(CTraceLog& log) {
+    double level = 1.5;
+    CMethodTrace trace(&log, kGetLevel, {TraceOutDouble(L"val", &level)});
+    trace.End(S_OK);
+  }
+
+  // Every file in the current folder is a complete trace file.
+  void ExpectEveryFileComplete() const {
+    for (const std::string& name : folder_.FileNames()) {
+      SCOPED_TRACE(name);
+      const std::string text = ReadFileBytes(name);
+      EXPECT_EQ(text.rfind(kHeader, 0), 0u);
+      EXPECT_TRUE(text.ends_with("</TraceRecords>\r\n") || text.ends_with("<TraceRecords/>\r\n"));
+      std::string errors;
+      EXPECT_TRUE(XmlDocument(text).MatchesTraceSchema(&errors)) << errors;
+    }
+  }
+
+  ScopedRegistryRoot registry_;
+  ScopedCurrentFolder folder_;
+  FakeTraceClock clock_;
+};
+
+enum class LogSetup { Idle, IdleLeftOpen, Writing, SizeLimit };
+enum class Op { Start, Check, Close, SwitchOff };
+
+// Brings a log with the setting Trace=`trace` into `setup`.
+void Prepare(CTraceLog& log, LogSetup setup, bool trace, int32_t size_max) {
+  log.SetTraceSaveInterval(0);
+  log.SetTraceSizeMax(size_max);
+  if (setup != LogSetup::Idle) {
+    log.SetTrace(true);
+    ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  }
+  if (setup == LogSetup::SizeLimit) {
+    ASSERT_EQ(log.CheckSaveInterval(), S_OK);
+  }
+  if (setup == LogSetup::IdleLeftOpen) log.SetTrace(false);
+  log.SetTrace(trace);
+}
+
+HRESULT Apply(CTraceLog& log, Op op) {
+  switch (op) {
+    case Op::Start: return log.StartTracing(L"Quobel");
+    case Op::Check: return log.CheckSaveInterval();
+    case Op::Close: return log.CloseFile();
+    case Op::SwitchOff: return log.SetTrace(false);
+  }
+  return E_FAIL;
+}
+
+TEST_F(TraceLogTest, StateMachine) {
+  // A file "left open" was being written when Trace was switched off. The
+  // header alone is larger than a limit of 10 bytes.
+  struct Row {
+    int line;
+    bool trace;
+    LogSetup setup;
+    int32_t size_max;
+    Op op;
+    HRESULT hr;
+    State state;
+    bool file_open;
+    bool other_file;  // the open file is not the one before
+    bool trace_after;
+    size_t files;
+  };
+  constexpr int32_t kBig = 1000000;
+  const Row rows[] = {
+      {__LINE__, true, LogSetup::Idle, kBig, Op::Start, S_OK, State::Writing, true, true, true, 1},
+      {__LINE__, true, LogSetup::Idle, kBig, Op::Check, S_OK, State::Idle, false, false, true, 0},
+      {__LINE__, true, LogSetup::Idle, kBig, Op::Close, S_OK, State::Idle, false, false, true, 0},
+      {__LINE__, true, LogSetup::Idle, kBig, Op::SwitchOff, S_OK, State::Idle, false, false, false, 0},
+      {__LINE__, true, LogSetup::IdleLeftOpen, kBig, Op::Start, S_OK, State::Writing, true, true, true, 2},
+      {__LINE__, true, LogSetup::IdleLeftOpen, kBig, Op::Check, S_OK, State::Idle, true, false, true, 1},
+      {__LINE__, true, LogSetup::IdleLeftOpen, 10, Op::Check, E_UNEXPECTED, State::Idle, true, false, true, 1},
+      {__LINE__, true, LogSetup::IdleLeftOpen, kBig, Op::Close, S_OK, State::Idle, false, false, true, 1},
+      {__LINE__, true, LogSetup::IdleLeftOpen, kBig, Op::SwitchOff, S_OK, State::Idle, true, false, false, 1},
+      {__LINE__, true, LogSetup::Writing, kBig, Op::Start, E_UNEXPECTED, State::Writing, true, false, true, 1},
+      {__LINE__, true, LogSetup::Writing, kBig, Op::Check, S_OK, State::Writing, true, false, true, 1},
+      {__LINE__, true, LogSetup::Writing, 10, Op::Check, S_OK, State::SizeLimit, true, false, true, 1},
+      {__LINE__, true, LogSetup::Writing, kBig, Op::Close, S_OK, State::Idle, false, false, true, 1},
+      {__LINE__, true, LogSetup::Writing, kBig, Op::SwitchOff, S_OK, State::Idle, true, false, false, 1},
+      {__LINE__, true, LogSetup::SizeLimit, 10, Op::Start, S_OK, State::Writing, true, true, true, 2},
+      {__LINE__, true, LogSetup::SizeLimit, 10, Op::Check, S_OK, State::SizeLimit, true, false, true, 1},
+      {__LINE__, true, LogSetup::SizeLimit, 10, Op::Close, S_OK, State::Idle, false, false, true, 1},
+      {__LINE__, true, LogSetup::SizeLimit, 10, Op::SwitchOff, S_OK, State::Idle, true, false, false, 1},
+      {__LINE__, false, LogSetup::Idle, kBig, Op::Start, S_OK, State::Idle, false, false, false, 0},
+      {__LINE__, false, LogSetup::Idle, kBig, Op::Check, S_OK, State::Idle, false, false, false, 0},
+      {__LINE__, false, LogSetup::Idle, kBig, Op::Close, S_OK, State::Idle, false, false, false, 0},
+      {__LINE__, false, LogSetup::Idle, kBig, Op::SwitchOff, S_OK, State::Idle, false, false, false, 0},
+      {__LINE__, false, LogSetup::IdleLeftOpen, kBig, Op::Start, S_OK, State::Idle, false, false, false, 1},
+      {__LINE__, false, LogSetup::IdleLeftOpen, kBig, Op::Check, S_OK, State::Idle, true, false, false, 1},
+      {__LINE__, false, LogSetup::IdleLeftOpen, 10, Op::Check, E_UNEXPECTED, State::Idle, true, false, false, 1},
+      {__LINE__, false, LogSetup::IdleLeftOpen, kBig, Op::Close, S_OK, State::Idle, false, false, false, 1},
+      {__LINE__, false, LogSetup::IdleLeftOpen, kBig, Op::SwitchOff, S_OK, State::Idle, true, false, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    {
+      CTraceLog log(clock_);
+      Prepare(log, row.setup, row.trace, row.size_max);
+      const std::string before = log.FilePath();
+      EXPECT_EQ(Apply(log, row.op), row.hr);
+      EXPECT_EQ(log.GetState(), row.state);
+      EXPECT_EQ(log.HasFile(), row.file_open);
+      EXPECT_EQ(log.HasFile() && log.FilePath() != before, row.other_file);
+      EXPECT_EQ(log.IsTraceOn(), row.trace_after);
+      EXPECT_EQ(folder_.FileNames().size(), row.files);
+    }
+    ExpectEveryFileComplete();
+    for (const std::string& name : folder_.FileNames()) std::filesystem::remove(name);
+  }
+}
+
+TEST_F(TraceLogTest, PastTheSizeLimitNothingMoreIsWrittenAndCloseStillEndsTheFile) {
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceSizeMax(1000);
+  log.SetTraceSaveInterval(0);
+  ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  int written = 0;
+  while (log.GetState() == State::Writing && written < 100) {
+    Record(log);
+    ++written;
+  }
+  ASSERT_EQ(log.GetState(), State::SizeLimit);
+  const std::string path = log.FilePath();
+  const std::string at_limit = ReadFileBytes(path);
+  // The record that took the file past the limit is the last one written.
+  EXPECT_GT(at_limit.size(), 1000u);
+  EXPECT_LE(at_limit.rfind("\t<Method"), 1000u);
+  Record(log);
+  Record(log);
+  EXPECT_EQ(ReadFileBytes(path), at_limit);
+  // Close: the next record's end honours the request, although nothing is written.
+  log.RequestClose();
+  Record(log);
+  EXPECT_FALSE(log.HasFile());
+  const std::string closed = ReadFileBytes(path);
+  EXPECT_EQ(closed, at_limit + "</TraceRecords>\r\n");
+  const XmlDocument doc(closed);
+  EXPECT_EQ(doc.Number("count(/TraceRecords/Method)"), written);
+}
+
+TEST_F(TraceLogTest, TheSizeIsCheckedOncePerSaveInterval) {
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceSizeMax(10);
+  log.SetTraceSaveInterval(2);
+  ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  Record(log);  // the first record is always checked
+  ASSERT_EQ(log.GetState(), State::SizeLimit);
+  log.SetTrace(true);
+  ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  clock_.now += 119'000'000'000ull;  // one whole minute and 59 seconds
+  Record(log);
+  EXPECT_EQ(log.GetState(), State::Writing);
+  clock_.now += 1'000'000'000ull;
+  Record(log);
+  EXPECT_EQ(log.GetState(), State::SizeLimit);
+}
+
+TEST_F(TraceLogTest, CloseThenStartGivesASecondCompleteFile) {
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceName(L"session");
+  ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  Record(log);
+  log.RequestClose();
+  Record(log);  // the Close call's own record is the file's last
+  ASSERT_FALSE(log.HasFile());
+  const std::string first = ReadFileBytes("session.xml");
+  EXPECT_TRUE(first.ends_with("\t</Method>\r\n</TraceRecords>\r\n"));
+  EXPECT_EQ(XmlDocument(first).Number("count(/TraceRecords/Method)"), 2);
+
+  log.SetTraceName(L"");
+  ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  Record(log);
+  EXPECT_EQ(log.FilePath(), folder_.Path() + "/Quobel_2024-05-06_07-08-09.xml");
+  log.RequestClose();
+  Record(log);
+  EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"Quobel_2024-05-06_07-08-09.xml", "session.xml"}));
+  ExpectEveryFileComplete();
+}
+
+TEST_F(TraceLogTest, ALogEndsItsFileWhenItIsDestroyedWithoutClose) {
+  {
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+    Record(log);
+    double level = 0;
+    CMethodTrace open_record(&log, kGetLevel, {TraceOutDouble(L"val", &level)});
+    log.SetTrace(false);  // the record goes on in a file left open
+    open_record.End(S_OK);
+  }
+  ASSERT_EQ(folder_.FileNames().size(), 1u);
+  const std::string text = ReadFileBytes(folder_.FileNames()[0]);
+  EXPECT_TRUE(text.ends_with("</TraceRecords>\r\n"));
+  EXPECT_EQ(XmlDocument(text).Number("count(/TraceRecords/Method)"), 2);
+  ExpectEveryFileComplete();
+}
+
+TEST_F(TraceLogTest, DefaultNamesStartedInTheSameSecondNeverMeet) {
+  CTraceLog first(clock_), second(clock_), third(clock_);
+  for (CTraceLog* log : {&first, &second, &third}) {
+    log->SetTrace(true);
+    ASSERT_EQ(log->StartTracing(L"Quobel"), S_OK);
+  }
+  EXPECT_EQ(folder_.FileNames(),
+            (std::vector<std::string>{"Quobel_2024-05-06_07-08-09.xml", "Quobel_2024-05-06_07-08-09_2.xml",
+                                      "Quobel_2024-05-06_07-08-09_3.xml"}));
+}
+
+TEST_F(TraceLogTest, AnExplicitNameReplacesAnOlderFileButNotOneThisProcessIsWriting) {
+  std::ofstream("run.xml") << "old content that is longer than the new header, surely it is";
+  CTraceLog first(clock_), second(clock_);
+  first.SetTrace(true);
+  first.SetTraceName(L"run");
+  ASSERT_EQ(first.StartTracing(L"Quobel"), S_OK);
+  EXPECT_EQ(ReadFileBytes("run.xml"), kHeader);
+  Record(first);
+  const std::string written = ReadFileBytes("run.xml");
+  second.SetTrace(true);
+  second.SetTraceName(WideFromUtf8(folder_.Path() + "/./run.xml"));  // the same file, spelt otherwise
+  EXPECT_EQ(second.StartTracing(L"Quobel"), kTraceFileInUse);
+  EXPECT_EQ(second.GetState(), State::Idle);
+  EXPECT_EQ(ReadFileBytes("run.xml"), written);
+  // Once the first is closed, the name is free again.
+  ASSERT_EQ(first.CloseFile(), S_OK);
+  EXPECT_EQ(second.StartTracing(L"Quobel"), S_OK);
+}
+
+TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
+  std::ofstream("victim.txt") << "keep me";
+  ASSERT_EQ(symlink("victim.txt", "linked.xml"), 0);
+  ASSERT_EQ(symlink("nowhere.txt", "dangling.xml"), 0);
+  ASSERT_EQ(mkdir("folder.xml", 0755), 0);
+  ASSERT_EQ(mkfifo("pipe.xml", 0644), 0);
+  struct Row {
+    int line;
+    std::wstring name;
+    HRESULT hr;
+  };
+  const Row rows[] = {
+      {__LINE__, L"linked", kTraceNotRegularFile},
+      {__LINE__, L"dangling", kTraceNotRegularFile},
+      {__LINE__, L"folder", E_ACCESSDENIED},
+      {__LINE__, L"pipe", kTraceNotRegularFile},
+      {__LINE__, L"missing/run", MakeHResult(0x80070003u)},
+      {__LINE__, L"victim.txt/run", MakeHResult(0x80070003u)},
+      {__LINE__, L"bad\x01name", kTraceInvalidName},
+      {__LINE__, std::wstring(300, L'n'), kTraceNameTooLong},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(row.name);
+    EXPECT_EQ(log.StartTracing(L"Quobel"), row.hr);
+    EXPECT_EQ(log.GetState(), State::Idle);
+    EXPECT_FALSE(log.HasFile());
+  }
+  EXPECT_EQ(ReadFileBytes("victim.txt"), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink("linked.xml"));
+  EXPECT_TRUE(std::filesystem::is_symlink("dangling.xml"));
+  EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe.xml"));
+}
+
+TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes everywhere";
+  ASSERT_EQ(mkdir("locked", 0555), 0);
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceName(L"locked/run");
+  EXPECT_EQ(log.StartTracing(L"Quobel"), E_ACCESSDENIED);
+}
+
+TEST_F(TraceLogTest, TheStylesheetIsLinkedByFileUriWhenItExists) {
+  const std::string components = registry_.Folder() + "/ivi root/Components/Skelmond";
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"SOFTWARE\\IVI", L"IviStandardRootDir",
+                              WideFromUtf8(registry_.Folder() + "/ivi root")),
+            S_OK);
+  std::filesystem::create_directories(components);
+  std::ofstream(folder_.Path() + "/mine & yours.xsl") << "<x/>";
+  struct Row {
+    int line;
+    std::wstring transform;
+    bool sheet_exists;
+    std::string link;
+  };
+  const std::string linked_default = FileUri(components + "/trace.xslt");
+  const Row rows[] = {
+      {__LINE__, L"", false, ""},
+      {__LINE__, L"", true, linked_default},
+      {__LINE__, L"trace", true, linked_default},
+      {__LINE__, L"./mine & yours.xsl", true, FileUri(folder_.Path() + "/./mine & yours.xsl")},
+      {__LINE__, L"./absent.xsl", true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    if (row.sheet_exists) {
+      std::ofstream(components + "/trace.xslt") << "<x/>";
+    } else {
+      std::filesystem::remove(components + "/trace.xslt");
+    }
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(L"styled");
+    log.SetTraceTransform(row.transform);
+    ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+    log.CloseFile();
+    const std::string text = ReadFileBytes("styled.xml");
+    std::string expected = "<?xml version=\"1.0\"?>\r\n";
+    if (!row.link.empty()) expected += "<?xml-stylesheet type=\"text/xsl\" href=\"" + row.link + "\"?>\r\n";
+    EXPECT_EQ(text, expected + "<TraceRecords/>\r\n");
+    EXPECT_TRUE(XmlDocument(text).Parsed());
+  }
+}
+
+}  // namespace
