@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,9 +85,12 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   static std::once_flag initialised;
   std::call_once(initialised, xmlInitParser);
 
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that a pipe or device is refused instead of waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Fail(path, NarrowToWide(std::strerror(errno)) + L".");
   const std::unique_ptr<const int, FileClose> file(&fd);
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) Fail(path, L"it is not a file.");
 
   const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
   if (!parser) throw std::bad_alloc();
