@@ -25,7 +25,8 @@ class CConfigStore final : public CStoreObject<CConfigStore, IIviConfigStore> {
   HRESULT get_MasterLocation(BSTR* location) override {
     return Get(location, [] {
       std::wstring path;
-      const HRESULT hr = RegistryGetString(RegistryHive::LocalMachine, kIviConfigServerKey, kIviMasterStoreValue, &path);
+      const HRESULT hr =
+          RegistryGetString(RegistryHive::LocalMachine, kIviConfigServerKey, kIviMasterStoreValue, &path);
       if (FAILED(hr) && hr != E_REGISTRY_NOT_FOUND) {
         throw StoreError(hr, L"The registry value that names the master configuration store cannot be read.");
       }

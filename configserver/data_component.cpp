@@ -22,7 +22,7 @@ class CDataComponent final : public CStoreItem<CDataComponent, IIviDataComponent
     return Get<IIviBoolean>(value, [&] { return ToVariantBool(Read<bool>(L"Value")); });
   }
   HRESULT get_DataComponents(IIviDataComponentCollection** components) override {
-    return Get<IIviStructure>(components, [&] { return NewStoreCollection<IIviDataComponent>(Node()); });
+    return GetChildren<IIviStructure>(components);
   }
 
   bool Answers(REFIID iid) const {

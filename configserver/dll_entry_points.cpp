@@ -23,13 +23,13 @@ class CConfigStoreFactory final : public CStaticClassFactory {
       return E_OUTOFMEMORY;
     }
   }
-  HRESULT LockServer(BOOL lock) override { return LockModuleForServer(lock != 0); }
+  HRESULT LockServer(BOOL lock) override { return ModuleLock().LockForServer(lock != 0); }
 };
 
 }  // namespace
 
 // S_OK when no object of the library lives and its factory is not locked.
-VQ_CONFIG_SERVER_EXPORT HRESULT DllCanUnloadNow() { return ModuleLockCount() == 0 ? S_OK : S_FALSE; }
+VQ_CONFIG_SERVER_EXPORT HRESULT DllCanUnloadNow() { return ModuleLock().Count() == 0 ? S_OK : S_FALSE; }
 
 VQ_CONFIG_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;

@@ -26,12 +26,8 @@ class CDriverSession final : public CStoreItem<CDriverSession, IIviDriverSession
   HRESULT get_DriverSetup(BSTR* driver_setup) override {
     return Get(driver_setup, [&] { return Read<std::wstring>(L"DriverSetup", L""); });
   }
-  HRESULT get_DataComponents(IIviDataComponentCollection** components) override {
-    return Get(components, [&] { return NewStoreCollection<IIviDataComponent>(Node()); });
-  }
-  HRESULT get_VirtualNames(IIviVirtualNameCollection** names) override {
-    return Get(names, [&] { return NewStoreCollection<IIviVirtualName>(Node()); });
-  }
+  HRESULT get_DataComponents(IIviDataComponentCollection** components) override { return GetChildren(components); }
+  HRESULT get_VirtualNames(IIviVirtualNameCollection** names) override { return GetChildren(names); }
 
  private:
   // The attribute of that kind names the item; null when the session names none.

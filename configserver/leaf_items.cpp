@@ -27,9 +27,7 @@ class CVirtualName final : public CStoreItem<CVirtualName, IIviVirtualName> {
   using CStoreItem::CStoreItem;
   HRESULT get_Name(BSTR* name) override { return GetText(name, L"Name"); }
   HRESULT get_MapTo(BSTR* map_to) override { return GetText(map_to, L"MapTo"); }
-  HRESULT get_VirtualRanges(IIviVirtualRangeCollection** ranges) override {
-    return Get(ranges, [&] { return NewStoreCollection<IIviVirtualRange>(Node()); });
-  }
+  HRESULT get_VirtualRanges(IIviVirtualRangeCollection** ranges) override { return GetChildren(ranges); }
 };
 
 // Every getter checks the whole range, so a client that walks it from Min to

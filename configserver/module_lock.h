@@ -1,12 +1,7 @@
 // The component's lock count: its live objects plus the locks taken through
-// its class factory. The library may be unloaded only when it is 0.
+// its class factory.
 #pragma once
 
-#include "platform/com_types.h"
+#include "platform/module_lock_count.h"
 
-void LockModuleForObject();
-void UnlockModuleForObject();
-// Adds or removes one class-factory lock; a removal without a lock to remove
-// changes nothing and gives E_UNEXPECTED.
-HRESULT LockModuleForServer(bool lock);
-LONG ModuleLockCount();
+CModuleLockCount& ModuleLock();

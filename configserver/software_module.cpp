@@ -7,12 +7,8 @@ class CSoftwareModule final : public CStoreItem<CSoftwareModule, IIviSoftwareMod
  public:
   using CStoreItem::CStoreItem;
   HRESULT get_Name(BSTR* name) override { return GetText(name, L"Name"); }
-  HRESULT get_DataComponents(IIviDataComponentCollection** components) override {
-    return Get(components, [&] { return NewStoreCollection<IIviDataComponent>(Node()); });
-  }
-  HRESULT get_PhysicalNames(IIviPhysicalNameCollection** names) override {
-    return Get(names, [&] { return NewStoreCollection<IIviPhysicalName>(Node()); });
-  }
+  HRESULT get_DataComponents(IIviDataComponentCollection** components) override { return GetChildren(components); }
+  HRESULT get_PhysicalNames(IIviPhysicalNameCollection** names) override { return GetChildren(names); }
 };
 
 }  // namespace

@@ -28,7 +28,8 @@ class CStoreCollection final : public CStoreObject<CStoreCollection<Item>, IIviC
       throw StoreError(E_INVALIDARG, L"An item is chosen by its name or its position.");
     }
     if (position.lVal < 1 || static_cast<size_t>(position.lVal) > items_.size()) {
-      throw StoreError(E_IVICONFIG_NOT_FOUND, L"No " + std::wstring(kElement) + L" is at position " + std::to_wstring(position.lVal) + L".");
+      throw StoreError(E_IVICONFIG_NOT_FOUND,
+                       L"No " + std::wstring(kElement) + L" is at position " + std::to_wstring(position.lVal) + L".");
     }
     return *items_[static_cast<size_t>(position.lVal) - 1];
   }
@@ -39,7 +40,7 @@ class CStoreCollection final : public CStoreObject<CStoreCollection<Item>, IIviC
                                                 L"\" is in the configuration store.");
   }
 
-  static constexpr std::wstring_view kElement = StoreItemKind<Item>::kElement;
+  static constexpr std::wstring_view kElement = kStoreElement<Item>;
   std::shared_ptr<const StoreElement> root_;
   const StoreElement* parent_;
   std::vector<const StoreElement*> items_;

@@ -95,7 +95,8 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
   if (!parser) throw std::bad_alloc();
   parser->sax->internalSubset = StopAtDocumentType;
-  const std::unique_ptr<xmlDoc, DocumentFree> document(xmlCtxtReadFd(parser.get(), fd, nullptr, nullptr, kParseOptions));
+  const std::unique_ptr<xmlDoc, DocumentFree> document(
+      xmlCtxtReadFd(parser.get(), fd, nullptr, nullptr, kParseOptions));
   if (parser->errNo == XML_ERR_USER_STOP) Fail(path, L"a document type declaration is not accepted.");
   if (!document) Fail(path, ParseErrorText(parser.get()));
 

@@ -8,27 +8,17 @@
 
 // The element name of each item kind that a collection holds.
 template <class Item>
-struct StoreItemKind;
+inline constexpr std::wstring_view kStoreElement = L"";
 template <>
-struct StoreItemKind<IIviSoftwareModule> {
-  static constexpr std::wstring_view kElement = L"SoftwareModule";
-};
+inline constexpr std::wstring_view kStoreElement<IIviSoftwareModule> = L"SoftwareModule";
 template <>
-struct StoreItemKind<IIviDataComponent> {
-  static constexpr std::wstring_view kElement = L"DataComponent";
-};
+inline constexpr std::wstring_view kStoreElement<IIviDataComponent> = L"DataComponent";
 template <>
-struct StoreItemKind<IIviVirtualName> {
-  static constexpr std::wstring_view kElement = L"VirtualName";
-};
+inline constexpr std::wstring_view kStoreElement<IIviVirtualName> = L"VirtualName";
 template <>
-struct StoreItemKind<IIviVirtualRange> {
-  static constexpr std::wstring_view kElement = L"VirtualRange";
-};
+inline constexpr std::wstring_view kStoreElement<IIviVirtualRange> = L"VirtualRange";
 template <>
-struct StoreItemKind<IIviPhysicalName> {
-  static constexpr std::wstring_view kElement = L"PhysicalName";
-};
+inline constexpr std::wstring_view kStoreElement<IIviPhysicalName> = L"PhysicalName";
 
 // A new object of kind Item for the element of node.
 template <class Item>

@@ -12,6 +12,7 @@
 #include "configserver/module_lock.h"
 #include "configserver/store_element.h"
 #include "configserver/store_error.h"
+#include "configserver/store_items.h"
 #include "configserver/store_values.h"
 
 template <class Derived, class Primary, class... Others>
@@ -38,8 +39,8 @@ class CStoreObject : public Primary, public Others... {
   }
 
  protected:
-  CStoreObject() { LockModuleForObject(); }
-  ~CStoreObject() { UnlockModuleForObject(); }
+  CStoreObject() { ModuleLock().LockForObject(); }
+  ~CStoreObject() { ModuleLock().UnlockForObject(); }
   // Whether an interface of the list is answered now; a data component
   // answers only the typed interface of its type.
   bool Answers(REFIID) const { return true; }
@@ -83,6 +84,11 @@ class CStoreItem : public CStoreObject<Derived, Primary, Others...> {
   // A getter of a text attribute the item must have.
   HRESULT GetText(BSTR* out, std::wstring_view attribute) const {
     return Base::Get(out, [&] { return Read<std::wstring>(attribute); });
+  }
+  // A getter of the items of kind Item below this one.
+  template <class Interface = Primary, class Item>
+  HRESULT GetChildren(IIviCollection<Item>** out) const {
+    return Base::template Get<Interface>(out, [&] { return NewStoreCollection<Item>(node_); });
   }
 
  private:

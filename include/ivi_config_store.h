@@ -72,8 +72,7 @@ using IIviPhysicalNameCollection = IIviCollection<IIviPhysicalName>;
 // for "APIReference" or an unknown type).
 struct IIviDataComponent : IUnknown {
   static constexpr IID kIid = {0x3F6B2C14, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
-  static constexpr IID kCollectionIid = {
-      0x3F6B2C22, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
+  static constexpr IID kCollectionIid = {0x3F6B2C22, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
   virtual HRESULT get_Name(BSTR* name) = 0;
   // The type as written in the store.
   virtual HRESULT get_Type(BSTR* type) = 0;
@@ -135,8 +134,7 @@ struct IIviStructure : IUnknown {
 // with E_IVICONFIG_INVALID_VALUE.
 struct IIviVirtualRange : IUnknown {
   static constexpr IID kIid = {0x3F6B2C1B, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
-  static constexpr IID kCollectionIid = {
-      0x3F6B2C24, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
+  static constexpr IID kCollectionIid = {0x3F6B2C24, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
   virtual HRESULT get_Min(LONG* min) = 0;
   virtual HRESULT get_Max(LONG* max) = 0;
   virtual HRESULT get_StartingPhysicalIndex(LONG* index) = 0;
@@ -148,8 +146,7 @@ struct IIviVirtualRange : IUnknown {
 // A name a client uses for a repeated capability, mapped to the driver's own.
 struct IIviVirtualName : IUnknown {
   static constexpr IID kIid = {0x3F6B2C1A, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
-  static constexpr IID kCollectionIid = {
-      0x3F6B2C23, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
+  static constexpr IID kCollectionIid = {0x3F6B2C23, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
   virtual HRESULT get_Name(BSTR* name) = 0;
   virtual HRESULT get_MapTo(BSTR* map_to) = 0;
   virtual HRESULT get_VirtualRanges(IIviVirtualRangeCollection** ranges) = 0;
@@ -161,8 +158,7 @@ struct IIviVirtualName : IUnknown {
 // A repeated-capability instance name of a software module.
 struct IIviPhysicalName : IUnknown {
   static constexpr IID kIid = {0x3F6B2C1C, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
-  static constexpr IID kCollectionIid = {
-      0x3F6B2C25, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
+  static constexpr IID kCollectionIid = {0x3F6B2C25, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
   virtual HRESULT get_Name(BSTR* name) = 0;
   // The name of its repeated capability.
   virtual HRESULT get_RCName(BSTR* rc_name) = 0;
@@ -185,8 +181,7 @@ struct IIviHardwareAsset : IUnknown {
 // A driver: its initial settings and its physical names.
 struct IIviSoftwareModule : IUnknown {
   static constexpr IID kIid = {0x3F6B2C13, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
-  static constexpr IID kCollectionIid = {
-      0x3F6B2C21, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
+  static constexpr IID kCollectionIid = {0x3F6B2C21, 0x8A4E, 0x4D21, {0x9C, 0x5B, 0x71, 0xE0, 0xA2, 0xD4, 0xF3, 0x6E}};
   virtual HRESULT get_Name(BSTR* name) = 0;
   virtual HRESULT get_DataComponents(IIviDataComponentCollection** components) = 0;
   virtual HRESULT get_PhysicalNames(IIviPhysicalNameCollection** names) = 0;

@@ -1,12 +1,9 @@
 #include "module/registration.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <new>
 
 #include "module/object_map.h"
-#include "platform/text_encoding.h"
+#include "platform/module_file.h"
 
 namespace {
 
@@ -78,17 +75,6 @@ void AddRemovals(const CScriptContext& context, const RegistryScript& script, st
   }
 }
 
-// The full path of the file this code was loaded from.
-HRESULT ModulePath(std::wstring* path) {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || !info.dli_fname) return E_FAIL;
-  char* resolved = realpath(info.dli_fname, nullptr);
-  if (!resolved) return E_FAIL;
-  *path = NarrowToWide(resolved);
-  std::free(resolved);
-  return S_OK;
-}
-
 RegistryHive HiveOf(RegistrationScope scope) {
   return scope == RegistrationScope::User ? RegistryHive::CurrentUser : RegistryHive::LocalMachine;
 }
@@ -97,7 +83,7 @@ RegistryHive HiveOf(RegistrationScope scope) {
 HRESULT Apply(RegistrationScope scope, bool install) noexcept {
   try {
     std::wstring path;
-    RETURN_IF_FAILED(ModulePath(&path));
+    RETURN_IF_FAILED(ModuleFileOf(reinterpret_cast<const void*>(&RegisterModule), &path));
     return RegistryApply(HiveOf(scope), RegistrationChanges(path, scope, install));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -53,26 +51,8 @@ const char kSampleStore[] = R"(<IviConfigStore>
 </IviConfigStore>
 )";
 
-ScopedStoreFolder::ScopedStoreFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vqstore-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  folder_ = pattern;
-  if (const char* old = std::getenv(kIviConfigStoreVariable)) previous_ = old;
-  setenv(kIviConfigStoreVariable, StorePath().c_str(), 1);
-}
-
-ScopedStoreFolder::~ScopedStoreFolder() {
-  if (previous_) {
-    setenv(kIviConfigStoreVariable, previous_->c_str(), 1);
-  } else {
-    unsetenv(kIviConfigStoreVariable);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
-
 std::string ScopedStoreFolder::Write(const std::string& text, const std::string& file) const {
-  const std::string path = folder_ + "/" + file;
+  const std::string path = Folder() + "/" + file;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -108,6 +88,26 @@ ComPtr<IIviDriverSession> ConfigStoreTest::Session(const wchar_t* name) {
   const CBstr text(name);
   EXPECT_EQ(store_->GetDriverSession(text.Get(), session.ReleaseAndGetAddressOf()), S_OK) << TakeErrorDescription();
   return session;
+}
+
+ComPtr<IIviSoftwareModule> ConfigStoreTest::Module(const wchar_t* name) {
+  ComPtr<IIviSoftwareModuleCollection> modules;
+  EXPECT_EQ(store_->get_SoftwareModules(modules.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<IIviSoftwareModule> module;
+  if (!modules) return module;
+  EXPECT_EQ(ItemOf(modules.Get(), name, &module), S_OK) << TakeErrorDescription();
+  return module;
+}
+
+ComPtr<IIviDataComponentCollection> MembersOf(IIviDataComponentCollection* components, const wchar_t* name) {
+  ComPtr<IIviDataComponent> component;
+  ComPtr<IIviStructure> structure;
+  ComPtr<IIviDataComponentCollection> members;
+  EXPECT_EQ(ItemOf(components, name, &component), S_OK);
+  EXPECT_EQ(component.As(&structure), S_OK);
+  if (!structure) return members;
+  EXPECT_EQ(structure->get_DataComponents(members.ReleaseAndGetAddressOf()), S_OK);
+  return members;
 }
 
 std::wstring TakeErrorDescription(IID* iid) {

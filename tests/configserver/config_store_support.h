@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "../platform/temp_registry_support.h"
@@ -25,24 +24,16 @@ const ConfigServerEntryPoints& ConfigServer();
 // logical name.
 extern const char kSampleStore[];
 
-// A temporary folder for store files, named by VQ_IVI_CONFIG_STORE (as
-// <folder>/store.xml) for the life of the object.
-class ScopedStoreFolder {
+// A temporary folder for store files, whose store.xml VQ_IVI_CONFIG_STORE
+// names for the life of the object.
+class ScopedStoreFolder : public ScopedFolderVariable {
  public:
-  ScopedStoreFolder();
-  ~ScopedStoreFolder();
-  ScopedStoreFolder(const ScopedStoreFolder&) = delete;
-  ScopedStoreFolder& operator=(const ScopedStoreFolder&) = delete;
+  ScopedStoreFolder() : ScopedFolderVariable("vqstore", kIviConfigStoreVariable, "store.xml") {}
 
-  const std::string& Folder() const { return folder_; }
   // The path VQ_IVI_CONFIG_STORE names.
-  std::string StorePath() const { return folder_ + "/store.xml"; }
+  std::string StorePath() const { return Folder() + "/store.xml"; }
   // Writes text to the file of that name in the folder and returns its path.
   std::string Write(const std::string& text, const std::string& file = "store.xml") const;
-
- private:
-  std::string folder_;
-  std::optional<std::string> previous_;
 };
 
 class ConfigStoreTest : public ::testing::Test {
@@ -57,6 +48,8 @@ class ConfigStoreTest : public ::testing::Test {
   void LoadOk(const std::string& text);
   // The session of that name; null (with a failed expectation) when missing.
   ComPtr<IIviDriverSession> Session(const wchar_t* name);
+  // The software module of that name; null (with a failed expectation) when missing.
+  ComPtr<IIviSoftwareModule> Module(const wchar_t* name);
 
   ScopedRegistryRoot registry_;
   ScopedStoreFolder files_;
@@ -92,6 +85,10 @@ HRESULT ItemOf(IIviCollection<Item>* collection, LONG position, ComPtr<Item>* it
   index.lVal = position;
   return collection->get_Item(index, item->ReleaseAndGetAddressOf());
 }
+
+// The components of the structure of that name in components; null (with a
+// failed expectation) when there is none.
+ComPtr<IIviDataComponentCollection> MembersOf(IIviDataComponentCollection* components, const wchar_t* name);
 
 // The description of the thread's error information (which it clears), or
 // "<none>"; *iid receives its interface identifier when given.

@@ -65,8 +65,9 @@ TEST(ConfigServerRegistrationTest, RefusesAggregation) {
                              reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
             S_OK);
   ComPtr<IUnknown> outer, object;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IidOf<IUnknown>(), reinterpret_cast<void**>(outer.ReleaseAndGetAddressOf())),
-            S_OK);
+  ASSERT_EQ(
+      factory->CreateInstance(nullptr, IidOf<IUnknown>(), reinterpret_cast<void**>(outer.ReleaseAndGetAddressOf())),
+      S_OK);
   EXPECT_EQ(factory->CreateInstance(outer.Get(), IidOf<IUnknown>(),
                                     reinterpret_cast<void**>(object.ReleaseAndGetAddressOf())),
             CLASS_E_NOAGGREGATION);
@@ -88,9 +89,9 @@ TEST_F(ConfigStoreLocationTest, TheMasterLocationIsTheMachinesRegistryValue) {
   ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser, kIviConfigServerKey, kIviMasterStoreValue, L"/user/only"),
             S_OK);
   EXPECT_EQ(TextOf(store_.Get(), &IIviConfigStore::get_MasterLocation), L"");
-  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine, kIviConfigServerKey, kIviMasterStoreValue,
-                              NarrowToWide(master)),
-            S_OK);
+  ASSERT_EQ(
+      RegistrySetString(RegistryHive::LocalMachine, kIviConfigServerKey, kIviMasterStoreValue, NarrowToWide(master)),
+      S_OK);
   EXPECT_EQ(TextOf(store_.Get(), &IIviConfigStore::get_MasterLocation), NarrowToWide(master));
 
   BSTR location = nullptr;
@@ -213,9 +214,10 @@ TEST_F(DeserializeTest, ADocumentTypeIsRefusedAndNothingItNamesIsFetchedOrExpand
 }
 
 TEST_F(DeserializeTest, TextIsReadAsUtf8AndCharacterReferencesAsWritten) {
-  LoadOk("<?xml version=\"1.0\" encoding=\"UTF-8\"?><IviConfigStore>"
-         "<DriverSession Name=\"Last\xC3\xA4\xE8\xB4\x9F\xF0\x9F\x94\x8C\" DriverSetup=\"a&amp;b&#x3C;&#955;\"/>"
-         "</IviConfigStore>");
+  LoadOk(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><IviConfigStore>"
+      "<DriverSession Name=\"Last\xC3\xA4\xE8\xB4\x9F\xF0\x9F\x94\x8C\" DriverSetup=\"a&amp;b&#x3C;&#955;\"/>"
+      "</IviConfigStore>");
   ComPtr<IIviDriverSession> session = Session(L"Last\u00E4\u8D1F\U0001F50C");
   ASSERT_TRUE(session);
   EXPECT_EQ(TextOf(session.Get(), &IIviDriverSession::get_DriverSetup), L"a&b<\u03BB");
@@ -234,8 +236,9 @@ TEST_F(GetDriverSessionTest, FindsASessionByItsNameOrByALogicalName) {
 }
 
 TEST_F(GetDriverSessionTest, ASessionsOwnNameComesBeforeALogicalName) {
-  LoadOk("<IviConfigStore><LogicalName Name=\"A\" Session=\"B\"/>"
-         "<DriverSession Name=\"B\"/><DriverSession Name=\"A\" DriverSetup=\"own\"/></IviConfigStore>");
+  LoadOk(
+      "<IviConfigStore><LogicalName Name=\"A\" Session=\"B\"/>"
+      "<DriverSession Name=\"B\"/><DriverSession Name=\"A\" DriverSetup=\"own\"/></IviConfigStore>");
   EXPECT_EQ(TextOf(Session(L"A").Get(), &IIviDriverSession::get_DriverSetup), L"own");
 }
 

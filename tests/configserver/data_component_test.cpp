@@ -49,10 +49,10 @@ TEST_F(DataComponentTest, TheTypeChoosesTheOneTypedInterfaceWithoutRegardToCase)
     Typed typed;
   };
   const Row rows[] = {
-      {__LINE__, "String", Typed::String},   {__LINE__, "integer", Typed::Integer},
-      {__LINE__, "REAL", Typed::Real},       {__LINE__, "boolean", Typed::Boolean},
+      {__LINE__, "String", Typed::String},       {__LINE__, "integer", Typed::Integer},
+      {__LINE__, "REAL", Typed::Real},           {__LINE__, "boolean", Typed::Boolean},
       {__LINE__, "Structure", Typed::Structure}, {__LINE__, "APIReference", Typed::None},
-      {__LINE__, "Unknown", Typed::None},    {__LINE__, nullptr, Typed::None},
+      {__LINE__, "Unknown", Typed::None},        {__LINE__, nullptr, Typed::None},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -141,24 +141,19 @@ TEST_F(DataComponentTest, TypedValuesParseOrFailWithTheirOwnResult) {
 }
 
 TEST_F(DataComponentTest, AStructureHoldsItsComponentsInOrderAndNestsFurther) {
-  LoadOk("<IviConfigStore><SoftwareModule Name=\"M\">"
-         "<DataComponent Name=\"Configurable Initial Settings\" Type=\"Structure\">"
-         "<DataComponent Name=\"A\" Type=\"Integer\" Value=\"7\"/>"
-         "<DataComponent Name=\"Inner\" Type=\"structure\"><DataComponent Name=\"Deep\" Type=\"Real\" Value=\"2.5\"/>"
-         "</DataComponent><DataComponent Name=\"B\" Type=\"Boolean\" Value=\"false\"/>"
-         "</DataComponent></SoftwareModule></IviConfigStore>");
-  ComPtr<IIviSoftwareModuleCollection> modules;
-  ASSERT_EQ(store_->get_SoftwareModules(modules.ReleaseAndGetAddressOf()), S_OK);
-  ComPtr<IIviSoftwareModule> module;
-  ASSERT_EQ(ItemOf(modules.Get(), L"M", &module), S_OK);
+  LoadOk(
+      "<IviConfigStore><SoftwareModule Name=\"M\">"
+      "<DataComponent Name=\"Configurable Initial Settings\" Type=\"Structure\">"
+      "<DataComponent Name=\"A\" Type=\"Integer\" Value=\"7\"/>"
+      "<DataComponent Name=\"Inner\" Type=\"structure\"><DataComponent Name=\"Deep\" Type=\"Real\" Value=\"2.5\"/>"
+      "</DataComponent><DataComponent Name=\"B\" Type=\"Boolean\" Value=\"false\"/>"
+      "</DataComponent></SoftwareModule></IviConfigStore>");
+  ComPtr<IIviSoftwareModule> module = Module(L"M");
+  ASSERT_TRUE(module);
   ComPtr<IIviDataComponentCollection> top;
   ASSERT_EQ(module->get_DataComponents(top.ReleaseAndGetAddressOf()), S_OK);
-  ComPtr<IIviDataComponent> settings;
-  ASSERT_EQ(ItemOf(top.Get(), L"Configurable Initial Settings", &settings), S_OK);
-  ComPtr<IIviStructure> structure;
-  ASSERT_EQ(settings.As(&structure), S_OK);
-  ComPtr<IIviDataComponentCollection> members;
-  ASSERT_EQ(structure->get_DataComponents(members.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<IIviDataComponentCollection> members = MembersOf(top.Get(), L"Configurable Initial Settings");
+  ASSERT_TRUE(members);
   LONG count = 0;
   ASSERT_EQ(members->get_Count(&count), S_OK);
   EXPECT_EQ(count, 3);
@@ -168,10 +163,8 @@ TEST_F(DataComponentTest, AStructureHoldsItsComponentsInOrderAndNestsFurther) {
     ASSERT_EQ(ItemOf(members.Get(), i, &member), S_OK);
     EXPECT_EQ(TextOf(member.Get(), &IIviDataComponent::get_Name), names[i - 1]);
   }
-  ComPtr<IIviDataComponent> inner;
-  ASSERT_EQ(ItemOf(members.Get(), L"Inner", &inner), S_OK);
-  ASSERT_EQ(inner.As(&structure), S_OK);
-  ASSERT_EQ(structure->get_DataComponents(members.ReleaseAndGetAddressOf()), S_OK);
+  members = MembersOf(members.Get(), L"Inner");
+  ASSERT_TRUE(members);
   ComPtr<IIviDataComponent> deep;
   ASSERT_EQ(ItemOf(members.Get(), L"Deep", &deep), S_OK);
   ComPtr<IIviReal> real;

@@ -44,7 +44,8 @@ TEST_F(DriverSessionTest, TheSamplesSessionGivesItsAssetModuleFlagsAndDriverSetu
   ASSERT_EQ(session->get_SoftwareModule(module.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(TextOf(module.Get(), &IIviSoftwareModule::get_Name), L"vqQuobel");
   EXPECT_EQ(TextOf(session.Get(), &IIviDriverSession::get_DriverSetup), L"");
-  const VARIANT_BOOL expected[] = {VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE};
+  const VARIANT_BOOL expected[] = {VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
+                                   VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE};
   for (size_t i = 0; i < std::size(kFlags); ++i) {
     SCOPED_TRACE(kFlags[i].attribute);
     const FlagGetter getter = kFlags[i].getter;
@@ -60,10 +61,16 @@ TEST_F(DriverSessionTest, EachFlagReadsTheBooleanWordsAndOmittedTakesTheDriversD
     HRESULT hr;
     bool value;
   };
-  const Word words[] = {{"true", S_OK, true},  {"TRUE", S_OK, true},   {"False", S_OK, false},
-                        {"1", S_OK, true},     {"0", S_OK, false},     {nullptr, S_OK, false},
-                        {"yes", E_IVICONFIG_INVALID_VALUE, false},     {"", E_IVICONFIG_INVALID_VALUE, false},
-                        {" true", E_IVICONFIG_INVALID_VALUE, false},   {"2", E_IVICONFIG_INVALID_VALUE, false}};
+  const Word words[] = {{"true", S_OK, true},
+                        {"TRUE", S_OK, true},
+                        {"False", S_OK, false},
+                        {"1", S_OK, true},
+                        {"0", S_OK, false},
+                        {nullptr, S_OK, false},
+                        {"yes", E_IVICONFIG_INVALID_VALUE, false},
+                        {"", E_IVICONFIG_INVALID_VALUE, false},
+                        {" true", E_IVICONFIG_INVALID_VALUE, false},
+                        {"2", E_IVICONFIG_INVALID_VALUE, false}};
   for (const Flag& flag : kFlags) {
     for (const Word& word : words) {
       SCOPED_TRACE(testing::Message() << flag.attribute << "=" << (word.text ? word.text : "<omitted>"));
@@ -138,14 +145,13 @@ TEST_F(DriverSessionTest, ANameTheItemLacksIsAMissingValue) {
 using CollectionTest = ConfigStoreTest;
 
 TEST_F(CollectionTest, ItemsAreFoundByExactNameOrByPositionFromOne) {
-  LoadOk("<IviConfigStore><SoftwareModule Name=\"M\">"
-         "<PhysicalName Name=\"Out1\" RCName=\"Outputs\"/><Other Name=\"Out1\"/>"
-         "<PhysicalName Name=\"Out2\" RCName=\"Outputs\"/><PhysicalName Name=\"Out1\" RCName=\"Second\"/>"
-         "</SoftwareModule></IviConfigStore>");
-  ComPtr<IIviSoftwareModuleCollection> modules;
-  ASSERT_EQ(store_->get_SoftwareModules(modules.ReleaseAndGetAddressOf()), S_OK);
-  ComPtr<IIviSoftwareModule> module;
-  ASSERT_EQ(ItemOf(modules.Get(), L"M", &module), S_OK);
+  LoadOk(
+      "<IviConfigStore><SoftwareModule Name=\"M\">"
+      "<PhysicalName Name=\"Out1\" RCName=\"Outputs\"/><Other Name=\"Out1\"/>"
+      "<PhysicalName Name=\"Out2\" RCName=\"Outputs\"/><PhysicalName Name=\"Out1\" RCName=\"Second\"/>"
+      "</SoftwareModule></IviConfigStore>");
+  ComPtr<IIviSoftwareModule> module = Module(L"M");
+  ASSERT_TRUE(module);
   ComPtr<IIviPhysicalNameCollection> names;
   ASSERT_EQ(module->get_PhysicalNames(names.ReleaseAndGetAddressOf()), S_OK);
 
@@ -158,7 +164,8 @@ TEST_F(CollectionTest, ItemsAreFoundByExactNameOrByPositionFromOne) {
     const wchar_t* name;
     const wchar_t* rc_name;
   };
-  const Row rows[] = {{__LINE__, 1, L"Out1", L"Outputs"}, {__LINE__, 2, L"Out2", L"Outputs"}, {__LINE__, 3, L"Out1", L"Second"}};
+  const Row rows[] = {
+      {__LINE__, 1, L"Out1", L"Outputs"}, {__LINE__, 2, L"Out2", L"Outputs"}, {__LINE__, 3, L"Out1", L"Second"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     ComPtr<IIviPhysicalName> name;
@@ -205,18 +212,12 @@ TEST_F(CollectionTest, AMissingItemIsAFailure) {
 
 TEST_F(CollectionTest, TheSamplesModuleGivesItsSettingsAndPhysicalNames) {
   LoadOk(kSampleStore);
-  ComPtr<IIviSoftwareModuleCollection> modules;
-  ASSERT_EQ(store_->get_SoftwareModules(modules.ReleaseAndGetAddressOf()), S_OK);
-  ComPtr<IIviSoftwareModule> module;
-  ASSERT_EQ(ItemOf(modules.Get(), L"vqQuobel", &module), S_OK);
+  ComPtr<IIviSoftwareModule> module = Module(L"vqQuobel");
+  ASSERT_TRUE(module);
   ComPtr<IIviDataComponentCollection> components;
   ASSERT_EQ(module->get_DataComponents(components.ReleaseAndGetAddressOf()), S_OK);
-  ComPtr<IIviDataComponent> settings;
-  ASSERT_EQ(ItemOf(components.Get(), L"Configurable Initial Settings", &settings), S_OK);
-  ComPtr<IIviStructure> structure;
-  ASSERT_EQ(settings.As(&structure), S_OK);
-  ComPtr<IIviDataComponentCollection> inner;
-  ASSERT_EQ(structure->get_DataComponents(inner.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<IIviDataComponentCollection> inner = MembersOf(components.Get(), L"Configurable Initial Settings");
+  ASSERT_TRUE(inner);
   ComPtr<IIviDataComponent> model;
   ASSERT_EQ(ItemOf(inner.Get(), 1, &model), S_OK);
   EXPECT_EQ(TextOf(model.Get(), &IIviDataComponent::get_Name), L" Model ");

@@ -31,12 +31,12 @@ TEST_F(VirtualRangeTest, BoundsAreReadOrTheRangeIsRefused) {
        INT32_MAX - 1, INT32_MAX, 0, L""},
       {__LINE__, "Min=\"1\" Max=\"10001\" StartingPhysicalIndex=\"0\"", E_IVICONFIG_INVALID_VALUE, 0, 0, 0,
        L"The VirtualRange from 1 to 10001 gives more than 10000 names."},
-      {__LINE__, "Min=\"" + min + "\" Max=\"" + max + "\" StartingPhysicalIndex=\"0\"", E_IVICONFIG_INVALID_VALUE, 0,
-       0, 0, L"The VirtualRange from " + std::to_wstring(INT32_MIN) + L" to " + std::to_wstring(INT32_MAX) +
-                 L" gives more than 10000 names."},
+      {__LINE__, "Min=\"" + min + "\" Max=\"" + max + "\" StartingPhysicalIndex=\"0\"", E_IVICONFIG_INVALID_VALUE, 0, 0,
+       0,
+       L"The VirtualRange from " + std::to_wstring(INT32_MIN) + L" to " + std::to_wstring(INT32_MAX) +
+           L" gives more than 10000 names."},
       {__LINE__, "Min=\"0\" Max=\"9999\" StartingPhysicalIndex=\"" + std::to_string(INT32_MAX - 9998) + "\"",
-       E_IVICONFIG_INVALID_VALUE, 0, 0, 0,
-       L"The VirtualRange from 0 to 9999 has physical indices beyond 2147483647."},
+       E_IVICONFIG_INVALID_VALUE, 0, 0, 0, L"The VirtualRange from 0 to 9999 has physical indices beyond 2147483647."},
       {__LINE__, "Min=\"1\" Max=\"2\" StartingPhysicalIndex=\"" + max + "\"", E_IVICONFIG_INVALID_VALUE, 0, 0, 0,
        L"The VirtualRange from 1 to 2 has physical indices beyond 2147483647."},
       {__LINE__, "Min=\"1\" Max=\"3\"", E_IVICONFIG_MISSING_VALUE, 0, 0, 0,
@@ -77,10 +77,11 @@ TEST_F(VirtualRangeTest, BoundsAreReadOrTheRangeIsRefused) {
 }
 
 TEST_F(VirtualRangeTest, AVirtualNameMayHaveNoRangesOrSeveral) {
-  LoadOk("<IviConfigStore><DriverSession Name=\"S\"><VirtualName Name=\"Plain\" MapTo=\"Out1\"/>"
-         "<VirtualName Name=\"CH\" MapTo=\"OUT\"><VirtualRange Min=\"1\" Max=\"2\" StartingPhysicalIndex=\"1\"/>"
-         "<VirtualRange Min=\"5\" Max=\"6\" StartingPhysicalIndex=\"3\"/></VirtualName>"
-         "<VirtualName Name=\"NoTarget\"/></DriverSession></IviConfigStore>");
+  LoadOk(
+      "<IviConfigStore><DriverSession Name=\"S\"><VirtualName Name=\"Plain\" MapTo=\"Out1\"/>"
+      "<VirtualName Name=\"CH\" MapTo=\"OUT\"><VirtualRange Min=\"1\" Max=\"2\" StartingPhysicalIndex=\"1\"/>"
+      "<VirtualRange Min=\"5\" Max=\"6\" StartingPhysicalIndex=\"3\"/></VirtualName>"
+      "<VirtualName Name=\"NoTarget\"/></DriverSession></IviConfigStore>");
   ComPtr<IIviVirtualNameCollection> names;
   ASSERT_EQ(Session(L"S")->get_VirtualNames(names.ReleaseAndGetAddressOf()), S_OK);
   const LONG expected_ranges[] = {0, 2, 0};

@@ -1,0 +1,32 @@
+// The lock count of one server module: its live objects plus the locks taken
+// through its class factory. Each module keeps its own count; the module may
+// be unloaded only when it is 0.
+#pragma once
+
+#include <atomic>
+
+#include "platform/com_types.h"
+
+class CModuleLockCount {
+ public:
+  void LockForObject() { ++objects_; }
+  void UnlockForObject() { --objects_; }
+  // Adds or removes one class-factory lock; a removal without a lock to
+  // remove changes nothing and gives E_UNEXPECTED.
+  HRESULT LockForServer(bool lock) {
+    if (lock) {
+      ++server_locks_;
+      return S_OK;
+    }
+    LONG held = server_locks_.load();
+    do {
+      if (held == 0) return E_UNEXPECTED;
+    } while (!server_locks_.compare_exchange_weak(held, held - 1));
+    return S_OK;
+  }
+  LONG Count() const { return objects_.load() + server_locks_.load(); }
+
+ private:
+  std::atomic<LONG> objects_{0};
+  std::atomic<LONG> server_locks_{0};
+};
