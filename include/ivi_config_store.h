@@ -4,8 +4,9 @@
 // collections. Declarations only: a client includes this header and creates
 // the store through the COM runtime, without linking the component.
 //
-// Every method returns an HRESULT and writes its out-value only on success.
-// A failure sets the thread's COM error information with a description.
+// Every method returns an HRESULT; a getter empties its out-value first (null
+// or 0) and fills it on success. A failure other than a null out-pointer
+// (E_POINTER) sets the thread's COM error information with a description.
 // Text values are returned as new BSTRs that the caller frees. A store object
 // read from the store stays valid, with the values it was read with, after the
 // store is loaded again or released.
