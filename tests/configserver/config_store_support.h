@@ -20,7 +20,7 @@ struct ConfigServerEntryPoints {
 // The component's entry points; the library stays loaded for the process.
 const ConfigServerEntryPoints& ConfigServer();
 
-// The store of the example: a module, an asset, a session and a
+// A complete store: a module, an asset, a session and a
 // logical name.
 extern const char kSampleStore[];
 
