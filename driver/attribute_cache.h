@@ -27,8 +27,8 @@ struct ICacheEntry {
   virtual const std::type_info& ValueType() const = 0;
 };
 
-// True when a and b are equal after each is rounded to 14 decimal places; a
-// value too large (or not finite) to round is compared as it is.
+// True when a and b are equal after each is rounded to 14 decimal places, at
+// every magnitude; infinities and NaN are compared as they are.
 bool EqualToFourteenPlaces(double a, double b);
 
 template <class T>

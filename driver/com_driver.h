@@ -28,7 +28,7 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
   // E_OUTOFMEMORY, an HResultError its HRESULT, anything else E_UNEXPECTED.
   template <class Body>
   HRESULT RunEntry(MethodId id, OutParams outs, Body&& body) noexcept {
-    try {
+    return CatchAsHResult([&]() -> HRESULT {
       std::lock_guard<CRecursiveLock> lock(object_lock_);
       const CMethodDescriptor& descriptor = Descriptor(id);
       CDriver* driver = GetDriverNode();
@@ -46,13 +46,7 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
       const HRESULT hr = body();
       CompleteTraceRecord(descriptor, hr);
       return hr;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (const HResultError& e) {
-      return e.Result();
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    });
   }
 
   CRecursiveLock& ObjectLock() { return object_lock_; }

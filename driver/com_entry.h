@@ -1,10 +1,27 @@
 // The pieces of the COM entry frame that do not depend on the class: the
-// out-parameter records checked by every entry.
+// exception boundary and the out-parameter records checked by every entry.
 #pragma once
 
 #include <initializer_list>
+#include <new>
 
 #include "platform/com_types.h"
+#include "platform/hresult_error.h"
+
+// Runs body() and lets no exception out: an allocation failure becomes
+// E_OUTOFMEMORY, an HResultError its HRESULT, anything else E_UNEXPECTED.
+template <class Body>
+HRESULT CatchAsHResult(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const HResultError& e) {
+    return e.Result();
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
 
 // One out-parameter of an entry: its pointer, its name for message 22, and how
 // the entry empties it before any work (null when it must be left alone).

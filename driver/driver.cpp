@@ -37,9 +37,9 @@ const CMethodDescriptor& CDriver::GetCallContext() {
   return *call_contexts_.back();
 }
 
-bool CDriver::HasCallContext() {
+const CMethodDescriptor* CDriver::FindCallContext() {
   std::lock_guard<std::mutex> guard(call_context_lock_);
-  return !call_contexts_.empty();
+  return call_contexts_.empty() ? nullptr : call_contexts_.back();
 }
 
 std::wstring CDriver::GetModel() const { return initialized_ ? instrument_model_ : std::wstring(); }
@@ -66,66 +66,77 @@ HRESULT CDriver::CopyOut(std::wstring_view text, BSTR* val) {
   return *val ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CDriver::get_Initialized(VARIANT_BOOL* val) {
-  *val = ToVariantBool(initialized_);
-  return S_OK;
+HRESULT CDriver::Answer(std::wstring_view method, BSTR* val, std::wstring_view text) {
+  if (!val) return GetErrorReporter()->ReportNullPointer(method, L"val", L"");
+  return CopyOut(text, val);
 }
 
-
-HRESULT CDriver::LockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"LockObject", L""); }
-HRESULT CDriver::UnlockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"UnlockObject", L""); }
-
-HRESULT CDriver::get_Description(BSTR* val) { return CopyOut(identity_.Description, val); }
-HRESULT CDriver::get_Revision(BSTR* val) { return CopyOut(identity_.Revision, val); }
-HRESULT CDriver::get_Vendor(BSTR* val) { return CopyOut(identity_.Vendor, val); }
-HRESULT CDriver::get_GroupCapabilities(BSTR* val) { return CopyOut(identity_.GroupCapabilities, val); }
-HRESULT CDriver::get_Identifier(BSTR* val) { return CopyOut(identity_.Identifier, val); }
-
-HRESULT CDriver::get_InstrumentFirmwareRevision(BSTR* val) {
-  return CopyOut(IsSimulating() ? L"Sim" + identity_.Revision : firmware_revision_, val);
-}
-
-HRESULT CDriver::get_InstrumentManufacturer(BSTR* val) {
-  return CopyOut(IsSimulating() ? identity_.Vendor : instrument_manufacturer_, val);
-}
-
-HRESULT CDriver::get_InstrumentModel(BSTR* val) { return CopyOut(instrument_model_, val); }
-
-HRESULT CDriver::get_SpecificationMajorVersion(LONG* val) {
-  *val = identity_.SpecificationMajorVersion;
-  return S_OK;
-}
-
-HRESULT CDriver::get_SpecificationMinorVersion(LONG* val) {
-  *val = identity_.SpecificationMinorVersion;
-  return S_OK;
-}
-
-HRESULT CDriver::get_SupportedInstrumentModels(BSTR* val) {
-  return CopyOut(identity_.SupportedInstrumentModels, val);
-}
-
-HRESULT CDriver::get_LogicalName(BSTR* val) { return CopyOut(logical_name_, val); }
-HRESULT CDriver::get_IoResourceDescriptor(BSTR* val) { return CopyOut(resource_descriptor_, val); }
-HRESULT CDriver::get_DriverSetup(BSTR* val) { return CopyOut(settings_.driver_setup, val); }
-
-namespace {
-
-HRESULT GetFlag(bool flag, VARIANT_BOOL* val) {
+HRESULT CDriver::Answer(std::wstring_view method, VARIANT_BOOL* val, bool flag) {
+  if (!val) return GetErrorReporter()->ReportNullPointer(method, L"val", L"");
   *val = ToVariantBool(flag);
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT CDriver::get_Cache(VARIANT_BOOL* val) { return GetFlag(options_.Cache, val); }
-HRESULT CDriver::get_InterchangeCheck(VARIANT_BOOL* val) { return GetFlag(options_.InterchangeCheck, val); }
-HRESULT CDriver::get_QueryInstrumentStatus(VARIANT_BOOL* val) {
-  return GetFlag(options_.QueryInstrumentStatus, val);
+HRESULT CDriver::Answer(std::wstring_view method, LONG* val, LONG value) {
+  if (!val) return GetErrorReporter()->ReportNullPointer(method, L"val", L"");
+  *val = value;
+  return S_OK;
 }
-HRESULT CDriver::get_RangeCheck(VARIANT_BOOL* val) { return GetFlag(options_.RangeCheck, val); }
-HRESULT CDriver::get_RecordCoercions(VARIANT_BOOL* val) { return GetFlag(options_.RecordCoercions, val); }
-HRESULT CDriver::get_Simulate(VARIANT_BOOL* val) { return GetFlag(options_.Simulate, val); }
+
+HRESULT CDriver::get_Initialized(VARIANT_BOOL* val) { return Answer(L"get_Initialized", val, initialized_); }
+
+HRESULT CDriver::LockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"LockObject", L""); }
+HRESULT CDriver::UnlockObject() { return GetErrorReporter()->ReportMethodNotSupported(L"UnlockObject", L""); }
+
+HRESULT CDriver::get_Description(BSTR* val) { return Answer(L"get_Description", val, identity_.Description); }
+HRESULT CDriver::get_Revision(BSTR* val) { return Answer(L"get_Revision", val, identity_.Revision); }
+HRESULT CDriver::get_Vendor(BSTR* val) { return Answer(L"get_Vendor", val, identity_.Vendor); }
+HRESULT CDriver::get_GroupCapabilities(BSTR* val) {
+  return Answer(L"get_GroupCapabilities", val, identity_.GroupCapabilities);
+}
+HRESULT CDriver::get_Identifier(BSTR* val) { return Answer(L"get_Identifier", val, identity_.Identifier); }
+
+HRESULT CDriver::get_InstrumentFirmwareRevision(BSTR* val) {
+  return Answer(L"get_InstrumentFirmwareRevision", val,
+                IsSimulating() ? L"Sim" + identity_.Revision : firmware_revision_);
+}
+
+HRESULT CDriver::get_InstrumentManufacturer(BSTR* val) {
+  return Answer(L"get_InstrumentManufacturer", val, IsSimulating() ? identity_.Vendor : instrument_manufacturer_);
+}
+
+HRESULT CDriver::get_InstrumentModel(BSTR* val) { return Answer(L"get_InstrumentModel", val, instrument_model_); }
+
+HRESULT CDriver::get_SpecificationMajorVersion(LONG* val) {
+  return Answer(L"get_SpecificationMajorVersion", val, identity_.SpecificationMajorVersion);
+}
+
+HRESULT CDriver::get_SpecificationMinorVersion(LONG* val) {
+  return Answer(L"get_SpecificationMinorVersion", val, identity_.SpecificationMinorVersion);
+}
+
+HRESULT CDriver::get_SupportedInstrumentModels(BSTR* val) {
+  return Answer(L"get_SupportedInstrumentModels", val, identity_.SupportedInstrumentModels);
+}
+
+HRESULT CDriver::get_LogicalName(BSTR* val) { return Answer(L"get_LogicalName", val, logical_name_); }
+HRESULT CDriver::get_IoResourceDescriptor(BSTR* val) {
+  return Answer(L"get_IoResourceDescriptor", val, resource_descriptor_);
+}
+HRESULT CDriver::get_DriverSetup(BSTR* val) { return Answer(L"get_DriverSetup", val, settings_.driver_setup); }
+
+HRESULT CDriver::get_Cache(VARIANT_BOOL* val) { return Answer(L"get_Cache", val, options_.Cache); }
+HRESULT CDriver::get_InterchangeCheck(VARIANT_BOOL* val) {
+  return Answer(L"get_InterchangeCheck", val, options_.InterchangeCheck);
+}
+HRESULT CDriver::get_QueryInstrumentStatus(VARIANT_BOOL* val) {
+  return Answer(L"get_QueryInstrumentStatus", val, options_.QueryInstrumentStatus);
+}
+HRESULT CDriver::get_RangeCheck(VARIANT_BOOL* val) { return Answer(L"get_RangeCheck", val, options_.RangeCheck); }
+HRESULT CDriver::get_RecordCoercions(VARIANT_BOOL* val) {
+  return Answer(L"get_RecordCoercions", val, options_.RecordCoercions);
+}
+HRESULT CDriver::get_Simulate(VARIANT_BOOL* val) { return Answer(L"get_Simulate", val, options_.Simulate); }
 
 HRESULT CDriver::put_Cache(VARIANT_BOOL val) {
   options_.Cache = val != 0;
@@ -176,6 +187,7 @@ HRESULT CDriver::ClearInterchangeWarnings() {
 }
 
 HRESULT CDriver::GetNextInterchangeWarning(BSTR* val) {
+  if (!val) return GetErrorReporter()->ReportNullPointer(L"GetNextInterchangeWarning", L"pbstrWarning", L"");
   *val = nullptr;
   return GetErrorReporter()->ReportMethodNotSupported(L"GetNextInterchangeWarning", L"");
 }
@@ -186,6 +198,7 @@ HRESULT CDriver::ResetInterchangeCheck() {
 
 HRESULT CDriver::GetNextCoercionRecord(BSTR* val) {
   std::wstring record;
+  if (!val) return GetErrorReporter()->ReportNullPointer(L"GetNextCoercionRecord", L"val", L"");
   if (options_.RecordCoercions && coercion_records_) coercion_records_->Pop(&record);
   return CopyOut(record, val);
 }
@@ -195,6 +208,6 @@ HRESULT CDriver::AttachToExistingCSession(LONG) {
 }
 
 HRESULT CDriver::get_NativeCHandle(LONG* val) {
-  *val = 0;
+  RETURN_IF_FAILED(Answer(L"get_NativeCHandle", val, 0));
   return GetErrorReporter()->ReportPropertyNotSupported(L"get_NativeCHandle", L"");
 }

@@ -13,7 +13,7 @@
 
 #include "driver/driver_info.h"
 #include "driver/driver_options.h"
-#include "driver/i_enum_formatter.h"
+#include "contracts/i_enum_formatter.h"
 #include "driver/node.h"
 #include "driver/option_string.h"
 #include "platform/bstr.h"
@@ -50,7 +50,8 @@ class CDriver : public CNode, public IEnumFormatter {
   void PushCallContext(const CMethodDescriptor& descriptor);
   void PopCallContext();
   const CMethodDescriptor& GetCallContext() override;
-  bool HasCallContext();
+  const CMethodDescriptor* FindCallContext() override;
+  bool HasCallContext() { return FindCallContext() != nullptr; }
 
   // State accessors; none takes the object lock.
   bool IsInitialized() const { return initialized_; }
@@ -144,6 +145,7 @@ class CDriver : public CNode, public IEnumFormatter {
   virtual HRESULT OpenIoSession();
   virtual HRESULT ClearStatus();
   virtual HRESULT QueryInstrumentIdentity();
+  // Closes the session when OpenIoSession opened one, whatever Simulate says now.
   virtual HRESULT CloseIoSession();
   // Puts the options of the last Initialize back through the object's own
   // IIviDriverOperation, each a nested call.
@@ -153,18 +155,32 @@ class CDriver : public CNode, public IEnumFormatter {
   CCacheEntry<T>* GetCacheEntry(std::wstring_view key) {
     return &AttributeCache().GetOrCreate<T>(key);
   }
+  // "*RST;*OPC?" with the timeout (nothing while simulating), then, whatever it
+  // returned, every node's ResetNodeState and every cache entry of the tree
+  // invalidated. The result is the query's.
+  HRESULT ResetInstrument(LONG timeout);
+  // The configurable initial setting "model", when it holds a string, becomes
+  // the instrument model. Always S_OK.
+  HRESULT ApplyModelSetting();
   // Stores a "*IDN?" reply: manufacturer, model, serial number, firmware revision.
   void StoreIdentification(std::wstring_view reply);
 
  protected:
   // Hands a copy of text to a BSTR out-value.
   static HRESULT CopyOut(std::wstring_view text, BSTR* val);
+  // A getter's answer. Each getter tests its out-pointer itself (message 22
+  // with the method name and "val"): the COM entry has done so already, but a
+  // caller inside the driver has not.
+  HRESULT Answer(std::wstring_view method, BSTR* val, std::wstring_view text);
+  HRESULT Answer(std::wstring_view method, VARIANT_BOOL* val, bool flag);
+  HRESULT Answer(std::wstring_view method, LONG* val, LONG value);
 
   CDriverOptions options_;
   CDriverOptions initial_options_;
   bool reset_requested_ = false;
   bool id_query_requested_ = false;
   bool initialized_ = false;
+  bool session_open_ = false;  // OpenIoSession opened the session; CloseIoSession closes it
   std::wstring option_string_;
   std::wstring logical_name_;
   std::wstring resource_descriptor_;

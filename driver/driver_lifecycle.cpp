@@ -12,7 +12,8 @@ constexpr LONG kKeepSessionTimeout = -2;
 
 // The member in progress, or none outside a COM call.
 std::wstring_view MemberKey(CDriver& driver) {
-  return driver.HasCallContext() ? std::wstring_view(driver.GetCallContext().DisplayName()) : std::wstring_view();
+  const CMethodDescriptor* call = driver.FindCallContext();
+  return call ? std::wstring_view(call->DisplayName()) : std::wstring_view();
 }
 
 }  // namespace
@@ -38,6 +39,11 @@ HRESULT CDriver::ProcessResourceAndOptions(BSTR resource_name, BSTR option_strin
   if (options_.Simulate && instrument_model_.empty()) instrument_model_ = identity_.DefaultModel;
   initial_options_ = options_;
   return hr;
+}
+
+HRESULT CDriver::ApplyModelSetting() {
+  GetInitialSetting(initial_settings_, L"model", &instrument_model_);  // left alone when absent
+  return S_OK;
 }
 
 HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_BOOL reset, BSTR option_string) {
@@ -89,7 +95,9 @@ HRESULT CDriver::OpenIoSession() {
   if (options_.Simulate) return S_OK;
   IIoSession* session = GetIoSession();
   if (!session) return GetErrorReporter()->ReportIoError(L"No I/O session is available.");
-  return session->Initialize(resource_descriptor_, this, GetErrorReporter(), this);
+  RETURN_IF_FAILED(session->Initialize(resource_descriptor_, this, GetErrorReporter(), this));
+  session_open_ = true;
+  return S_OK;
 }
 
 HRESULT CDriver::ClearStatus() {
@@ -123,17 +131,24 @@ void CDriver::StoreIdentification(std::wstring_view reply) {
   }
 }
 
+// Whether a session is open is recorded when it opens: switching simulation on
+// later must not leave the connection open.
 HRESULT CDriver::CloseIoSession() {
-  if (options_.Simulate) return S_OK;
+  if (!session_open_) return S_OK;
+  session_open_ = false;
   IIoSession* session = GetIoSession();
   return session ? session->Close() : S_OK;
 }
 
-HRESULT CDriver::Reset() {
+HRESULT CDriver::Reset() { return ResetInstrument(identity_.ResetTimeout); }
+
+// After the reset, whether or not it succeeded, nothing the cache holds can be
+// trusted.
+HRESULT CDriver::ResetInstrument(LONG timeout) {
   HRESULT hr = S_OK;
   if (!options_.Simulate) {
     LONG ignored = 0;
-    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.ResetTimeout);
+    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, timeout);
   }
   ApplyToTree();
   InvalidateAllCacheEntries();

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "driver/enum_command_converter.h"
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 #include "driver/model_family_map.h"
 #include "platform/com_types.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "platform/error_info.h"
 #include "platform/text_encoding.h"
 
@@ -100,39 +100,44 @@ HRESULT CErrorReporter::ReportInvalidDoubleValue(std::wstring_view method, std::
   return ReportInvalidValue(method, parameter, FormatInsertNumber(format, value), detail);
 }
 
+std::wstring CErrorReporter::CurrentMethodName() const {
+  const CMethodDescriptor* call = CurrentCall();
+  return call ? call->MethodName() : std::wstring();
+}
+
 HRESULT CErrorReporter::ReportCurrentMethodNotSupported(std::wstring_view detail) {
-  return ReportMethodNotSupported(CurrentCall().MethodName(), detail);
+  return ReportMethodNotSupported(CurrentMethodName(), detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentPropertyNotSupported(std::wstring_view detail) {
-  return ReportPropertyNotSupported(CurrentCall().MethodName(), detail);
+  return ReportPropertyNotSupported(CurrentMethodName(), detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentInvalidBoolValue(std::wstring_view parameter, bool value,
                                                       std::wstring_view detail) {
-  return ReportInvalidBoolValue(CurrentCall().MethodName(), parameter, value, detail);
+  return ReportInvalidBoolValue(CurrentMethodName(), parameter, value, detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentInvalidLongValue(std::wstring_view parameter, LONG value, const char* format,
                                                       std::wstring_view detail) {
-  return ReportInvalidLongValue(CurrentCall().MethodName(), parameter, value, format, detail);
+  return ReportInvalidLongValue(CurrentMethodName(), parameter, value, format, detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentInvalidDoubleValue(std::wstring_view parameter, double value,
                                                         const char* format, std::wstring_view detail) {
-  return ReportInvalidDoubleValue(CurrentCall().MethodName(), parameter, value, format, detail);
+  return ReportInvalidDoubleValue(CurrentMethodName(), parameter, value, format, detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentInvalidValue(std::wstring_view parameter, std::wstring_view value,
                                                   std::wstring_view detail) {
-  return ReportInvalidValue(CurrentCall().MethodName(), parameter, value, detail);
+  return ReportInvalidValue(CurrentMethodName(), parameter, value, detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentNullPointer(std::wstring_view parameter, std::wstring_view detail) {
-  return ReportNullPointer(CurrentCall().MethodName(), parameter, detail);
+  return ReportNullPointer(CurrentMethodName(), parameter, detail);
 }
 
 HRESULT CErrorReporter::ReportCurrentEnumValueNotSupported(std::wstring_view value, std::wstring_view parameter,
                                                            std::wstring_view detail) {
-  return ReportEnumValueNotSupported(value, parameter, CurrentCall().MethodName(), detail);
+  return ReportEnumValueNotSupported(value, parameter, CurrentMethodName(), detail);
 }

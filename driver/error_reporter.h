@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver/call_context.h"
-#include "driver/i_error_reporter.h"
+#include "contracts/call_context.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/guid.h"
 
 class CErrorReporter : public IErrorReporter {
@@ -44,8 +44,10 @@ class CErrorReporter : public IErrorReporter {
   // Sets the thread's error information; a zero help context sets no help.
   HRESULT SetThreadErrorInfo(const IID& iid, std::wstring_view description, DWORD help_context,
                              std::wstring_view help_file) const;
-  // Method name and interface of the call in progress.
-  const CMethodDescriptor& CurrentCall() const { return call_context_->GetCallContext(); }
+  // The call in progress, or null outside a COM call: a report made then names
+  // no method and no interface, and still returns its HRESULT.
+  const CMethodDescriptor* CurrentCall() const { return call_context_->FindCallContext(); }
+  std::wstring CurrentMethodName() const;
   const CLSID& Coclass() const { return coclass_; }
 
  private:

@@ -3,7 +3,7 @@
 // descriptors and the entry frames all come from this one list.
 #pragma once
 
-#include "driver/call_context.h"
+#include "contracts/call_context.h"
 
 // X(interface, method, needs_initialization)
 #define QUOBEL_COM_METHODS(X)                                        \

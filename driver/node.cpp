@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "driver/driver.h"
 #include "driver/name_text.h"
 #include "platform/error_info.h"
 #include "platform/hresult_error.h"
@@ -226,6 +227,16 @@ std::wstring CNode::PopReplyFormat() {
 
 const std::wstring& CNode::TopReplyFormat() const {
   return reply_formats_.empty() ? EmptyText() : reply_formats_.front();
+}
+
+std::wstring CNode::CommandMemberKey() {
+  const CMethodDescriptor* call = FindCallContext();
+  return call ? call->DisplayName() : std::wstring();
+}
+
+std::wstring CNode::CommandModel() {
+  CDriver* driver = GetDriverNode();
+  return driver ? driver->GetModel() : std::wstring();
 }
 
 HRESULT CNode::ReportError(LONG id, InsertList inserts) { return GetErrorReporter()->ReportMessage(id, inserts); }

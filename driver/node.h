@@ -1,8 +1,9 @@
 // CNode: a node of the driver's object tree. The driver object is the root
 // (and, for this instrument, the only node). A node holds the tree links, the
 // pending-command and reply-format stacks through which COM entries hand their
-// formatted texts to the model code, and the report helpers that forward to
-// the driver's error reporter.
+// formatted texts to the model code, the command layer over them
+// (CNodeCommands), and the report helpers that forward to the driver's error
+// reporter.
 #pragma once
 
 #include <list>
@@ -11,9 +12,10 @@
 #include <vector>
 
 #include "driver/attribute_cache.h"
-#include "driver/call_context.h"
-#include "driver/i_error_reporter.h"
-#include "driver/i_instr_error_poller.h"
+#include "contracts/call_context.h"
+#include "contracts/i_error_reporter.h"
+#include "contracts/i_instr_error_poller.h"
+#include "driver/node_commands.h"
 #include "platform/unknown.h"
 
 class CNode;
@@ -33,7 +35,7 @@ struct CNodePath {
   std::vector<std::wstring> components;
 };
 
-class CNode : public IInstrErrorPoller, public ICallContextProvider {
+class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNodeCommands {
  public:
   CNode() = default;
   CNode(const CNode&) = delete;
@@ -50,9 +52,6 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   virtual HRESULT OnClose() = 0;
   virtual CDriver* GetDriverNode();
   virtual void ResetNodeState() {}
-  virtual IErrorReporter* GetErrorReporter() = 0;
-  // The driver's session (null when the object has none).
-  virtual IIoSession* GetIoSession() = 0;
   virtual const CChildNodeClass* const* GetChildNodeClasses() = 0;  // ended by null
   virtual HRESULT GetChildNodeNames(std::wstring_view class_name, std::vector<std::wstring>* names);
 
@@ -94,25 +93,10 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   // empty stack reads as the empty text; popping one throws HResultError(E_FAIL).
   void PushCommand(std::wstring text);
   std::wstring PopCommand();
-  const std::wstring& TopCommand() const;
+  const std::wstring& TopCommand() const override;
   void PushReplyFormat(std::wstring text);
   std::wstring PopReplyFormat();
-  const std::wstring& TopReplyFormat() const;
-
-  // Command layer: the model's exchanges over the pending stacks, all with the
-  // given timeout (-2 keeps the session's). The pending command is written as
-  // it stands: it was formatted once and is never used as a format again.
-  // WriteCommand: the pending command, flushed; polls the instrument status.
-  HRESULT WriteCommand();
-  // WriteCommandNoPoll: the same without the status poll.
-  HRESULT WriteCommandNoPoll();
-  // QueryCommand: writes the pending command, flushes, and reads the reply with
-  // the pending reply format into the destinations that follow; the read
-  // discards the rest of the reply and polls the instrument status.
-  HRESULT QueryCommand(LONG timeout, ...);
-  // QueryCommandString: writes the pending command, flushed, then reads the
-  // reply as text.
-  HRESULT QueryCommandString(std::wstring* reply, LONG timeout);
+  const std::wstring& TopReplyFormat() const override;
 
   // Report helpers: forward to the driver's error reporter.
   HRESULT ReportError(LONG id, InsertList inserts);
@@ -125,6 +109,10 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   HRESULT ReportInvalidValue(std::wstring_view method, std::wstring_view parameter, std::wstring_view value);
   HRESULT ReportIoError();
   HRESULT ReportIoTimeout();
+
+ protected:
+  std::wstring CommandMemberKey() override;
+  std::wstring CommandModel() override;
 
  private:
   static std::wstring ThreadErrorDescription();

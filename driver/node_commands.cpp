@@ -1,27 +1,222 @@
+// The command layer's own operations: the pending command, the queries and
+// prints with fixed flush and timeout arguments, and the raw string read.
+#include "driver/node_commands.h"
+
 #include <cstdarg>
 
-#include "driver/node.h"
+#include "driver/enum_tables.h"
 #include "iosession/i_io_session.h"
+#include "platform/bstr.h"
 
-HRESULT CNode::WriteCommand() { return GetIoSession()->WriteString(TopCommand(), true, -2); }
+namespace {
 
-HRESULT CNode::WriteCommandNoPoll() { return GetIoSession()->WriteStringNoPoll(TopCommand(), true, -2); }
+constexpr LONG kSessionTimeout = -2;
 
-HRESULT CNode::QueryCommand(LONG timeout, ...) {
-  IIoSession* session = GetIoSession();
-  RETURN_IF_FAILED(session->WriteStringNoPoll(TopCommand(), true, timeout));
+// Hands a copy of a variadic operation's list to `use`, the way the session's
+// V forms take it (by address, advanced in place).
+template <class Use>
+HRESULT WithArgs(va_list args, Use&& use) {
+  va_list copy;
+  va_copy(copy, args);
+  const HRESULT hr = use(&copy);
+  va_end(copy);
+  return hr;
+}
+
+// The format printed with the arguments (session timeout), then flushed with END.
+HRESULT PrintFlushed(IIoSession& session, const std::wstring& format, va_list args, bool poll) {
+  RETURN_IF_FAILED(WithArgs(args, [&](va_list* list) {
+    return poll ? session.VPrintf(format, list, kSessionTimeout) : session.VPrintfNoPoll(format, list, kSessionTimeout);
+  }));
+  return session.FlushWrite(true, kSessionTimeout);
+}
+
+// Puts the session's read terminator back when the read ends, however it ends.
+class ReadTerminatorScope {
+ public:
+  explicit ReadTerminatorScope(IIoSession& session) : session_(session), saved_(session.GetReadTerminator()) {}
+  ReadTerminatorScope(const ReadTerminatorScope&) = delete;
+  ReadTerminatorScope& operator=(const ReadTerminatorScope&) = delete;
+  ~ReadTerminatorScope() { session_.SetReadTerminator(saved_); }
+
+ private:
+  IIoSession& session_;
+  std::wstring saved_;
+};
+
+}  // namespace
+
+HRESULT CNodeCommands::WriteCommandf(LONG unused, ...) {
   va_list args;
-  va_start(args, timeout);
-  va_list local;
-  va_copy(local, args);
-  const HRESULT hr = session->VScanf(TopReplyFormat(), &local, timeout);
-  va_end(local);
+  va_start(args, unused);
+  const HRESULT hr = PrintFlushed(*GetIoSession(), TopCommand(), args, true);
   va_end(args);
   return hr;
 }
 
-HRESULT CNode::QueryCommandString(std::wstring* reply, LONG timeout) {
-  IIoSession* session = GetIoSession();
-  RETURN_IF_FAILED(session->WriteStringNoPoll(TopCommand(), true, -2));
-  return session->ReadString(reply, timeout);
+HRESULT CNodeCommands::WriteCommandfNoPoll(LONG unused, ...) {
+  va_list args;
+  va_start(args, unused);
+  const HRESULT hr = PrintFlushed(*GetIoSession(), TopCommand(), args, false);
+  va_end(args);
+  return hr;
 }
+
+HRESULT CNodeCommands::WriteCommand() { return GetIoSession()->WriteString(TopCommand(), true, kSessionTimeout); }
+
+HRESULT CNodeCommands::WriteCommandNoPoll() {
+  return GetIoSession()->WriteStringNoPoll(TopCommand(), true, kSessionTimeout);
+}
+
+// The command was formatted once by its entry, so it goes out as text: the
+// destinations that follow belong to the reply format alone.
+HRESULT CNodeCommands::QueryCommand(LONG timeout, ...) {
+  IIoSession* session = GetIoSession();
+  RETURN_IF_FAILED(session->WriteStringNoPoll(TopCommand(), true, timeout));
+  va_list args;
+  va_start(args, timeout);
+  const HRESULT hr = WithArgs(args, [&](va_list* list) { return session->VScanf(TopReplyFormat(), list, timeout); });
+  va_end(args);
+  return hr;
+}
+
+HRESULT CNodeCommands::QueryCommandString(std::wstring* reply, LONG timeout) {
+  RETURN_IF_FAILED(WriteCommandNoPoll());
+  return GetIoSession()->ReadString(reply, timeout);
+}
+
+HRESULT CNodeCommands::QueryCommandString(BSTR* reply, LONG, LONG timeout) {
+  RETURN_IF_FAILED(WriteCommandNoPoll());
+  return GetIoSession()->ReadString(reply, timeout);
+}
+
+template <NodeNumber T>
+HRESULT CNodeCommands::QueryCommandNumber(T* value, LONG timeout) {
+  RETURN_IF_FAILED(WriteCommandNoPoll());
+  return GetIoSession()->ReadNumber(value, true, timeout);
+}
+
+HRESULT CNodeCommands::QueryCommandEnum(SHORT* value, LONG timeout) {
+  if (!value) return E_POINTER;
+  *value = 0;
+  CBstr reply;
+  const HRESULT hr = QueryCommandString(&reply, 1024, timeout);
+  if (FAILED(hr)) return hr;
+  const std::wstring member = CommandMemberKey();
+  const IEnumCommandConverter* converter = GetEnumCommandConverter(L"VARIANT_BOOL", member);
+  LONG word_value = 0;
+  if (converter && converter->FromCommand(CommandModel(), reply.View(), &word_value)) {
+    *value = static_cast<SHORT>(word_value);
+    return hr;
+  }
+  return GetErrorReporter()->ReportUnexpectedResponse(L"Method " + member + L" received unrecognized string '" +
+                                                      std::wstring(reply.View()) + L"'.");
+}
+
+HRESULT CNodeCommands::Clear() { return GetIoSession()->Clear(); }
+
+HRESULT CNodeCommands::ReadStatusByte(LONG* value) {
+  SHORT status = 0;
+  RETURN_IF_FAILED(GetIoSession()->ReadStatusByte(&status));
+  if (!value) return E_POINTER;
+  *value = status;
+  return S_OK;
+}
+
+HRESULT CNodeCommands::SetTimeout(LONG milliseconds) { return GetIoSession()->SetTimeout(milliseconds); }
+HRESULT CNodeCommands::GetTimeout(LONG* milliseconds) { return GetIoSession()->GetTimeout(milliseconds); }
+
+HRESULT CNodeCommands::Printf(const wchar_t* format, ...) {
+  const std::wstring text(format);
+  va_list args;
+  va_start(args, format);
+  const HRESULT hr = PrintFlushed(*GetIoSession(), text, args, true);
+  va_end(args);
+  return hr;
+}
+
+HRESULT CNodeCommands::PrintfNoPoll(const wchar_t* format, ...) {
+  const std::wstring text(format);
+  va_list args;
+  va_start(args, format);
+  const HRESULT hr = PrintFlushed(*GetIoSession(), text, args, false);
+  va_end(args);
+  return hr;
+}
+
+HRESULT CNodeCommands::QueryText(const std::wstring& command, std::wstring* text, LONG* count, LONG timeout) {
+  return GetIoSession()->QueryfWithTimeout(command.c_str(), L"%#$Cs", timeout, count, text);
+}
+
+template <NodeNumber T>
+HRESULT CNodeCommands::QueryNumber(const std::wstring& command, T* value, LONG timeout) {
+  return GetIoSession()->QueryNumber(command, value, true, timeout);
+}
+
+HRESULT CNodeCommands::PrintfReadString(const wchar_t* format, BSTR* text, LONG max_length_unused, ...) {
+  const std::wstring printed(format);
+  va_list args;
+  va_start(args, max_length_unused);
+  HRESULT hr = PrintFlushed(*GetIoSession(), printed, args, false);
+  va_end(args);
+  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadString(text, kSessionTimeout);
+  return hr;
+}
+
+template <NodeNumber T>
+HRESULT CNodeCommands::PrintfReadNumber(const wchar_t* format, T* value, ...) {
+  const std::wstring printed(format);
+  va_list args;
+  va_start(args, value);
+  HRESULT hr = PrintFlushed(*GetIoSession(), printed, args, false);
+  va_end(args);
+  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadNumber(value, true, kSessionTimeout);
+  return hr;
+}
+
+HRESULT CNodeCommands::ReadBytes(LONG count, SAFEARRAY** array, LONG timeout) {
+  return GetIoSession()->ReadBytes(array, count, true, timeout);
+}
+
+HRESULT CNodeCommands::ReadBytes(BYTE* buffer, LONG count, LONG* read, LONG timeout) {
+  return GetIoSession()->ReadBytes(buffer, count, read, true, timeout);
+}
+
+HRESULT CNodeCommands::ReadStringRaw(BSTR* text, LONG, LONG timeout, bool raw) {
+  IIoSession* session = GetIoSession();
+  if (!raw) return session->ReadString(text, timeout);
+  ReadTerminatorScope restore(*session);
+  session->SetReadTerminator(L"");
+  return session->ReadString(text, timeout);
+}
+
+HRESULT CNodeCommands::WriteBytes(SAFEARRAY* array, LONG count, LONG timeout) {
+  return GetIoSession()->WriteBytes(array, count, nullptr, true, timeout);
+}
+
+HRESULT CNodeCommands::WriteString(const std::wstring& text, LONG timeout) {
+  return GetIoSession()->WriteString(text, true, timeout);
+}
+
+HRESULT CNodeCommands::WriteBytes(const BYTE* buffer, LONG count, LONG* written, LONG timeout) {
+  return GetIoSession()->WriteBytes(buffer, count, written, true, timeout);
+}
+
+HRESULT CNodeCommands::WriteBytesNoPoll(SAFEARRAY* array, LONG count, LONG timeout) {
+  return GetIoSession()->WriteBytesNoPoll(array, count, nullptr, true, timeout);
+}
+
+HRESULT CNodeCommands::WriteStringNoPoll(const std::wstring& text, LONG timeout) {
+  return GetIoSession()->WriteStringNoPoll(text, true, timeout);
+}
+
+HRESULT CNodeCommands::WriteBytesNoPoll(const BYTE* buffer, LONG count, LONG* written, LONG timeout) {
+  return GetIoSession()->WriteBytesNoPoll(buffer, count, written, true, timeout);
+}
+
+#define VQ_NODE_NUMBER_OPERATIONS(TName, T)                                                     \
+  template HRESULT CNodeCommands::QueryCommandNumber<T>(T*, LONG);                              \
+  template HRESULT CNodeCommands::QueryNumber<T>(const std::wstring&, T*, LONG);                \
+  template HRESULT CNodeCommands::PrintfReadNumber<T>(const wchar_t*, T*, ...);
+VQ_IO_ELEMENT_TYPES(VQ_NODE_NUMBER_OPERATIONS)
+#undef VQ_NODE_NUMBER_OPERATIONS

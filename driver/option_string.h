@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "driver/driver_options.h"
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/com_types.h"
 
 // Names are stored lower-case; values as written, white space at both ends removed.

@@ -1,22 +1,18 @@
 #include "driver/quobel.h"
 
-#include <new>
-
 #include "iosession/i_io_session.h"
 
 HRESULT Quobel::FinalConstruct() {
-  try {
+  return CatchAsHResult([&] {
     identity_ = QuobelDriverInfo();
     reporter_ = std::make_unique<CQuobelErrorReporter>(CLSID_Quobel, static_cast<ICallContextProvider*>(this));
     return OnFinalConstruct();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 void Quobel::FinalRelease() {
-  // An object released while initialised still lets go of its connection.
-  if (IsInitialized()) CloseIoSession();
+  // An object released without Close still lets go of its connection.
+  CloseIoSession();
   OnFinalRelease();
   reporter_.reset();
 }

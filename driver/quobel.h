@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <new>
 
 #include "driver/quobel_error_reporter.h"
 #include "driver/quobel_faces.h"
@@ -165,12 +164,17 @@ class Quobel : public _Driver<Quobel>,
   std::unique_ptr<CQuobelErrorReporter> reporter_;
 };
 
+// The constructors allocate too (maps, the call-context stack), so any failure
+// while the object is built ends as an HRESULT and hands out no object.
 template <class Derived>
 HRESULT Quobel::CreateInstanceOf(Derived** out) noexcept {
   if (!out) return E_POINTER;
   *out = nullptr;
-  Derived* object = new (std::nothrow) Derived();
-  if (!object) return E_OUTOFMEMORY;
+  Derived* object = nullptr;
+  RETURN_IF_FAILED(CatchAsHResult([&] {
+    object = new Derived();
+    return S_OK;
+  }));
   object->AddRef();
   const HRESULT hr = object->FinalConstruct();
   if (FAILED(hr)) {

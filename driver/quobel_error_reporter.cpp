@@ -1,6 +1,6 @@
 #include "driver/quobel_error_reporter.h"
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "platform/com_runtime.h"
 #include "platform/error_info.h"
 
@@ -98,6 +98,7 @@ HRESULT CQuobelErrorReporter::RaiseError(LONG id, V text) {
   const MessageEntry* entry = FindMessage(id);
   const HRESULT hr = entry ? entry->hr : E_UNEXPECTED;
   const DWORD context = MessageHasHelp(id) ? kHelpContext : 0;
-  SetThreadErrorInfo(CurrentCall().InterfaceId(), text, context, kHelpFile);
+  const CMethodDescriptor* call = CurrentCall();
+  SetThreadErrorInfo(call ? call->InterfaceId() : GUID_NULL, text, context, kHelpFile);
   return hr == 0 ? DISP_E_EXCEPTION : hr;
 }

@@ -1,5 +1,8 @@
 // The ten model methods of IQuobel: their frames and hooks, and the model's
 // error query.
+#include <cmath>
+#include <string>
+
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
 #include "driver/quobel.h"
@@ -14,6 +17,11 @@ std::wstring ModeName(LONG mode) {
   std::wstring name;
   GetModeNameConverter().ToName(mode, &name);
   return name;
+}
+
+// "No error." for 0; any other code is named: "Instrument error 5.".
+std::wstring ErrorQueryText(LONG code) {
+  return code == 0 ? std::wstring(L"No error.") : L"Instrument error " + std::to_wstring(code) + L".";
 }
 
 }  // namespace
@@ -87,6 +95,8 @@ HRESULT Quobel::MeasureCurrentFrame(double* val) {
 HRESULT Quobel::MeasureCurrentImpl(double* val) { return SimulatedOrQuery(val, 8.0); }
 
 HRESULT Quobel::ConfigureSlewRateFrame(double slew_rate) {
+  // No range applies, but a non-finite rate never reaches the instrument.
+  if (!std::isfinite(slew_rate)) return ReportInvalidValue(GetCallContext().MethodName(), L"SlewRate", slew_rate);
   return FormatAndCall(L"SLEW %0.15lg", nullptr, [&] { return ConfigureSlewRateImpl(slew_rate); }, slew_rate);
 }
 HRESULT Quobel::ConfigureSlewRateImpl(double) { return IsSimulating() ? S_OK : WriteCommand(); }
@@ -107,13 +117,13 @@ HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum range) {
   CCacheEntry<QuobelRangeEnum>* entry = GetCacheEntry<QuobelRangeEnum>(L"IQuobel.OperatingRange");
   entry->SetValue(range);
   if (IsSimulating()) return S_OK;
+  // The mode decides whether the range may change; one that could not be read
+  // decides nothing, and nothing is sent.
   QuobelModeEnum mode = QuobelModeConstantCurrent;
-  static_cast<IQuobel*>(this)->get_OperatingMode(&mode);  // its result is not consulted; the value is
-  HRESULT hr;
-  if (mode == QuobelModeConstantPower) {
-    hr = GetErrorReporter()->ReportCurrentInvalidValue(L"Range", ModeName(mode), L"");
-  } else {
-    hr = WriteCommand();
+  HRESULT hr = static_cast<IQuobel*>(this)->get_OperatingMode(&mode);
+  if (SUCCEEDED(hr)) {
+    hr = mode == QuobelModeConstantPower ? GetErrorReporter()->ReportCurrentInvalidValue(L"Range", ModeName(mode), L"")
+                                         : WriteCommand();
   }
   // A refused or failed change must not leave the cache claiming the new range.
   if (FAILED(hr)) entry->Invalidate();
@@ -140,14 +150,14 @@ HRESULT Quobel::QueryInputStateRegisterFrame(SHORT* val) {
 }
 HRESULT Quobel::QueryInputStateRegisterImpl(SHORT* val) { return SimulatedOrQuery<SHORT>(val, 0); }
 
-// The error register is read but not reported: the answer is always "No error.".
+// The answer is the instrument's error register; a failed exchange answers 0.
 HRESULT Quobel::ErrorQueryImpl(LONG* code, BSTR* message) {
   SysFreeString(*message);
   *message = nullptr;
   *code = 0;
   HRESULT hr = S_OK;
   if (!IsSimulating()) hr = GetIoSession()->QueryfNoPoll(L"EER?", L"%d", code);
-  *code = 0;
-  RETURN_IF_FAILED(CopyOut(L"No error.", message));
+  if (FAILED(hr)) *code = 0;
+  RETURN_IF_FAILED(CopyOut(ErrorQueryText(*code), message));
   return FAILED(hr) ? GetErrorReporter()->ReportUnexpectedResponse(L"") : S_OK;
 }

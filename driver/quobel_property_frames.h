@@ -1,6 +1,7 @@
 // Template members of Quobel: the property frame and its helpers.
 #pragma once
 
+#include <cmath>
 #include <type_traits>
 
 #include "formattedio/formatted_io.h"
@@ -92,14 +93,21 @@ HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*ho
   const CPropertyRow& row = PropertyRow(property);
   const bool cached = row.uses_cache && IsCacheEnabled();
   if (property == QuobelProperty::OperatingRange) {
+    // Nothing checks the value on its way: a value outside the list is refused here.
+    const LONG range = static_cast<LONG>(val);
+    if (range != QuobelRangeHigh && range != QuobelRangeLow) {
+      return ReportInvalidValue(GetCallContext().MethodName(), L"val", range);
+    }
     if (cached) {
       CCacheEntry<T>* entry = GetCacheEntry<T>(row.key);
       if (!quobel_detail::HoldsSameValue(*entry, val)) entry->SetValue(val);
     }
     return (this->*hook)(val);
   }
-  if (row.ranged && IsRangeCheckEnabled() && !InRange(row, static_cast<double>(val))) {
-    return ReportInvalidValue(GetCallContext().MethodName(), L"val", static_cast<double>(val));
+  const double number = static_cast<double>(val);
+  // A non-finite real never reaches the instrument or the cache, checked or not.
+  if (!std::isfinite(number) || (row.ranged && IsRangeCheckEnabled() && !InRange(row, number))) {
+    return ReportInvalidValue(GetCallContext().MethodName(), L"val", number);
   }
   if (cached && quobel_detail::HoldsSameValue(*GetCacheEntry<T>(row.key), val)) return S_OK;
   const auto argument = quobel_detail::FormatArgument(val);

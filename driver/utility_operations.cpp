@@ -46,11 +46,8 @@ HRESULT CDriver::ApplyInherentOptions() {
   return operation->put_Simulate(ToVariantBool(initial.Simulate));
 }
 
-HRESULT CDriver::Disable() {
-  if (options_.Simulate) return S_OK;
-  LONG ignored = 0;
-  return GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, identity_.DisableTimeout);
-}
+// Disable resets the instrument, so it forgets the cached state as Reset does.
+HRESULT CDriver::Disable() { return ResetInstrument(identity_.DisableTimeout); }
 
 HRESULT CDriver::SelfTest(LONG* result, BSTR* message) {
   SysFreeString(*message);

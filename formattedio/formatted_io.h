@@ -39,8 +39,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/i_enum_formatter.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/i_enum_formatter.h"
+#include "contracts/io_buffer.h"
 #include "formattedio/scanf_engine.h"  // the scanf side: VScanf, Scanf
 #include "platform/arg_cursor.h"
 #include "platform/com_types.h"

@@ -55,6 +55,7 @@ void CInstrBuffer::ClearReadSide() {
   if (read_) std::memset(read_.get(), 0, static_cast<size_t>(read_capacity_));
   unread_ = available_ = hidden_ = read_pos_ = 0;
   message_ended_ = true;
+  term_char_end_ = false;
 }
 
 HRESULT CInstrBuffer::ReportInvalid(std::wstring_view what) { return reporter_->ReportText(E_INVALIDARG, what); }
@@ -104,9 +105,9 @@ HRESULT CInstrBuffer::Refill() {
   const HRESULT hr = io_->LowLevelReadNoPoll(read_.get() + keep, read_capacity_ - keep, &got, kKeepTimeout);
   if (FAILED(hr)) return hr;
   unread_ = keep + std::clamp<LONG>(got, 0, read_capacity_ - keep);
-  message_ended_ = hr != S_MORE_DATA;
+  NoteRawEnd(hr);
   ComputeAvailable();
-  return hr;
+  return S_OK;
 }
 
 void CInstrBuffer::TakeAvailable(BYTE* dst, LONG n) {
@@ -175,7 +176,7 @@ HRESULT CInstrBuffer::ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool f
   bool term_char_on = false;
   RETURN_IF_FAILED(io_->GetTerminationCharacterEnabled(&term_char_on));
   HRESULT hr = term_char_on ? io_->SetTerminationCharacterEnabled(false) : S_OK;
-  if (SUCCEEDED(hr)) hr = ReadDirectCore(pBuf, count, pRetCount, term_char_on);
+  if (SUCCEEDED(hr)) hr = ReadDirectCore(pBuf, count, pRetCount);
   if (SUCCEEDED(hr) && flushToEnd) hr = FlushRead();
   if (term_char_on) {
     const HRESULT restored = io_->SetTerminationCharacterEnabled(true);
@@ -184,7 +185,16 @@ HRESULT CInstrBuffer::ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool f
   return hr;
 }
 
-HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count, bool term_char_on) {
+bool CInstrBuffer::ReopenForData() noexcept {
+  if (available_ > 0 || !message_ended_) return true;
+  // Exhausted: a hidden terminator lies at the read position, no longer unread.
+  unread_ = available_ = hidden_;
+  hidden_ = 0;
+  if (term_char_end_) message_ended_ = term_char_end_ = false;
+  return available_ > 0 || !message_ended_;
+}
+
+HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
   // Nothing left of an ended message: this read begins the next one.
   const bool starting = available_ == 0 && message_ended_;
   if (starting) unread_ = hidden_ = 0;
@@ -199,16 +209,17 @@ HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count, boo
   }
   if (ret_count) *ret_count = n;
   const LONG rest = count - n;
-  // A message end seen with the termination character on may have been a data
-  // byte equal to it; with it off the end is the instrument's END.
-  if (rest <= 0 || !(starting || !message_ended_ || term_char_on)) return ReadStatus();
+  // Past END the message has no more bytes; a termination character that
+  // ended it may have been a data byte, and the switch is off now.
+  const bool ended_at_end = message_ended_ && !term_char_end_;
+  if (rest <= 0 || (!starting && ended_at_end)) return ReadStatus();
   LONG got = 0;
   const HRESULT hr = io_->LowLevelReadNoPoll(dst + n, rest, &got, kKeepTimeout);
   if (FAILED(hr)) return hr;
   if (ret_count) *ret_count = n + std::clamp<LONG>(got, 0, rest);
   // The storage no longer precedes what the caller holds: nothing to push back.
   read_pos_ = unread_ = available_ = hidden_ = 0;
-  message_ended_ = hr != S_MORE_DATA;
+  NoteRawEnd(hr);
   return ReadStatus();
 }
 
@@ -221,7 +232,7 @@ HRESULT CInstrBuffer::FlushRead() {
     } while (hr == S_MORE_DATA);
   }
   ClearReadSide();
-  return hr;
+  return FAILED(hr) ? hr : S_OK;  // the message ended, whichever way
 }
 
 HRESULT CInstrBuffer::SetBufferSize(LONG mask, LONG size) {

@@ -10,6 +10,11 @@
 //   back) but is never delivered by the text reads. A terminator split over two
 //   raw reads is recognised: while the message goes on, a tail that may begin
 //   the terminator is held back until the next raw read shows what it is.
+// - A raw read ends at the instrument's END (S_OK), at the termination
+//   character (S_TERM_CHAR) or at its count (S_MORE_DATA). Either of the first
+//   two ends the message for the text reads; binary data read directly go on
+//   past a termination character, which may have been a data byte, but never
+//   past END. S_TERM_CHAR is never returned from here.
 // - A read that starts with nothing left of an ended message begins the next
 //   message; a read that meets the end of the message stops there and never
 //   pulls in the next one.
@@ -20,7 +25,9 @@
 // room, so a command of exactly the capacity still goes out with terminator and
 // END on the closing flush. The "already ends with the write terminator" rule
 // looks only at bytes written as text (PutChar, the char* and BSTR forms),
-// never at binary data written through the BYTE* and SAFEARRAY forms.
+// never at binary data written through the BYTE* and SAFEARRAY forms. A flush
+// drops what waited whether or not it was sent: bytes whose send failed never
+// go out later, alone or in front of the next command.
 //
 // Failures are reported through the IErrorReporter (out of memory 20, null
 // pointer 22, I/O error 42; refused counts and sizes as E_INVALIDARG) and their
@@ -33,9 +40,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/i_error_reporter.h"
-#include "formattedio/io_buffer.h"
-#include "iosession/i_low_level_io.h"
+#include "contracts/i_error_reporter.h"
+#include "contracts/io_buffer.h"
+#include "contracts/i_low_level_io.h"
 
 class CInstrBuffer final : public IIoBuffer {
  public:
@@ -59,9 +66,9 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT UngetChar() override;
   // Binary read that a termination character must not cut: the switch is off
   // for the raw read. Buffered bytes come first (a hidden read terminator
-  // included, since here it is data); the rest is read straight into pBuf.
-  // After a message ended, the rest is read only while the termination
-  // character is enabled, as that end may have been a data byte.
+  // included, since here it is data); the rest is read straight into pBuf,
+  // unless the message ended at END. With nothing left of an ended message,
+  // it begins the next message.
   HRESULT ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;
   HRESULT PutChar(char c, bool flush) override;
   HRESULT Write(BSTR text, LONG* pRetCount, bool flush) override;
@@ -82,6 +89,14 @@ class CInstrBuffer final : public IIoBuffer {
   // behind a full buffer, keeping the waiting bytes. Reports message 20 when
   // the storage cannot be had.
   HRESULT SetWriteTerminator(std::string_view terminator);
+
+  // For data that the reply announced (a definite-length block), which may
+  // hold any byte, once the text reads found the message ended: a read
+  // terminator hidden at its end becomes data again, and a message that ended
+  // at the termination character goes on, as that byte may have been data.
+  // Returns whether the message has bytes left for ReadDirect to deliver
+  // without beginning the next one (false only when END has been reached).
+  bool ReopenForData() noexcept;
 
   // The scanners' fast path: takes one byte that is already buffered, without
   // the checks of a full read. Returns false (and changes nothing) when none is;
@@ -123,9 +138,16 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT AllocateReadSide(LONG size);
   HRESULT AllocateWriteSide(LONG size);
   HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count);
-  HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count, bool term_char_on);
+  HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count);
+  // Takes the end of a raw read that succeeded with status hr.
+  void NoteRawEnd(HRESULT hr) noexcept {
+    message_ended_ = hr != S_MORE_DATA;
+    term_char_end_ = hr == S_TERM_CHAR;
+  }
   HRESULT WriteCore(const BYTE* src, LONG count, LONG* ret_count, bool flush, bool text);
   HRESULT SendWaiting(bool send_end);
+  HRESULT SendWaitingWithoutEnd();
+  void DropWaiting();
   bool WaitingEndsWithTerminator() const;
   HRESULT ReportInvalid(std::wstring_view what);
 
@@ -147,6 +169,8 @@ class CInstrBuffer final : public IIoBuffer {
   // Waiting bytes at the end of the write storage that were written as text.
   LONG write_text_tail_ = 0;
   bool message_ended_ = true;
+  // The message ended at the termination character, not at END.
+  bool term_char_end_ = false;
   bool swap_bytes_ = true;
   std::string read_terminator_;
   std::string write_terminator_;

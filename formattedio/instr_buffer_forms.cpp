@@ -1,11 +1,10 @@
 // The BSTR and SAFEARRAY forms of CInstrBuffer's reads and writes, each over
 // the byte form.
+#include <memory>
 #include <new>
-#include <string_view>
 
 #include "formattedio/instr_buffer.h"
 #include "formattedio/validate_safe_array.h"
-#include "platform/text_encoding.h"
 
 HRESULT CInstrBuffer::Read(BSTR* pbstrBuf, LONG count, bool flushToEnd) {
   if (!pbstrBuf) return reporter_->ReportCurrentNullPointer(L"pbstrBuf", L"");
@@ -16,8 +15,8 @@ HRESULT CInstrBuffer::Read(BSTR* pbstrBuf, LONG count, bool flushToEnd) {
   LONG got = 0;
   const HRESULT hr = Read(scratch.get(), count, &got, flushToEnd);
   if (FAILED(hr)) return hr;
-  const std::wstring text = NarrowToWide(std::string_view(scratch.get(), static_cast<size_t>(got)));
-  *pbstrBuf = SysAllocStringLen(text.data(), static_cast<ULONG>(text.size()));
+  // A byte-length BSTR of the bytes as they came: binary replies pass unchanged.
+  *pbstrBuf = SysAllocStringByteLen(scratch.get(), static_cast<ULONG>(got));
   if (!*pbstrBuf) return reporter_->ReportOutOfMemory(L"Could not allocate BSTR memory for Read.");
   return hr;
 }

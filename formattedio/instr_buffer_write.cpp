@@ -37,14 +37,13 @@ HRESULT CInstrBuffer::WriteCore(const BYTE* src, LONG count, LONG* ret_count, bo
     total += n;
   }
   if (ret_count) *ret_count = total;
-  if (FAILED(hr)) {
-    // What waits is a fragment of a command whose send failed: it must never
-    // go out later as if it were whole.
-    std::memset(write_.get(), 0, static_cast<size_t>(write_count_));
-    write_count_ = write_text_tail_ = 0;
-    return hr;
-  }
+  if (FAILED(hr)) return hr;  // the failed flush dropped what waited
   return flush ? FlushWrite(true) : hr;
+}
+
+void CInstrBuffer::DropWaiting() {
+  std::memset(write_.get(), 0, static_cast<size_t>(write_count_) + write_terminator_.size());
+  write_count_ = write_text_tail_ = 0;
 }
 
 bool CInstrBuffer::WaitingEndsWithTerminator() const {
@@ -62,16 +61,20 @@ HRESULT CInstrBuffer::SendWaiting(bool send_end) {
   }
   LONG sent = 0;
   HRESULT hr = io_->LowLevelWriteNoPoll(write_.get(), length, &sent, kKeepTimeout);
-  if (FAILED(hr)) return hr;  // the bytes stay waiting for another try
-  if (sent != length) hr = reporter_->ReportIoError(ShortSendDetail(sent, length));
-  std::memset(write_.get(), 0, static_cast<size_t>(length));
-  write_count_ = write_text_tail_ = 0;
+  if (SUCCEEDED(hr) && sent != length) hr = reporter_->ReportIoError(ShortSendDetail(sent, length));
   return hr;
 }
 
 HRESULT CInstrBuffer::FlushWrite(bool sendEnd) {
   if (write_count_ == 0) return S_OK;
-  if (sendEnd) return SendWaiting(true);
+  HRESULT hr = sendEnd ? SendWaiting(true) : SendWaitingWithoutEnd();
+  // Sent or not, what waited is gone: a command whose send failed must never
+  // go out later, alone or as the front of the next one.
+  DropWaiting();
+  return hr;
+}
+
+HRESULT CInstrBuffer::SendWaitingWithoutEnd() {
   bool end_on = false;
   RETURN_IF_FAILED(io_->GetSendEndEnabled(&end_on));
   HRESULT hr = end_on ? io_->SetSendEndEnabled(false) : S_OK;

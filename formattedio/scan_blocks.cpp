@@ -41,38 +41,49 @@ T Reversed(T value) {
   return value;
 }
 
+// Where the data of one binary read come from: the reply, through ReadDirect,
+// up to its end and never past it, since a read after the end would begin the
+// next message. A definite block is bounded by its length instead: its data
+// go on past a termination character or a read terminator.
+struct DataSource {
+  ScanInput& in;
+  bool definite;
+  bool Open() const { return definite ? in.ContinueForData() : in.More(); }
+};
+
 // Reads up to `bytes` bytes (kUnbounded: to the end of the message) straight
 // into dst; stops early when the message ends. *got receives the count.
-HRESULT ReadDirectAll(ScanInput& in, BYTE* dst, int64_t bytes, int64_t* got) {
+HRESULT ReadDirectAll(DataSource src, BYTE* dst, int64_t bytes, int64_t* got) {
   *got = 0;
-  while (*got < bytes) {
+  while (*got < bytes && src.Open()) {
     const LONG piece = static_cast<LONG>(std::min<int64_t>(bytes - *got, kLargestPiece));
     LONG n = 0;
-    const HRESULT hr = in.Buffer()->ReadDirect(dst + *got, piece, &n, false);
+    const HRESULT hr = src.in.Buffer()->ReadDirect(dst + *got, piece, &n, false);
     if (FAILED(hr)) return hr;
-    in.SetStatus(hr);
+    src.in.SetStatus(hr);
     *got += n;
-    if (n == 0 || hr != S_MORE_DATA) break;
+    if (n == 0) break;  // a transport that claims more but delivers none
   }
   return S_OK;
 }
 
 // Reads and drops up to `bytes` bytes (kUnbounded: the rest of the message).
-HRESULT DiscardDirect(ScanInput& in, int64_t bytes, int64_t* got) {
+HRESULT DiscardDirect(DataSource src, int64_t bytes, int64_t* got) {
   if (bytes == kUnbounded) {
     *got = 0;
-    const HRESULT hr = in.Buffer()->FlushRead();
+    const HRESULT hr = src.in.Buffer()->FlushRead();
     if (FAILED(hr)) return hr;
-    in.SetStatus(S_OK);
+    src.in.SetStatus(S_OK);
     return S_OK;
   }
   std::vector<BYTE> scratch(static_cast<size_t>(std::min(bytes, int64_t{64} * 1024)));
   *got = 0;
   while (*got < bytes) {
+    const int64_t piece = std::min<int64_t>(bytes - *got, static_cast<int64_t>(scratch.size()));
     int64_t n = 0;
-    RETURN_IF_FAILED(ReadDirectAll(in, scratch.data(), std::min<int64_t>(bytes - *got, scratch.size()), &n));
+    RETURN_IF_FAILED(ReadDirectAll(src, scratch.data(), piece, &n));
     *got += n;
-    if (n == 0 || !in.More()) break;
+    if (n < piece) break;
   }
   return S_OK;
 }
@@ -80,15 +91,15 @@ HRESULT DiscardDirect(ScanInput& in, int64_t bytes, int64_t* got) {
 // Reads up to `bytes` bytes (kUnbounded: to the end of the message) into a
 // vector that grows a step at a time as the data arrive.
 template <class T>
-HRESULT ReadGrowing(ScanInput& in, int64_t bytes, std::vector<T>* elements, int64_t* got) {
+HRESULT ReadGrowing(DataSource src, int64_t bytes, std::vector<T>* elements, int64_t* got) {
   *got = 0;
   while (bytes == kUnbounded || *got < bytes) {
     const int64_t step = bytes == kUnbounded ? kStep : std::min(kStep, bytes - *got);
     elements->resize(static_cast<size_t>((*got + step + sizeof(T) - 1) / sizeof(T)));
     int64_t n = 0;
-    RETURN_IF_FAILED(ReadDirectAll(in, reinterpret_cast<BYTE*>(elements->data()) + *got, step, &n));
+    RETURN_IF_FAILED(ReadDirectAll(src, reinterpret_cast<BYTE*>(elements->data()) + *got, step, &n));
     *got += n;
-    if (n == 0 || !in.More()) break;
+    if (n < step) break;
   }
   elements->resize(static_cast<size_t>(*got / static_cast<int64_t>(sizeof(T))));
   return S_OK;
@@ -102,12 +113,18 @@ void SwapIf(bool swap, T* elements, size_t count) {
 
 // The shape of one binary read: how many elements the caller wants (-1: not
 // given), how many bytes the instrument announced (kUnbounded: not known),
-// and whether the bytes of each element are reversed.
+// whether the bytes of each element are reversed, and whether it is a %b
+// block, which may be empty ("#0" and nothing), where raw data may not.
 struct BinaryRead {
   LONG count;
   int64_t length;
   bool swap;
-  bool definite;  // fewer bytes than the length is a malformed reply
+  bool block;
+  // A definite block: fewer bytes than its length is a malformed reply.
+  bool Definite() const { return length != kUnbounded; }
+  // Nothing came where raw data were wanted.
+  bool Missing(int64_t got, int64_t wanted) const { return !block && got == 0 && wanted != 0; }
+  DataSource Source(ScanInput& in) const { return {in, Definite()}; }
 };
 
 void SetCount(const ReadSpecifier& spec, int64_t elements) {
@@ -124,16 +141,16 @@ HRESULT ReadBinary(ReadCall& call, const ReadSpecifier& spec, const BinaryRead& 
   const int64_t room = int64_t{r.count} * static_cast<int64_t>(sizeof(T));
   const int64_t wanted = r.length == kUnbounded ? room : std::min(room, r.length);
   int64_t got = 0;
-  RETURN_IF_FAILED(ReadDirectAll(call.in, reinterpret_cast<BYTE*>(destination), wanted, &got));
+  RETURN_IF_FAILED(ReadDirectAll(r.Source(call.in), reinterpret_cast<BYTE*>(destination), wanted, &got));
   int64_t dropped = 0;
-  if (r.length != kUnbounded && got == wanted && r.length > wanted) {
-    RETURN_IF_FAILED(DiscardDirect(call.in, r.length - wanted, &dropped));
+  if (r.Definite() && got == wanted && r.length > wanted) {
+    RETURN_IF_FAILED(DiscardDirect(r.Source(call.in), r.length - wanted, &dropped));
   }
   const int64_t elements = got / static_cast<int64_t>(sizeof(T));
   SwapIf(r.swap, destination, static_cast<size_t>(elements));
   SetCount(spec, elements);
-  if (r.definite && got + dropped < r.length) return E_UNEXPECTED;
-  return !r.definite && got == 0 && wanted > 0 ? E_UNEXPECTED : S_OK;
+  if (r.Definite() && got + dropped < r.length) return E_UNEXPECTED;
+  return r.Missing(got, wanted) ? E_UNEXPECTED : S_OK;
 }
 
 // Into a new SAFEARRAY: the whole block, or the first `count` elements of it.
@@ -147,11 +164,13 @@ HRESULT ReadBinaryArray(ReadCall& call, const ReadSpecifier& spec, const BinaryR
   const int64_t keep = r.count > 0 && (total == kUnbounded || r.count * size < total) ? r.count * size : total;
   std::vector<T> elements;
   int64_t got = 0;
-  RETURN_IF_FAILED(ReadGrowing(call.in, keep, &elements, &got));
+  RETURN_IF_FAILED(ReadGrowing(r.Source(call.in), keep, &elements, &got));
   int64_t dropped = 0;
-  if (total != kUnbounded && got == keep && total > keep) RETURN_IF_FAILED(DiscardDirect(call.in, total - keep, &dropped));
-  if (r.definite && got + dropped < r.length) return E_UNEXPECTED;
-  if (!r.definite && elements.empty() && keep != 0) return E_UNEXPECTED;
+  if (total != kUnbounded && got == keep && total > keep) {
+    RETURN_IF_FAILED(DiscardDirect(r.Source(call.in), total - keep, &dropped));
+  }
+  if (r.Definite() && got + dropped < r.length) return E_UNEXPECTED;
+  if (r.Missing(static_cast<int64_t>(elements.size()), keep)) return E_UNEXPECTED;
   SwapIf(r.swap, elements.data(), elements.size());
   RETURN_IF_FAILED(ArrayToSafeArray(elements.data(), elements.size(), target));
   SetCount(spec, static_cast<int64_t>(elements.size()));
@@ -163,8 +182,8 @@ HRESULT DiscardBinary(ReadCall& call, const ReadSpecifier& spec, const BinaryRea
   int64_t bytes = r.length;
   if (bytes == kUnbounded && r.count >= 0) bytes = int64_t{r.count} * static_cast<int64_t>(sizeof(T));
   int64_t got = 0;
-  RETURN_IF_FAILED(DiscardDirect(call.in, bytes, &got));
-  if (r.definite && got < r.length) return E_UNEXPECTED;
+  RETURN_IF_FAILED(DiscardDirect(r.Source(call.in), bytes, &got));
+  if (r.Definite() && got < r.length) return E_UNEXPECTED;
   SetCount(spec, got / static_cast<int64_t>(sizeof(T)));
   return S_OK;
 }
@@ -196,7 +215,9 @@ HRESULT ReadBlockHeader(ScanInput& in, int64_t* length) {
     if (c < '0' || c > '9') return E_UNEXPECTED;
     *length = *length * 10 + (c - '0');
   }
-  return *length > 0 && !in.More() ? E_UNEXPECTED : S_OK;
+  // A definite block's data may begin with a byte that the text reads took
+  // for the end of the message.
+  return *length > 0 && !in.ContinueForData() ? E_UNEXPECTED : S_OK;
 }
 
 }  // namespace
@@ -215,9 +236,8 @@ template HRESULT SwapBytes<LONGLONG>(LONGLONG*, LONG);
 
 HRESULT ScanIEEEBlockArg(ReadCall& call, const ReadSpecifier& spec) {
   RETURN_IF_FAILED(CheckHashCount(spec));
-  BinaryRead r{spec.count, kUnbounded, call.in.Buffer()->GetSwapBytes(), false};
+  BinaryRead r{spec.count, kUnbounded, call.in.Buffer()->GetSwapBytes(), true};
   RETURN_IF_FAILED(ReadBlockHeader(call.in, &r.length));
-  r.definite = r.length != kUnbounded;
   switch (spec.size) {
     case 'h': return ReadBinaryItem<SHORT>(call, spec, r);
     case 'l': return ReadBinaryItem<LONG>(call, spec, r);

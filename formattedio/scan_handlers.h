@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "driver/i_enum_formatter.h"
+#include "contracts/i_enum_formatter.h"
 #include "formattedio/format_specifier.h"
 #include "formattedio/scan_input.h"
 #include "platform/arg_cursor.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "formattedio/instr_buffer.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/io_buffer.h"
 
 namespace CFormattedIo {
 
@@ -45,7 +45,25 @@ class ScanInput {
     status_ = S_MORE_DATA;
     return S_OK;
   }
+  // A token's stop character that was the last byte of the message: consumed,
+  // yet the literal right after the token may match it (TakeEndStop).
+  void KeepEndStop(char c) { end_stop_ = static_cast<unsigned char>(c); }
+  // Whether the kept stop character is `want`; it can be taken once.
+  bool TakeEndStop(char want) {
+    const bool match = end_stop_ == static_cast<unsigned char>(want);
+    end_stop_ = kNoEndStop;
+    return match;
+  }
   bool More() const { return status_ == S_MORE_DATA; }
+  // For the data of a definite-length block, which may hold any byte: whether
+  // the reply still has bytes for it. Where the text reads found it ended, a
+  // hidden read terminator becomes data again and a termination character
+  // that ended it may have been data (CInstrBuffer::ReopenForData); END ends
+  // it. Over another buffer, More().
+  bool ContinueForData() {
+    if (!More() && fast_ && fast_->ReopenForData()) status_ = S_MORE_DATA;
+    return More();
+  }
   HRESULT Status() const { return status_; }
   // For conversions that read through the buffer directly: the status their
   // last successful read returned.
@@ -61,6 +79,8 @@ class ScanInput {
   IIoBuffer* buffer_;
   CInstrBuffer* fast_;
   HRESULT status_ = S_MORE_DATA;
+  static constexpr int kNoEndStop = -1;
+  int end_stop_ = kNoEndStop;
 };
 
 // Reads while the bytes are white space. *found tells whether a non-white

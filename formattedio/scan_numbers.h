@@ -11,6 +11,7 @@
 // failure; *out is written only on success.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -60,7 +61,8 @@ namespace detail {
 
 // A real that lies whole in the buffered bytes, read by from_chars in place.
 // It takes what the state machine would: from_chars' number, plus an exponent
-// mark (and its sign) that has no digits. False, with nothing consumed, when
+// mark (and its sign) that has no digits, unless the number already has its
+// exponent, as an "e" then ends it. False, with nothing consumed, when
 // the number may go on past the buffered bytes or is not plainly a number;
 // the state machine then reads it.
 template <class T>
@@ -76,8 +78,9 @@ inline bool TryBufferedReal(ScanInput& in, T* out) {
   T value{};
   const auto [stop, ec] = std::from_chars(number, end, value);
   if (ec != std::errc()) return false;
+  const auto is_mark = [](char c) { return c == 'e' || c == 'E'; };
   const char* p = stop;
-  if (p < end && (*p == 'e' || *p == 'E')) ++p;
+  if (p < end && is_mark(*p) && std::find_if(number, stop, is_mark) == stop) ++p;
   if (p > stop && p < end && (*p == '+' || *p == '-')) ++p;
   if (p >= end) return false;
   *out = value;

@@ -9,9 +9,10 @@
 namespace CFormattedIo {
 namespace {
 
-// Reads one byte that must equal `want`.
+// Reads one byte that must equal `want`. Once the message has ended, only a
+// token's stop character that ended it can match.
 HRESULT Expect(ScanInput& in, char want) {
-  if (!in.More()) return E_UNEXPECTED;
+  if (!in.More()) return in.TakeEndStop(want) ? S_OK : E_UNEXPECTED;
   char c = 0;
   const HRESULT hr = in.Next(&c);
   if (FAILED(hr)) return hr;
@@ -105,7 +106,8 @@ HRESULT ScanLiteralText(ScanInput& in, std::string_view literal) {
     char c = 0;
     bool found = false;
     RETURN_IF_FAILED(SkipWhitespace(in, &c, &found));
-    if (!found || c != literal[i++]) return E_UNEXPECTED;
+    if (found ? c != literal[i] : !in.TakeEndStop(literal[i])) return E_UNEXPECTED;
+    ++i;
   }
   return S_OK;
 }

@@ -62,16 +62,24 @@ HRESULT DiscardRest(ScanInput& in, const StopSet& stops, ULONG flags, TokenOutco
   return in.Status();
 }
 
-void AddRange(std::bitset<256>* set, std::string_view members) {
-  for (size_t i = 0; i < members.size(); ++i) {
-    const auto from = static_cast<unsigned char>(members[i]);
-    if (i + 2 < members.size() && members[i + 1] == '-' && from <= static_cast<unsigned char>(members[i + 2])) {
-      for (unsigned c = from; c <= static_cast<unsigned char>(members[i + 2]); ++c) set->set(c);
-      i += 2;
+// The bytes a scanset accepts, read as glibc's scanf reads "[...]": a "-"
+// first is a member; elsewhere, a "-" between two bytes adds the run from the
+// byte before it up to, not including, the byte after it when they are in
+// order, and that byte then comes in as a member of its own, so ranges chain
+// ("a-c-e" is a to e); any other "-" is a member. An empty set takes nothing.
+std::bitset<256> ScansetMembers(std::string_view members) {
+  std::bitset<256> set;
+  const auto byte = [members](size_t i) { return static_cast<unsigned char>(members[i]); };
+  size_t i = 0;
+  if (!members.empty() && members[0] == '-') set.set(byte(i++));
+  for (; i < members.size(); ++i) {
+    if (members[i] == '-' && i > 0 && i + 1 < members.size() && byte(i - 1) <= byte(i + 1)) {
+      for (unsigned c = byte(i - 1); c < byte(i + 1); ++c) set.set(c);
     } else {
-      set->set(from);
+      set.set(byte(i));
     }
   }
+  return set;
 }
 
 }  // namespace
@@ -90,13 +98,10 @@ HRESULT StopSet::FromScanset(std::string_view scanset, StopSet* out) {
   std::string_view members = scanset.substr(open + 1, close - open - 1);
   const bool negated = !members.empty() && members.front() == '^';
   if (negated) members.remove_prefix(1);
-  if (negated && members.size() == 1) {
-    *out = Of(members);
-    return S_OK;
-  }
-  std::bitset<256> accepted;
-  AddRange(&accepted, members);
-  out->bits_ = negated ? accepted : ~accepted;
+  // glibc takes nothing from an empty set, negated or not.
+  const std::bitset<256> accepted = ScansetMembers(members);
+  out->bits_ = negated && !members.empty() ? accepted : ~accepted;
+  out->bits_.set(0);  // a NUL byte always stops
   return S_OK;
 }
 
@@ -126,12 +131,15 @@ HRESULT ScanToken(ScanInput& in, LONG max_len, const StopSet& stops, ULONG flags
   }
   out->stopped = end == End::kStop;
   out->last = c;
-  if (out->stopped && (flags & kTokenStoreStop) && store.Room()) store.Put(c);
+  // A stop character that ended the message is neither stored nor given back:
+  // the message is exhausted, and only the literal after the token may match it.
+  const bool stop_ended_message = out->stopped && !in.More();
+  if (stop_ended_message) in.KeepEndStop(c);
+  if (out->stopped && !stop_ended_message && (flags & kTokenStoreStop) && store.Room()) store.Put(c);
   if (flags & kTokenTerminate) store.Terminate();
   switch (end) {
     case End::kStop:
-      // Pushed back also when it ended the message: a later item may match it.
-      if ((flags & (kTokenConsumeStop | kTokenStoreStop)) == 0) RETURN_IF_FAILED(in.Unget());
+      if (!stop_ended_message && (flags & (kTokenConsumeStop | kTokenStoreStop)) == 0) RETURN_IF_FAILED(in.Unget());
       return in.Status();
     case End::kLimit:
       return (flags & kTokenDiscardRest) ? DiscardRest(in, stops, flags, out) : in.Status();

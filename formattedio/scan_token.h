@@ -33,9 +33,11 @@ class StopSet {
   StopSet() = default;  // nothing stops
   // The characters of `chars` stop a token, and so does a NUL byte.
   static StopSet Of(std::string_view chars);
-  // Every byte that the scanset "[...]" or "[^...]" does not accept stops a
-  // token. A negated set of one character is that stop character (and NUL).
-  // E_INVALIDARG when the text holds no "[" ... "]".
+  // Every byte that the scanset "[...]" or "[^...]" (up to its first "]")
+  // does not accept stops a token, and so does a NUL byte. A byte is accepted
+  // exactly when glibc's sscanf("%1[...]") accepts it: chained ranges, a "-"
+  // at either end, nothing from an empty set. E_INVALIDARG when the text holds
+  // no "[" ... "]".
   [[nodiscard]] static HRESULT FromScanset(std::string_view scanset, StopSet* out);
 
   bool Stops(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
@@ -62,8 +64,10 @@ struct TokenOutcome {
 
 // Reads one token. max_len: the most characters the token may have, -1 for no
 // limit, 0 reads nothing. A stop character (outside quotes) ends the token and
-// is pushed back unless kTokenConsumeStop or kTokenStoreStop; the end of the
-// message ends it too. Returns the status (S_MORE_DATA while the message has
+// is pushed back unless kTokenConsumeStop or kTokenStoreStop; one that is the
+// last byte of the message is neither stored nor pushed back, only kept for the
+// literal after the token (ScanInput::KeepEndStop). The end of the message
+// ends the token too. Returns the status (S_MORE_DATA while the message has
 // more bytes) or a failure; *out is filled in both cases.
 [[nodiscard]] HRESULT ScanToken(ScanInput& in, LONG max_len, const StopSet& stops, ULONG flags, TokenSink sink,
                                 TokenOutcome* out);

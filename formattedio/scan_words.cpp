@@ -168,13 +168,17 @@ HRESULT ScanWordList(ReadCall& call, const ReadSpecifier& spec, WordForm form, U
   const StopSet stops = StopSet::Of(spec.separators);
   LONG n = 0;
   while ((spec.count < 0 || n < spec.count) && call.in.More()) {
+    // The count is checked before a separator is taken: the last element
+    // leaves the byte that ends it to the next item.
+    const bool last = n + 1 == spec.count;
+    const ULONG element_flags = last ? flags : flags | kTokenConsumeStop;
     std::wstring element;
     TokenOutcome outcome;
-    RETURN_IF_FAILED(ScanToken(call.in, spec.width, stops, flags | kTokenConsumeStop, {nullptr, &element}, &outcome));
+    RETURN_IF_FAILED(ScanToken(call.in, spec.width, stops, element_flags, {nullptr, &element}, &outcome));
     if (n == 0 && outcome.consumed == 0 && !outcome.stopped) return E_UNEXPECTED;
     if (store.Wanted()) RETURN_IF_FAILED(store.Store(n, CleanElement(element, flags)));
     ++n;
-    if (!outcome.stopped || spec.separators.find(outcome.last) == std::string::npos) break;
+    if (last || !outcome.stopped || spec.separators.find(outcome.last) == std::string::npos) break;
     if (IsWhite(outcome.last)) {
       bool more = false;
       RETURN_IF_FAILED(SkipSeparatorWhite(call.in, spec.separators, &more));

@@ -32,16 +32,6 @@ constexpr ReadHandler kReadHandlers[kReadKindCount] = {
     ScanEnumListArg,
 };
 
-// Whether an item still wants bytes of the reply: every conversion, and
-// literal text that is not only white space.
-bool NeedsInput(const FormatItem& item) {
-  if (item.kind != kReadLiteral) return true;
-  for (char c : item.Text()) {
-    if (!IsWhite(c)) return true;
-  }
-  return false;
-}
-
 HRESULT ScanItem(ReadCall& call, const FormatItem& item) {
   if (item.kind == kReadLiteral) return ScanLiteralText(call.in, item.Text());
   if (item.kind <= kReadLiteral || item.kind >= kReadKindCount) return E_INVALIDARG;
@@ -59,12 +49,10 @@ HRESULT ScanfCore(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view fo
   ScanInput in(buffer);
   ReadCall call{in, enums, args};
   for (const FormatItem& item : items) {
-    // Once the message has ended, an item that wants bytes cannot have them:
-    // reading on would begin the next message.
-    if (!in.More()) {
-      if (NeedsInput(item)) return E_UNEXPECTED;
-      continue;
-    }
+    // Once the message has ended, a conversion cannot have its bytes: reading
+    // on would begin the next message. Literal text tells by itself whether
+    // it still matches (white space, or the stop character a token took).
+    if (!in.More() && item.kind != kReadLiteral) return E_UNEXPECTED;
     RETURN_IF_FAILED(ScanItem(call, item));
   }
   return in.Status();

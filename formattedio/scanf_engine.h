@@ -29,6 +29,9 @@
 //                        0 stores nothing.
 // A char* destination of %T %t %s %[...] needs a width or "#" count
 // (E_INVALIDARG otherwise), so a reply can never overrun the caller's array.
+// A stop character that ends a text or word field as the last byte of the
+// message is consumed and not stored (%T keeps no line feed there): the
+// status is S_OK, and only literal text right after the field may match it.
 //
 // Result: S_MORE_DATA when every item was read and the reply has bytes left
 // (they stay in the buffer); S_OK when the message ended with the last item;
@@ -42,8 +45,8 @@
 
 #include <string_view>
 
-#include "driver/i_enum_formatter.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/i_enum_formatter.h"
+#include "contracts/io_buffer.h"
 #include "platform/arg_cursor.h"
 
 namespace CFormattedIo {

@@ -4,7 +4,7 @@
 // message 8 otherwise); without one it is E_POINTER or E_INVALIDARG.
 #pragma once
 
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/variant.h"
 
 [[nodiscard]] HRESULT ValidateSafeArray(SAFEARRAY* psa, VARTYPE expected, IErrorReporter* reporter);

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/i_enum_formatter.h"
+#include "contracts/i_enum_formatter.h"
 #include "formattedio/format_specifier.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/io_buffer.h"
 #include "platform/arg_cursor.h"
 #include "platform/com_types.h"
 

@@ -1,5 +1,6 @@
-/* The model enumerations of the Quobel driver, shared by the COM interface,
-   the command tables and the C API (where they travel as 32-bit integers). */
+/* The enumerations of the Quobel driver's type library. The model
+   enumerations are shared by the COM interface, the command tables and the C
+   API (where they travel as 32-bit integers). */
 #ifndef QUOBEL_ENUMS_H
 #define QUOBEL_ENUMS_H
 
@@ -31,5 +32,14 @@ typedef enum QuobelActiveLevelSelectEnum QUOBEL_ENUM_BASE {
   QuobelActiveLevelSelectExternalVoltage = 3,
   QuobelActiveLevelSelectExternalTTL = 4
 } QuobelActiveLevelSelectEnum;
+
+/* The HRESULTs of the driver's I/O, time-out, model and invalid-value errors,
+   as the type library publishes them (negative as 32-bit integers). */
+typedef enum QuobelErrorCodesEnum QUOBEL_ENUM_BASE {
+  E_Quobel_IO_GENERAL = (int)0x80044214,
+  E_Quobel_IO_TIMEOUT = (int)0x80044215,
+  E_Quobel_MODEL_NOT_SUPPORTED = (int)0x80044216,
+  ERROR_INVALID_VALUE = (int)0x80044001
+} QuobelErrorCodesEnum;
 
 #endif

@@ -33,9 +33,9 @@
 #include <cstdarg>
 #include <string>
 
-#include "driver/i_enum_formatter.h"
-#include "driver/i_error_reporter.h"
-#include "driver/i_instr_error_poller.h"
+#include "contracts/i_enum_formatter.h"
+#include "contracts/i_error_reporter.h"
+#include "contracts/i_instr_error_poller.h"
 #include "iosession/io_session_forms.h"
 #include "platform/com_types.h"
 

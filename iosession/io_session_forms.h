@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "iosession/polled_forms.h"
+#include "contracts/polled_forms.h"
 #include "platform/bstr.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"

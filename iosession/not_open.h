@@ -1,7 +1,7 @@
 // The session's refusal of I/O while it is not open.
 #pragma once
 
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/com_types.h"
 
 // The HRESULT of message 12, "A connection to the instrument has not been

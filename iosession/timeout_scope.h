@@ -12,12 +12,10 @@
 // REQUIRES: the session outlives the scope; its SetTimeout does not throw.
 #pragma once
 
+#include "contracts/keep_timeout.h"
 #include "platform/com_types.h"
 
 struct IIoSession;
-
-// The timeout argument of inner calls whose outer call already applied the caller's.
-inline constexpr LONG kKeepTimeout = -2;
 
 class CTimeoutScope {
  public:

@@ -1,6 +1,6 @@
 #include "ivic/ivic_tables.h"
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "ivic/status_table.h"
 
 CIviCTables::CIviCTables() {

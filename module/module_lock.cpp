@@ -4,11 +4,11 @@
 
 namespace {
 
-CModuleLockCount g_lock;
+CModuleLockCount g_lock_count;
 
 }  // namespace
 
-void LockModuleForObject() { g_lock.LockForObject(); }
-void UnlockModuleForObject() { g_lock.UnlockForObject(); }
-HRESULT LockModuleForServer(bool lock) { return g_lock.LockForServer(lock); }
-LONG ModuleLockCount() { return g_lock.Count(); }
+void LockModuleForObject() { g_lock_count.LockForObject(); }
+void UnlockModuleForObject() { g_lock_count.UnlockForObject(); }
+HRESULT LockModuleForServer(bool lock) { return g_lock_count.LockForServer(lock); }
+LONG ModuleLockCount() { return g_lock_count.Count(); }

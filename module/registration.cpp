@@ -3,7 +3,7 @@
 #include <new>
 
 #include "module/object_map.h"
-#include "platform/module_file.h"
+#include "platform/module_path.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ RegistryHive HiveOf(RegistrationScope scope) {
 HRESULT Apply(RegistrationScope scope, bool install) noexcept {
   try {
     std::wstring path;
-    RETURN_IF_FAILED(ModuleFileOf(reinterpret_cast<const void*>(&RegisterModule), &path));
+    RETURN_IF_FAILED(ModuleFilePath(reinterpret_cast<const void*>(&RegisterModule), &path));
     return RegistryApply(HiveOf(scope), RegistrationChanges(path, scope, install));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

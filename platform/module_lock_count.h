@@ -1,6 +1,6 @@
-// The lock count of one server module: its live objects plus the locks taken
-// through its class factory. Each module keeps its own count; the module may
-// be unloaded only when it is 0.
+// The lock count of one in-process server module: its live objects plus the
+// locks its class factories took through LockServer. The module may be
+// unloaded only when it is 0. Each module keeps its own instance.
 #pragma once
 
 #include <atomic>

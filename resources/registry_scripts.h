@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/guid.h"
+#include "quobel_type_library.h"
 
 // The application identifier of the module.
 inline constexpr GUID APPID_QuobelLib = {0x5C0B7A23, 0x3E4D, 0x4F6A, {0x9B, 0x12, 0x6D, 0x84, 0x2E, 0x91, 0xC3, 0x57}};
@@ -52,7 +53,7 @@ inline constexpr std::wstring_view kClassRemoved[] = {L"Quobel.Quobel.1", L"Quob
 
 // The type library lives in the module itself.
 inline constexpr RegistryScriptRow kTypeLibraryRows[] = {
-    {L"TypeLib\\%LIBID%\\1.0", L"", L"IVI Quobel 1.0 Type Library"},
+    {L"TypeLib\\%LIBID%\\1.0", L"", kQuobelLibHelpString},
     {L"TypeLib\\%LIBID%\\1.0\\FLAGS", L"", L"0"},
     {L"TypeLib\\%LIBID%\\1.0\\0\\linux", L"", L"%MODULE%"},
     {L"TypeLib\\%LIBID%\\1.0\\HELPDIR", L"", L"%MODULEDIR%"},

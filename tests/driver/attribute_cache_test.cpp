@@ -115,8 +115,14 @@ TEST(AttributeCache, DoublesCompareToFourteenDecimalPlaces) {
       {__LINE__, 0.0, 4e-15, true},
       {__LINE__, 0.0, 6e-15, false},
       {__LINE__, 12.34, 12.340000000000001, true},
-      // Too large to round: the values themselves are compared.
+      // Above about 45, where scaling by 10^14 no longer shows the 14th place:
+      // 50 + 1 ulp and 50 + 2 ulps both round to 50.00000000000001.
+      {__LINE__, 50.000000000000007, 50.000000000000014, true},
+      {__LINE__, -50.000000000000007, -50.000000000000014, true},
+      {__LINE__, 50.0, 50.000000000000007, false},
+      {__LINE__, 45.0, 50.000000000000007, false},
       {__LINE__, 100.0, 100.00000000000001, false},
+      {__LINE__, 1e15, 1e15 + 0.125, false},
       {__LINE__, 1e300, 1e300, true},
       {__LINE__, 1e300, 1.0000000000000001e300, true},  // the same double
       {__LINE__, 1e300, 1.0000000000000002e300, false},

@@ -302,6 +302,30 @@ TEST(ComEntry, ExceptionsInsideAnEntryBecomeItsResult) {
   EXPECT_EQ(static_cast<IIviDriverIdentity*>(q.Get())->get_Description(&description), S_OK);
 }
 
+namespace {
+
+// A construction that fails the way a member's allocation or set-up would.
+template <class Failure>
+class UnconstructibleQuobel : public Quobel {
+ public:
+  UnconstructibleQuobel() { throw Failure(); }
+};
+
+struct LockCreationFailure : HResultError {
+  LockCreationFailure() : HResultError(MakeHResult(0x800705AA)) {}
+};
+
+}  // namespace
+
+TEST(ComEntry, AFailedConstructionHandsOutNoObject) {
+  UnconstructibleQuobel<std::bad_alloc>* no_memory = nullptr;
+  EXPECT_EQ(Quobel::CreateInstanceOf(&no_memory), E_OUTOFMEMORY);
+  EXPECT_EQ(no_memory, nullptr);
+  UnconstructibleQuobel<LockCreationFailure>* no_lock = nullptr;
+  EXPECT_EQ(Quobel::CreateInstanceOf(&no_lock), MakeHResult(0x800705AA));
+  EXPECT_EQ(no_lock, nullptr);
+}
+
 TEST(ComEntry, ConcurrentFirstCallsOnManyObjectsAreSafe) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {

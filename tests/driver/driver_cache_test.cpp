@@ -39,6 +39,7 @@ TEST_F(DriverCacheTest, InvalidationByTheInherentOperations) {
       {"InvalidateAllAttributes", [](DriverCacheTest& t) { return t.operation()->InvalidateAllAttributes(); }},
       {"put_Cache(false)", [](DriverCacheTest& t) { return t.operation()->put_Cache(VARIANT_FALSE); }},
       {"Reset", [](DriverCacheTest& t) { return static_cast<IIviDriverUtility*>(t.q_.Get())->Reset(); }},
+      {"Disable", [](DriverCacheTest& t) { return static_cast<IIviDriverUtility*>(t.q_.Get())->Disable(); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

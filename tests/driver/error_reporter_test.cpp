@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "driver/quobel_error_reporter.h"
 #include "quobel_interfaces.h"
 #include "quobel_test_support.h"
@@ -13,6 +13,7 @@ class FixedCallContext : public ICallContextProvider {
  public:
   FixedCallContext() : descriptor_(IQuobel::kIid, L"IQuobel", L"put_VoltageLimit") {}
   const CMethodDescriptor& GetCallContext() override { return descriptor_; }
+  const CMethodDescriptor* FindCallContext() override { return &descriptor_; }
 
  private:
   CMethodDescriptor descriptor_;
@@ -170,4 +171,18 @@ TEST(NodeReports, TypedInvalidValuesUseTheirFormats) {
     EXPECT_EQ(TakeThreadError().description, r.want);
   }
   q->PopCallContext();
+}
+
+TEST(NodeReports, OutsideACallTheyNameNoInterfaceAndReturnTheirResult) {
+  ComPtr<Quobel> q = NewQuobel();
+  ASSERT_FALSE(q->HasCallContext());
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(q->GetErrorReporter()->ReportIoError(L"while closing"), MakeHResult(0x80044214));
+  ThreadError e = TakeThreadError();
+  EXPECT_EQ(e.iid, GUID_NULL);
+  EXPECT_EQ(e.description, L"Quobel: I/O error: .\r\nwhile closing");
+  EXPECT_EQ(q->GetErrorReporter()->ReportCurrentInvalidValue(L"val", L"7", L""), MakeHResult(0x80047010));
+  e = TakeThreadError();
+  EXPECT_EQ(e.iid, GUID_NULL);
+  EXPECT_EQ(e.description, L"Quobel: Invalid value (7) for method , parameter val.");
 }

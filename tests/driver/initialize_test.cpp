@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "../iosession/fake_io_session_support.h"
 #include "quobel_test_support.h"
 
@@ -248,14 +251,71 @@ TEST_F(InitializeTest, InitializeAgainAfterClose) {
   EXPECT_EQ(q_->session.Count("Initialize"), 1);
 }
 
-TEST(ReleaseWithoutClose, LetsGoOfTheConnection) {
-  InstrumentSession session;
+namespace {
+
+// A new object initialised over a session that outlives it; the caller holds
+// its one reference.
+SessionQuobel* InitializedOver(InstrumentSession& session) {
   SessionQuobel* raw = nullptr;
-  ASSERT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
+  EXPECT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
   raw->external = &session;
   CBstr resource(L"x"), options(L"");
-  ASSERT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  EXPECT_EQ(static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  return raw;
+}
+
+}  // namespace
+
+TEST(ReleaseWithoutClose, LetsGoOfTheConnection) {
+  InstrumentSession session;
+  SessionQuobel* raw = InitializedOver(session);
   EXPECT_EQ(session.Count("Close"), 0);
   raw->Release();
   EXPECT_EQ(session.Count("Close"), 1);
+}
+
+TEST(SessionEnd, ClosesTheSessionOpenedAlsoWhenSimulationWasSwitchedOnLater) {
+  struct Row {
+    const char* name;
+    std::function<void(SessionQuobel*)> end;
+  };
+  const Row rows[] = {
+      {"Close", [](SessionQuobel* q) { EXPECT_EQ(static_cast<IQuobel*>(q)->Close(), S_OK); q->Release(); }},
+      {"final release", [](SessionQuobel* q) { q->Release(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    InstrumentSession session;
+    SessionQuobel* raw = InitializedOver(session);
+    ASSERT_EQ(static_cast<IIviDriverOperation*>(raw)->put_Simulate(VARIANT_TRUE), S_OK);
+    r.end(raw);
+    EXPECT_EQ(session.Count("Close"), 1);
+  }
+}
+
+namespace {
+
+// A session whose Close reports through the reporter it was opened with.
+class ReportingCloseSession : public InstrumentSession {
+ public:
+  IErrorReporter* reporter = nullptr;
+  HRESULT Initialize(const std::wstring& resource, IInstrErrorPoller* poller, IErrorReporter* reporter_in,
+                     IEnumFormatter* enum_formatter) override {
+    reporter = reporter_in;
+    return InstrumentSession::Initialize(resource, poller, reporter_in, enum_formatter);
+  }
+  HRESULT Close() override {
+    InstrumentSession::Close();
+    return reporter->ReportIoError(L"the connection dropped");
+  }
+};
+
+}  // namespace
+
+TEST(SessionEnd, AReportMadeByTheFinalReleaseDoesNotThrow) {
+  ReportingCloseSession session;
+  SessionQuobel* raw = InitializedOver(session);
+  EXPECT_NO_THROW(raw->Release());
+  EXPECT_EQ(session.Count("Close"), 1);
+  EXPECT_EQ(TakeThreadError().description, L"Quobel: I/O error: .\r\nthe connection dropped");
 }

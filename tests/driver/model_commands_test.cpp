@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <utility>
+
 #include "quobel_test_support.h"
 #include "scripted_instrument_support.h"
 
@@ -252,13 +256,104 @@ TEST_F(ModelCommandsTest, UtilityCommands) {
   EXPECT_EQ(utility->Disable(), S_OK);
   LONG code = -1;
   EXPECT_EQ(utility->ErrorQuery(&code, &message), S_OK);
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(message.View(), L"No error.");
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(message.View(), L"Instrument error 5.");
   instrument().results["QueryfNoPoll"] = E_FAIL;
   EXPECT_EQ(utility->ErrorQuery(&code, &message), kUnexpectedResponse);
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(message.View(), L"No error.");
   EXPECT_EQ(sent(), (Sent{L"*TST?", L"*RST;*OPC?", L"EER?", L"EER?"}));
   sent().clear();
   ASSERT_EQ(static_cast<IIviDriverOperation*>(q_.Get())->put_QueryInstrumentStatus(VARIANT_TRUE), S_OK);
   EXPECT_EQ(sent(), (Sent{L"*CLS", L"*ESR?"}));
+}
+
+TEST_F(ModelCommandsTest, ErrorQueryAnswersTheErrorRegister) {
+  Start(L"");
+  struct Row {
+    LONG register_value;
+    const wchar_t* message;
+  };
+  const Row rows[] = {{0, L"No error."}, {5, L"Instrument error 5."}, {-113, L"Instrument error -113."}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.register_value);
+    instrument().error_register = r.register_value;
+    LONG code = -1;
+    CBstr message(L"old");
+    EXPECT_EQ(static_cast<IIviDriverUtility*>(q_.Get())->ErrorQuery(&code, &message), S_OK);
+    EXPECT_EQ(code, r.register_value);
+    EXPECT_EQ(message.View(), r.message);
+  }
+}
+
+TEST_F(ModelCommandsTest, DisableForgetsTheCachedStateAlsoWhenItsResetFails) {
+  for (HRESULT reset : {S_OK, E_FAIL}) {
+    SCOPED_TRACE(reset);
+    Start(L"");
+    ASSERT_EQ(load()->put_TransientFrequency(100.0), S_OK);
+    instrument().results["QueryNumberNoPoll"] = reset;
+    EXPECT_EQ(static_cast<IIviDriverUtility*>(q_.Get())->Disable(), reset);
+    instrument().results.clear();
+    EXPECT_EQ(load()->put_TransientFrequency(100.0), S_OK);
+    EXPECT_EQ(sent(), (Sent{L"FREQ 100", L"*RST;*OPC?", L"FREQ 100"}));
+  }
+}
+
+TEST_F(ModelCommandsTest, CachedWriteAboveFortyFiveSkipsAValueEqualToFourteenPlaces) {
+  Start(L"");
+  EXPECT_EQ(load()->put_TransientFrequency(50.000000000000007), S_OK);
+  EXPECT_EQ(load()->put_TransientFrequency(50.000000000000014), S_OK);  // both 50.00000000000001
+  EXPECT_EQ(load()->put_TransientFrequency(50.00000000000002), S_OK);  // differs: goes out
+  EXPECT_EQ(sent(), (Sent{L"FREQ 50", L"FREQ 50"}));  // 15 significant digits print both as 50
+}
+
+TEST_F(ModelCommandsTest, NonFiniteRealsAreRefusedWithoutRangeCheckAlsoWhenSimulating) {
+  using Put = HRESULT (IQuobel::*)(double);
+  struct Row {
+    Put put;
+    const wchar_t* method;
+    const wchar_t* parameter;
+  };
+  const Row rows[] = {
+      {&IQuobel::put_Dropout_Voltage, L"put_Dropout_Voltage", L"val"},
+      {&IQuobel::put_TransientFrequency, L"put_TransientFrequency", L"val"},
+      {&IQuobel::put_TransientDutyCycle, L"put_TransientDutyCycle", L"val"},
+      {&IQuobel::put_VoltageLimit, L"put_VoltageLimit", L"val"},
+      {&IQuobel::put_CurrentLimit, L"put_CurrentLimit", L"val"},
+      {&IQuobel::put_LevelA, L"put_LevelA", L"val"},
+      {&IQuobel::put_LevelB, L"put_LevelB", L"val"},
+      {&IQuobel::ConfigureSlewRate, L"ConfigureSlewRate", L"SlewRate"},
+  };
+  const std::pair<double, const wchar_t*> values[] = {{std::numeric_limits<double>::quiet_NaN(), L"nan"},
+                                                      {std::numeric_limits<double>::infinity(), L"inf"},
+                                                      {-std::numeric_limits<double>::infinity(), L"-inf"}};
+  for (const wchar_t* options : {L"RangeCheck=false, Cache=false", L"RangeCheck=false, Simulate=true"}) {
+    Start(options);
+    for (const Row& r : rows) {
+      for (const auto& [value, text] : values) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(options) + L" " + r.method + L" " + text));
+        EXPECT_EQ((load()->*r.put)(value), kInvalidValue);
+        EXPECT_EQ(TakeThreadError().description, L"Quobel: Invalid value (" + std::wstring(text) + L") for method " +
+                                                     r.method + L", parameter " + r.parameter + L".");
+      }
+    }
+    EXPECT_TRUE(sent().empty());
+  }
+  // Nothing was stored while simulating: the simulated defaults still answer.
+  double level = -1;
+  EXPECT_EQ(load()->get_LevelB(&level), S_OK);
+  EXPECT_EQ(level, 0.0);
+  EXPECT_EQ(load()->get_VoltageLimit(&level), S_OK);
+  EXPECT_EQ(level, 10.0);
+}
+
+TEST_F(ModelCommandsTest, ConfigureRangeReturnsAFailedModeReadAndSendsNothing) {
+  Start(L"Cache=false");
+  instrument().formatted_replies.push_back({L"MODE %{QuobelModeEnum}s", [](va_list*) {}, kUnexpectedResponse});
+  EXPECT_EQ(load()->ConfigureRange(QuobelRangeLow), kUnexpectedResponse);
+  EXPECT_EQ(sent(), Sent{L"MODE?"});
+  ASSERT_EQ(static_cast<IIviDriverOperation*>(q_.Get())->put_Cache(VARIANT_TRUE), S_OK);
+  QuobelRangeEnum range = QuobelRangeLow;
+  EXPECT_EQ(load()->get_OperatingRange(&range), S_OK);
+  EXPECT_EQ(range, QuobelRangeHigh);  // the range that was not set is not claimed
 }

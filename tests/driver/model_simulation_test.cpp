@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "quobel_test_support.h"
 
@@ -51,7 +52,9 @@ TEST_F(SimulationTest, DefaultsAfterInitialize) {
 }
 
 TEST_F(SimulationTest, PutThenGetWithCacheOnAndOff) {
-  for (const wchar_t* options : {L"Simulate=true", L"Simulate=true, Cache=false"}) {
+  const std::pair<const wchar_t*, QuobelRangeEnum> cases[] = {{L"Simulate=true", QuobelRangeLow},
+                                                              {L"Simulate=true, Cache=false", QuobelRangeHigh}};
+  for (const auto& [options, kept] : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(options)));
     Start(options);
     EXPECT_EQ(load()->put_VoltageLimit(12.5), S_OK);
@@ -168,6 +171,23 @@ TEST_F(SimulationTest, OperatingRangeLivesInTheCacheOnly) {
   Start(L"Simulate=true");
   EXPECT_EQ(load()->put_OperatingRange(QuobelRangeLow), S_OK);
   EXPECT_EQ(Get(&IQuobel::get_OperatingRange), QuobelRangeLow);
+}
+
+TEST_F(SimulationTest, OperatingRangeRefusesAValueOutsideItsList) {
+  const std::pair<const wchar_t*, QuobelRangeEnum> cases[] = {{L"Simulate=true", QuobelRangeLow},
+                                                              {L"Simulate=true, Cache=false", QuobelRangeHigh}};
+  for (const auto& [options, kept] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(options)));
+    Start(options);
+    ASSERT_EQ(load()->put_OperatingRange(QuobelRangeLow), S_OK);
+    for (int value : {2, -1}) {
+      EXPECT_EQ(load()->put_OperatingRange(static_cast<QuobelRangeEnum>(value)), kInvalidValue);
+      EXPECT_EQ(TakeThreadError().description, L"Quobel: Invalid value (" + std::to_wstring(value) +
+                                                   L") for method put_OperatingRange, parameter val.");
+    }
+    ASSERT_EQ(static_cast<IIviDriverOperation*>(q_.Get())->put_Cache(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(Get(&IQuobel::get_OperatingRange), kept);
+  }
 }
 
 TEST_F(SimulationTest, ResetBringsTheDefaultsBack) {

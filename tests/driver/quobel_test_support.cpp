@@ -18,11 +18,3 @@ ThreadError TakeThreadError() {
   info->GetHelpContext(&e.help_context);
   return e;
 }
-
-ComPtr<Quobel> NewQuobel() {
-  Quobel* raw = nullptr;
-  EXPECT_EQ(Quobel::CreateInstance(&raw), S_OK);
-  ComPtr<Quobel> object;
-  object.Attach(raw);
-  return object;
-}

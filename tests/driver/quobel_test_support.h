@@ -2,6 +2,8 @@
 // information as plain values.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "driver/quobel.h"
@@ -18,5 +20,13 @@ struct ThreadError {
 // Takes (and so clears) the thread's error information.
 ThreadError TakeThreadError();
 
-// A new object with one reference, released by the holder.
-ComPtr<Quobel> NewQuobel();
+// A new object (of the class or a test double derived from it) with one
+// reference, released by the holder.
+template <class Derived = Quobel>
+ComPtr<Derived> NewQuobel() {
+  Derived* raw = nullptr;
+  EXPECT_EQ(Quobel::CreateInstanceOf(&raw), S_OK);
+  ComPtr<Derived> object;
+  object.Attach(raw);
+  return object;
+}

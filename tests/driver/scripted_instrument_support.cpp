@@ -61,7 +61,7 @@ HRESULT ScriptedInstrument::QueryfNoPoll(const wchar_t* write_format, const wcha
   if (result != results.end() && FAILED(result->second)) return result->second;
   va_list args;
   va_start(args, read_format);
-  *va_arg(args, LONG*) = 5;  // an error register that is read and not reported
+  *va_arg(args, LONG*) = error_register;
   va_end(args);
   return S_OK;
 }

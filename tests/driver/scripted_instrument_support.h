@@ -26,6 +26,7 @@ class ScriptedInstrument : public CRecordingSession {
   std::deque<FormattedReply> formatted_replies;
   std::wstring esr_reply = L"0";
   LONG number_reply = 0;
+  LONG error_register = 5;  // what "EER?" answers
   IInstrErrorPoller* poller = nullptr;
 
   // A formatted reply of one value of type T.

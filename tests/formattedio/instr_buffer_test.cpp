@@ -58,6 +58,8 @@ TEST_F(InstrBufferTest, DeliversOneMessageWithoutItsTerminator) {
       {__LINE__, {{"a", S_MORE_DATA}, {"b", S_MORE_DATA}, {"c\r\n", S_OK}}, "abc", S_OK},
       {__LINE__, {{"\r\n", S_OK}}, "", S_FALSE},  // an empty reply
       {__LINE__, {{"ab\n", S_OK}}, "ab\n", S_OK},
+      {__LINE__, {{"abc\r\n", S_TERM_CHAR}}, "abc", S_OK},  // the termination character ended it
+      {__LINE__, {{"abc\r", S_MORE_DATA}, {"\n", S_TERM_CHAR}}, "abc", S_FALSE},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -180,11 +182,18 @@ TEST_F(InstrBufferTest, SafeArrayReadShrinksToTheBytesThatCame) {
   EXPECT_EQ(std::string(static_cast<const char*>(array.Get()->pvData), 4), "abcd");
 }
 
-TEST_F(InstrBufferTest, BstrReadGivesWideTextAndPassesMoreDataOn) {
-  io_.AddMessage("ab\xE9" "def\r\n");
+// The BSTR holds the reply's bytes as they came, its byte length the count
+// read; nothing is widened.
+TEST_F(InstrBufferTest, BstrReadGivesTheRawBytesAndPassesMoreDataOn) {
+  const std::string bytes("ab\xE9\0\xFF", 5);
+  io_.AddMessage(bytes + "def\r\n");
   CBstr text;
-  EXPECT_EQ(buffer_.Read(&text, 3, false), S_MORE_DATA);
-  EXPECT_EQ(text.Str(), L"ab\u00E9");
+  EXPECT_EQ(buffer_.Read(&text, 5, false), S_MORE_DATA);
+  ASSERT_EQ(SysStringByteLen(text.Get()), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Get()), 5), bytes);
+  EXPECT_EQ(buffer_.Read(&text, 10, false), S_OK);
+  ASSERT_EQ(SysStringByteLen(text.Get()), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Get()), 3), "def");
 }
 
 TEST_F(InstrBufferTest, ReadDirectDeliversBufferedBytesThenReadsTheRestWithoutTermChar) {
@@ -214,12 +223,24 @@ TEST_F(InstrBufferTest, ReadDirectTakesAHiddenTerminatorAsData) {
   EXPECT_EQ(io_.reads.size(), 1u);
 }
 
-TEST_F(InstrBufferTest, ReadDirectAfterTheEndOfMessageWaitsOnlyWhenTheEndMayBeATermChar) {
-  for (const bool term_char : {false, true}) {
-    SCOPED_TRACE(term_char);
+// How the raw read that holds the header ended decides whether a direct read
+// goes on: after the count or the termination character (which may have been
+// a data byte) it does; after END it never does, whatever the switch.
+TEST_F(InstrBufferTest, ReadDirectReadsOnPastATermCharButNeverPastEnd) {
+  struct Row {
+    int line;
+    HRESULT end;  // how the raw read of "#16ab\n" ended
+    LONG want;
+  };
+  const Row rows[] = {
+      {__LINE__, S_OK, 3},
+      {__LINE__, S_TERM_CHAR, 5},
+      {__LINE__, S_MORE_DATA, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
     CScriptedLowLevelIo io;
-    io.term_char_enabled = term_char;
-    io.AddMessage("#16ab\n");
+    io.AddChunk("#16ab\n", row.end);
     io.AddChunk("cd", S_OK);
     CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
     char header[3];
@@ -227,10 +248,30 @@ TEST_F(InstrBufferTest, ReadDirectAfterTheEndOfMessageWaitsOnlyWhenTheEndMayBeAT
     BYTE data[6] = {};
     LONG count = 0;
     EXPECT_EQ(buffer.ReadDirect(data, 6, &count, false), S_OK);
-    EXPECT_EQ(count, term_char ? 5 : 3);
-    EXPECT_EQ(io.reads.size(), term_char ? 2u : 1u);
-    EXPECT_EQ(io.term_char_enabled, term_char);
+    EXPECT_EQ(count, row.want);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), static_cast<size_t>(count)),
+              std::string("ab\ncd").substr(0, static_cast<size_t>(row.want)));
+    EXPECT_EQ(io.ScriptDone(), row.want == 5);
+    EXPECT_TRUE(io.term_char_enabled);
   }
+}
+
+// A text reply ends at the termination character, and the status that says
+// so never leaves the buffer.
+TEST_F(InstrBufferTest, TermCharEndsATextReplyAndItsStatusStaysInside) {
+  Script({{"abc\n", S_TERM_CHAR}, {"de", S_MORE_DATA}, {"f\n", S_TERM_CHAR}, {"gh", S_MORE_DATA}, {"i\n", S_TERM_CHAR}});
+  char got[10] = {};
+  LONG count = 0;
+  EXPECT_EQ(buffer_.Read(got, 10, &count, false), S_OK);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(count)), "abc\n");
+  EXPECT_EQ(io_.reads.size(), 1u);
+  EXPECT_EQ(buffer_.Read(got, 2, &count, true), S_OK);  // flushToEnd: the rest goes
+  EXPECT_EQ(std::string(got, static_cast<size_t>(count)), "de");
+  char c = 0;
+  EXPECT_EQ(buffer_.GetChar(&c), S_MORE_DATA);
+  EXPECT_EQ(c, 'g');
+  EXPECT_EQ(buffer_.FlushRead(), S_OK);
+  EXPECT_TRUE(io_.ScriptDone());
 }
 
 // ---- write side ----
@@ -305,13 +346,35 @@ TEST_F(InstrBufferTest, FailedAutomaticSendIsReturnedAndTheFragmentNeverFlushed)
   EXPECT_EQ(io_.writes[0].bytes, "*CLS\n");
 }
 
-TEST_F(InstrBufferTest, FailedFlushKeepsTheCommandForAnotherTry) {
+// A command whose send failed never goes out later, neither alone nor as the
+// front of the next command.
+TEST_F(InstrBufferTest, FailedFlushDropsTheCommandSoTheNextGoesOutAlone) {
   const HRESULT io_error = MakeHResult(0x80040011u);
-  io_.FailNextWrite(io_error);
-  EXPECT_EQ(buffer_.Write("*CLS", nullptr, true), io_error);
-  EXPECT_EQ(buffer_.FlushWrite(true), S_OK);
-  ASSERT_EQ(io_.writes.size(), 1u);
-  EXPECT_EQ(io_.writes[0].bytes, "*CLS\n");
+  struct Row {
+    int line;
+    bool flush_in_write;  // the failing send is the write's own closing flush
+    bool send_end;        // else FlushWrite(send_end) sends what waits
+  };
+  const Row rows[] = {
+      {__LINE__, true, true},
+      {__LINE__, false, true},
+      {__LINE__, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CScriptedLowLevelIo io;
+    CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+    io.FailNextWrite(io_error);
+    ASSERT_EQ(buffer.Write("VOLT 5", nullptr, row.flush_in_write), row.flush_in_write ? io_error : S_OK);
+    if (!row.flush_in_write) {
+      EXPECT_EQ(buffer.FlushWrite(row.send_end), io_error);
+    }
+    EXPECT_EQ(buffer.FlushWrite(true), S_OK);  // nothing waits any more
+    EXPECT_EQ(buffer.Write("CURR 1", nullptr, true), S_OK);
+    ASSERT_EQ(io.writes.size(), 1u);
+    EXPECT_EQ(io.writes[0].bytes, "CURR 1\n");
+    EXPECT_TRUE(io.send_end_enabled);
+  }
 }
 
 TEST_F(InstrBufferTest, ShortSendReportsMessage42AndDropsTheBytes) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/i_enum_formatter.h"
+#include "contracts/i_enum_formatter.h"
 #include "formattedio/instr_buffer.h"
 #include "formattedio/scanf_engine.h"
 #include "recording_error_reporter.h"

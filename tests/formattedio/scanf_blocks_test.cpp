@@ -102,7 +102,6 @@ TEST_F(ScanfBlocksTest, MalformedHeadersAndMissingCounts) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     Reset();
-    io_.term_char_enabled = false;  // each reply ends with the instrument's END
     char data[8] = {};
     EXPECT_EQ(Scan(row.reply, row.format, data), row.hr);
     EXPECT_TRUE(SentinelUntouched());
@@ -110,7 +109,6 @@ TEST_F(ScanfBlocksTest, MalformedHeadersAndMissingCounts) {
 }
 
 TEST_F(ScanfBlocksTest, HugeAnnouncedLengthAllocatesOnlyWhatArrives) {
-  io_.term_char_enabled = false;  // the end of the reply is the instrument's END
   CSafeArray array;
   EXPECT_EQ(Scan("#9999999999abc\r\n", L"%$Sb", array.ReleaseAndGetAddressOf()), E_UNEXPECTED);
   EXPECT_EQ(array.Get(), nullptr);
@@ -143,14 +141,83 @@ TEST_F(ScanfBlocksTest, SuppressedBlockIsDiscarded) {
   EXPECT_EQ(after, 5);
 }
 
-TEST_F(ScanfBlocksTest, TerminationCharacterInsideTheDataDoesNotCutIt) {
-  // With the termination character on, the first raw read ends at the line
-  // feed inside the data; the rest comes with the switch off.
-  io_.AddChunk("#16ab\n", S_OK);
-  io_.AddChunk("cde\r\n", S_OK);
-  char data[6] = {};
-  EXPECT_EQ(CFormattedIo::Scanf(&buffer_, nullptr, L"%6b", data), S_MORE_DATA);
-  EXPECT_EQ(std::string(data, 6), "ab\ncde");
+// The data of a definite block may hold any byte: a raw read that the
+// termination character ended inside them, even right after the header, or a
+// read terminator that the text reads would hide, are data all the same.
+TEST_F(ScanfBlocksTest, DefiniteBlocksComeWholeWhateverTheirDataHold) {
+  using Chunk = CScriptedLowLevelIo::Chunk;
+  struct Row {
+    int line;
+    const char* read_terminator;
+    std::vector<Chunk> chunks;
+    std::string want;
+    HRESULT hr;
+  };
+  const Row rows[] = {
+      {__LINE__, "\n", {{"#13\n", S_TERM_CHAR}, {"ab\n", S_TERM_CHAR}}, "\nab", S_MORE_DATA},
+      {__LINE__, "\r\n", {{"#14\r\n", S_TERM_CHAR}, {"ab\r\n", S_TERM_CHAR}}, "\r\nab", S_MORE_DATA},
+      {__LINE__, "\r\n", {{"#16ab\n", S_TERM_CHAR}, {"cde\r\n", S_TERM_CHAR}}, "ab\ncde", S_MORE_DATA},
+      {__LINE__, "\r\n", {{"#14a\n", S_TERM_CHAR}, {"b\n", S_TERM_CHAR}, {"\r\n", S_TERM_CHAR}}, "a\nb\n", S_MORE_DATA},
+      // With the switch off, the direct read goes on through the next line feed.
+      {__LINE__, "\r\n", {{"#16a\n", S_TERM_CHAR}, {"b\n", S_TERM_CHAR}, {"cd\r\n", S_TERM_CHAR}}, "a\nb\ncd", S_MORE_DATA},
+      {__LINE__, "\n", {{"#13", S_MORE_DATA}, {"\nab\n", S_TERM_CHAR}}, "\nab", S_MORE_DATA},
+      {__LINE__, "\r\n", {{"#12\r\n", S_OK}}, "\r\n", S_OK},  // END right after the data
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CScriptedLowLevelIo io;
+    for (const Chunk& c : row.chunks) io.AddChunk(c.bytes, c.status);
+    io.AddMessage(kSentinel);
+    CInstrBuffer buffer(&io, &reporter_, row.read_terminator, "\n");
+    char data[8] = {};
+    LONG count = 8;
+    EXPECT_EQ(CFormattedIo::Scanf(&buffer, nullptr, L"%#b", &count, data), row.hr);
+    EXPECT_EQ(std::string(data, static_cast<size_t>(count)), row.want);
+    EXPECT_TRUE(io.term_char_enabled);
+    ASSERT_FALSE(io.Pending().empty());
+    EXPECT_EQ(io.Pending().back().bytes, kSentinel);
+  }
+}
+
+// A reply that ended at END is never read past: a definite block shorter than
+// its header says is malformed, an indefinite block with nothing after "#0"
+// is empty. So is one whose "#0" the termination character followed.
+TEST_F(ScanfBlocksTest, ShortAndEmptyBlocksNeverReadPastTheirReply) {
+  struct Row {
+    int line;
+    const char* reply;
+    HRESULT end;
+    HRESULT hr;
+    LONG count;
+  };
+  const Row rows[] = {
+      {__LINE__, "#15ab\r\n", S_OK, E_UNEXPECTED, 2},
+      {__LINE__, "#15ab", S_OK, E_UNEXPECTED, 2},
+      {__LINE__, "#0\r\n", S_OK, S_OK, 0},
+      {__LINE__, "#0", S_OK, S_OK, 0},
+      {__LINE__, "#0\r\n", S_TERM_CHAR, S_OK, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Reset();
+    io_.AddMessage(row.reply, 1u << 20, row.end);
+    io_.AddMessage(kSentinel);
+    char data[8] = {};
+    LONG count = 8;
+    const HRESULT hr = CFormattedIo::Scanf(&buffer_, nullptr, L"%#b", &count, data);
+    EXPECT_EQ(hr, row.hr);
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(count, row.count);
+    }
+    EXPECT_TRUE(SentinelUntouched());
+  }
+  Reset();
+  Reply("#0\r\n");
+  CSafeArray empty;
+  EXPECT_EQ(CFormattedIo::Scanf(&buffer_, nullptr, L"%$Sb", empty.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_NE(empty.Get(), nullptr);
+  EXPECT_EQ(empty.Get()->rgsabound[0].cElements, 0u);
+  EXPECT_TRUE(SentinelUntouched());
 }
 
 TEST_F(ScanfBlocksTest, BlockAcrossManySmallRawReads) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {
@@ -203,6 +204,50 @@ TEST_F(ScanfListsTest, StringLists) {
   EXPECT_EQ(Scan("x,y\r\n", L"%10,$Ss", refused.ReleaseAndGetAddressOf()), E_UNEXPECTED);
   Reset();
   EXPECT_EQ(Scan("x,y\r\n", L"%,2s", elements), E_UNEXPECTED);  // char elements need a width
+}
+
+// As with number lists, the count is checked before a separator is read: what
+// follows the last element, separator included, is the next item's.
+TEST_F(ScanfListsTest, CompleteWordListsLeaveTheirLastSeparator) {
+  enum class Into { kBstrs, kStrings, kChars, kValues };
+  struct Row {
+    int line;
+    const char* reply;
+    const wchar_t* format;
+    Into into;
+    std::vector<std::wstring> want;
+  };
+  const Row rows[] = {
+      {__LINE__, "a,b,5\r\n", L"%,2$Bs,%d", Into::kBstrs, {L"a", L"b"}},
+      {__LINE__, "a;bc;5\r\n", L"%(;)2$Cs;%d", Into::kStrings, {L"a", L"bc"}},
+      {__LINE__, "a , b,5\r\n", L"%10(s,)2s,%d", Into::kChars, {L"a", L"b"}},
+      {__LINE__, "C,P,5\r\n", L"%{QuobelModeEnum},2s,%d", Into::kValues, {L"0", L"1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Reset();
+    BSTR bstrs[2] = {};
+    std::wstring strings[2];
+    char a[11] = {}, b[11] = {};
+    char* chars[2] = {a, b};
+    LONG values[2] = {};
+    void* const destinations[] = {bstrs, strings, chars, values};
+    LONG last = 0;
+    EXPECT_EQ(Scan(row.reply, row.format, destinations[static_cast<int>(row.into)], &last), S_OK);
+    EXPECT_EQ(last, 5);
+    std::vector<std::wstring> got;
+    for (int i = 0; i < 2; ++i) {
+      switch (row.into) {
+        case Into::kBstrs: got.emplace_back(BstrView(bstrs[i])); break;
+        case Into::kStrings: got.push_back(strings[i]); break;
+        case Into::kChars: got.push_back(NarrowToWide(chars[i])); break;
+        case Into::kValues: got.push_back(std::to_wstring(values[i])); break;
+      }
+      SysFreeString(bstrs[i]);
+    }
+    EXPECT_EQ(got, row.want);
+    EXPECT_TRUE(SentinelUntouched());
+  }
 }
 
 TEST_F(ScanfListsTest, WhiteSpaceSeparatedStringList) {

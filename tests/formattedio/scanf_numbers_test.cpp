@@ -261,6 +261,47 @@ TEST_F(ScanfNumbersTest, NumbersSplitAcrossRawReads) {
   }
 }
 
+// A real whose bytes are already buffered (the literal in front made the raw
+// read) is read by the fast path; delivered a byte per raw read it goes through
+// the state machine. Both take the same bytes and leave the same rest.
+TEST_F(ScanfNumbersTest, BufferedRealsEndWhereTheStateMachineEndsThem) {
+  struct Row {
+    int line;
+    const char* text;
+    double want;
+    const char* rest;
+  };
+  const Row rows[] = {
+      {__LINE__, "1e5e", 1e5, "e"},
+      {__LINE__, "1E5E;", 1e5, "E;"},
+      {__LINE__, "2.5e+3e-1;", 2.5e3, "e-1;"},
+      {__LINE__, "-1.5e-2E", -1.5e-2, "E"},
+      {__LINE__, "1e;", 1.0, ";"},
+      {__LINE__, "1e+;", 1.0, ";"},
+      {__LINE__, "7.e2x", 700.0, "x"},
+  };
+  for (const Row& row : rows) {
+    for (const size_t chunk : {size_t{1}, size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << "line " << row.line << ", raw reads of " << chunk);
+      CScriptedLowLevelIo io;
+      CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+      io.AddMessage(std::string("V") + row.text + "\r\n", chunk);
+      double value = 0;
+      const HRESULT hr = CFormattedIo::Scanf(&buffer, nullptr, L"V%lg", &value);
+      EXPECT_EQ(hr, S_MORE_DATA);
+      EXPECT_EQ(value, row.want);
+      EXPECT_EQ(formattedio_test::RestOfMessage(buffer, hr), row.rest);
+    }
+  }
+  // Elements after the first of a real list take the fast path too.
+  Reset();
+  double list[2] = {};
+  LONG last = 0;
+  EXPECT_EQ(Scan("1,2e3e4\r\n", L"%,2lfe%d", list, &last), S_OK);
+  EXPECT_EQ(list[1], 2e3);
+  EXPECT_EQ(last, 4);
+}
+
 TEST_F(ScanfNumbersTest, DecimalScanOverABufferForTheSessionReads) {
   Reply(" -2.5e1 V\r\n");
   double value = 0;

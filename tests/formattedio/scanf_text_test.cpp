@@ -1,8 +1,11 @@
 // Literal text, characters, lines, tokens and scansets.
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "formattedio/formatted_io.h"
+#include "formattedio/scan_token.h"
 #include "tests/formattedio/scan_fixture_support.h"
 
 namespace formattedio_test {
@@ -77,6 +80,71 @@ TEST_F(ScanfTextTest, ScansetsAgreeWithGlibc) {
   }
 }
 
+// Whether glibc's sscanf("%1[...]") takes the byte b; a NUL ends its input.
+bool GlibcTakes(const std::string& scanset, unsigned char b) {
+  const char input[2] = {static_cast<char>(b), '\0'};
+  char out[2] = {};
+  return std::sscanf(input, ("%1" + scanset).c_str(), out) == 1;
+}
+
+void ExpectGlibcMembership(const std::string& scanset) {
+  SCOPED_TRACE("scanset " + scanset);
+  CFormattedIo::StopSet stops;
+  ASSERT_EQ(CFormattedIo::StopSet::FromScanset(scanset, &stops), S_OK);
+  EXPECT_TRUE(stops.Stops('\0'));
+  for (unsigned b = 1; b < 256; ++b) {
+    ASSERT_EQ(stops.Stops(static_cast<char>(b)), !GlibcTakes(scanset, static_cast<unsigned char>(b))) << "byte " << b;
+  }
+}
+
+// Every byte of every scanset belongs exactly where glibc puts it: ranges,
+// chained ranges ("a-c-e"), reversed ones, a "-" or "^" at either end, an
+// empty set (glibc takes nothing), bytes above 0x7F.
+TEST(ScansetMembership, IsGlibcsForEveryByte) {
+  const char* const table[] = {
+      "[a-z]",   "[^a-z]",  "[a-c-e]", "[^a-c-e]", "[c-a-e]", "[a-b-a]", "[z-a]",   "[a-a]",  "[a-]",
+      "[-a]",    "[^-a]",   "[-]",     "[^-]",     "[--/]",   "[+--]",   "[a--]",   "[!--]",  "[a-c-]",
+      "[^^]",    "[^]",     "[]",      "[^x]",     "[x^]",    "[ -#]",   "[0-9.e+-]", "[\x80-\xff]",
+      "[^\x01-\x7f]", "[a\\-c]", "[0-9a-fA-F]", "[\t\n\r ]",
+  };
+  for (const char* scanset : table) ExpectGlibcMembership(scanset);
+  // A fixed-seed sample of short sets over the characters that matter.
+  const char alphabet[] = {'a', 'b', 'c', 'x', '-', '-', '^', '0', '9', ' ', '\x7f', '\x80', '\xff'};
+  std::mt19937 random(20240611);
+  for (int i = 0; i < 400; ++i) {
+    std::string scanset = "[";
+    const size_t length = random() % 7;
+    for (size_t k = 0; k < length; ++k) scanset.push_back(alphabet[random() % sizeof alphabet]);
+    ExpectGlibcMembership(scanset + "]");
+  }
+}
+
+TEST_F(ScanfTextTest, ScansetsReadAsGlibcDefinesThem) {
+  struct Row {
+    int line;
+    std::string reply;
+    const wchar_t* format;
+    const char* want;
+    std::string rest;
+  };
+  const Row rows[] = {
+      {__LINE__, "abcdef;", L"%15[a-c-e]", "abcde", "f;"},
+      {__LINE__, "-ab-", L"%15[a-]", "-a", "b-"},
+      {__LINE__, std::string("xy\0z;", 5), L"%15[^a;]", "xy", std::string("\0z;", 3)},  // NUL stops
+      {__LINE__, "\xe9\xff.;", L"%15[\x80-\xff]", "\xe9\xff", ".;"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Reset();
+    Reply(row.reply + "\r\n");
+    char got[16] = {};
+    const HRESULT hr = CFormattedIo::Scanf(&buffer_, nullptr, row.format, got);
+    EXPECT_EQ(hr, S_MORE_DATA);
+    EXPECT_STREQ(got, row.want);
+    EXPECT_EQ(Rest(hr), row.rest);
+  }
+}
+
 TEST_F(ScanfTextTest, CharactersAreTakenAsTheyCome) {
   char c[4] = {'#', '#', '#', '#'};
   EXPECT_EQ(Scan("x\r\n", L"%c", c), S_OK);
@@ -143,10 +211,52 @@ TEST_F(ScanfTextTest, SuppressedConversionsTakeNoArgument) {
   EXPECT_EQ(value, 42);
 }
 
-TEST_F(ScanfTextTest, ABytePushedBackAtTheEndOfTheMessageStaysForTheNextItem) {
+// A stop character that is the last byte of the message ends the token there:
+// it is neither stored nor given back, and the message is exhausted (status
+// 0), so no caller reads on into the next message.
+TEST_F(ScanfTextTest, StopCharacterThatEndsTheMessageIsNeitherStoredNorGivenBack) {
+  struct Row {
+    int line;
+    const char* reply;
+    const wchar_t* format;
+    const char* want;
+  };
+  const Row rows[] = {
+      {__LINE__, "abc \r\n", L"%16s", "abc"},
+      {__LINE__, "12,\r\n", L"%16[^,]", "12"},
+      {__LINE__, "12;\r\n", L"%16[0-9]", "12"},
+      {__LINE__, "ab\n\r\n", L"%16T", "ab"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Reset();
+    char text[16] = {};
+    EXPECT_EQ(Scan(row.reply, row.format, text), S_OK);
+    EXPECT_STREQ(text, row.want);
+    EXPECT_TRUE(SentinelUntouched());
+  }
+  LONG mode = -1;
+  Reset();
+  EXPECT_EQ(Scan("R;\r\n", L"%{QuobelModeEnum}[^;]", &mode), S_OK);
+  EXPECT_EQ(mode, 2);
+  Reset();
+  EXPECT_EQ(Scan("C \r\n", L"%{QuobelModeEnum}s", &mode), S_OK);
+  EXPECT_EQ(mode, 0);
+}
+
+// The literal right after such a token still matches the stop character it
+// took; a conversion there finds the reply ended.
+TEST_F(ScanfTextTest, LiteralAfterATokenMatchesTheStopCharacterThatEndedTheMessage) {
   char text[8] = {};
   EXPECT_EQ(Scan("12,\r\n", L"%8[^,],", text), S_OK);
   EXPECT_STREQ(text, "12");
+  Reset();
+  EXPECT_EQ(Scan("12,\r\n", L"%8[^,] ,", text), S_OK);
+  Reset();
+  EXPECT_EQ(Scan("12,\r\n", L"%8[^,];", text), E_UNEXPECTED);
+  Reset();
+  char c = 0;
+  EXPECT_EQ(Scan("12,\r\n", L"%8[^,]%c", text, &c), E_UNEXPECTED);
   EXPECT_TRUE(SentinelUntouched());
 }
 

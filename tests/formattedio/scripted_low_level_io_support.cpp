@@ -11,14 +11,14 @@ void CScriptedLowLevelIo::AddChunk(std::string bytes, HRESULT status) {
   chunks_.push_back({std::move(bytes), status});
 }
 
-void CScriptedLowLevelIo::AddMessage(const std::string& bytes, size_t chunk) {
+void CScriptedLowLevelIo::AddMessage(const std::string& bytes, size_t chunk, HRESULT end) {
   if (bytes.empty()) {
-    AddChunk("", S_OK);
+    AddChunk("", end);
     return;
   }
   for (size_t at = 0; at < bytes.size(); at += chunk) {
     const bool last = at + chunk >= bytes.size();
-    AddChunk(bytes.substr(at, chunk), last ? S_OK : S_MORE_DATA);
+    AddChunk(bytes.substr(at, chunk), last ? end : S_MORE_DATA);
   }
 }
 
@@ -35,21 +35,28 @@ HRESULT CScriptedLowLevelIo::Play(LONG count, LONG timeout, std::string* out) {
     ++reads_past_script;
     return kScriptExhausted;
   }
-  Chunk& front = chunks_.front();
-  if (FAILED(front.status) && front.bytes.empty()) {
-    const HRESULT hr = front.status;
+  if (FAILED(chunks_.front().status) && chunks_.front().bytes.empty()) {
+    const HRESULT hr = chunks_.front().status;
     chunks_.pop_front();
     return hr;
   }
-  const size_t n = std::min(front.bytes.size(), static_cast<size_t>(std::max<LONG>(count, 0)));
-  *out = front.bytes.substr(0, n);
-  if (n < front.bytes.size()) {
-    front.bytes.erase(0, n);
-    return S_MORE_DATA;
+  const size_t want = static_cast<size_t>(std::max<LONG>(count, 0));
+  for (;;) {
+    Chunk& front = chunks_.front();
+    const size_t n = std::min(front.bytes.size(), want - out->size());
+    out->append(front.bytes, 0, n);
+    if (n < front.bytes.size()) {
+      front.bytes.erase(0, n);
+      return S_MORE_DATA;
+    }
+    const HRESULT status = front.status;
+    chunks_.pop_front();
+    // With the switch off the termination character ends nothing: the read
+    // goes on while it has room and the instrument has bytes.
+    if (status != S_TERM_CHAR || term_char_enabled) return status;
+    if (out->size() == want) return S_MORE_DATA;
+    if (chunks_.empty() || FAILED(chunks_.front().status)) return status;
   }
-  const HRESULT status = front.status;
-  chunks_.pop_front();
-  return status;
 }
 
 HRESULT CScriptedLowLevelIo::SetTerminationCharacterEnabled(bool enabled) {

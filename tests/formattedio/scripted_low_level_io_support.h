@@ -1,13 +1,16 @@
 // CScriptedLowLevelIo: an ILowLevelIo that plays back a script of reply chunks
 // and records what is written.
 //
-// Each chunk ends with its status: S_MORE_DATA (the raw read's count was
-// reached, the message goes on), S_OK (END or the termination character ended
-// the message) or a failure, returned by the read that reaches it. A read asks
-// for `count` bytes: it gets at most the rest of the front chunk, and when it
-// does not take all of it the read ends with S_MORE_DATA (its count reached).
-// A read with nothing scripted fails with kScriptExhausted, as a real read
-// would time out waiting for a message that never comes.
+// Each chunk ends the way its status says: S_MORE_DATA (the raw read's count
+// was reached, the message goes on), S_TERM_CHAR (the chunk's last byte is the
+// termination character), S_OK (END: the message ended) or a failure, returned
+// by the read that reaches it. A read asks for `count` bytes: it gets at most
+// the rest of the front chunk, and when it does not take all of it the read
+// ends with S_MORE_DATA (its count reached). With the termination-character
+// switch off, a S_TERM_CHAR chunk does not end a read: it goes on into the
+// next chunk, as a real read would. A read with nothing scripted fails with
+// kScriptExhausted, as a real read would time out waiting for a message that
+// never comes.
 //
 // Writes are recorded with the send-END and termination-character switches as
 // they stood; a write can be scripted to fail or to send fewer bytes.
@@ -17,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "iosession/i_low_level_io.h"
+#include "contracts/i_low_level_io.h"
 
 namespace formattedio_test {
 
@@ -42,8 +45,10 @@ class CScriptedLowLevelIo final : public ILowLevelIo {
 
   // One chunk that ends the way `status` says.
   void AddChunk(std::string bytes, HRESULT status);
-  // A whole message delivered by one raw read of at most `chunk` bytes at a time.
-  void AddMessage(const std::string& bytes, size_t chunk = 1u << 20);
+  // A whole message delivered by raw reads of at most `chunk` bytes at a time;
+  // its last read ends with `end` (S_OK: END; S_TERM_CHAR: the termination
+  // character, which is then the message's last byte).
+  void AddMessage(const std::string& bytes, size_t chunk = 1u << 20, HRESULT end = S_OK);
   void AddFailure(HRESULT hr) { AddChunk("", hr); }
   bool ScriptDone() const { return chunks_.empty(); }
   size_t PendingBytes() const;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/i_enum_formatter.h"
-#include "formattedio/io_buffer.h"
+#include "contracts/i_enum_formatter.h"
+#include "contracts/io_buffer.h"
 #include "platform/variant.h"
 
 namespace write_fakes {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "iosession/i_io_session.h"
-#include "iosession/i_low_level_io.h"
+#include "contracts/i_low_level_io.h"
 #include "iosession/poll_rule.h"
 
 template <class... A>

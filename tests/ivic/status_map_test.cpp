@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "ivic/string_out.h"
 #include "ivicshared/ivi_session.h"
 #include "platform/error_info.h"

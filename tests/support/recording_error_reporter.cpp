@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 #include "platform/text_encoding.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 
 struct ReportRecord {
   std::string operation;           // "ReportUnexpectedResponse"

@@ -1,4 +1,4 @@
-#include "platform/module_file.h"
+#include "platform/module_path.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/text_encoding.h"
 
-HRESULT ModuleFileOf(const void* address, std::wstring* path) {
+HRESULT ModuleFilePath(const void* address, std::wstring* path) {
   Dl_info info{};
   if (dladdr(address, &info) == 0 || !info.dli_fname) return E_FAIL;
   char* resolved = realpath(info.dli_fname, nullptr);

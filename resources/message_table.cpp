@@ -1,4 +1,4 @@
-#include "driver/message_table.h"
+#include "resources/message_table.h"
 
 #include <array>
 

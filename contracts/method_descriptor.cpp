@@ -1,4 +1,4 @@
-#include "driver/call_context.h"
+#include "contracts/call_context.h"
 
 namespace {
 

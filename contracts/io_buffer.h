@@ -4,8 +4,8 @@
 // traffic message by message; CFormattedIo::CCStringWriter appends what is
 // written to a wide string and refuses every read.
 //
-// Bytes are narrow bytes. Forms taking or giving a BSTR convert between wide
-// text and bytes with NarrowToWide / WideToNarrow (ISO-8859-1).
+// Bytes are narrow bytes. Forms taking a BSTR convert its wide text to bytes
+// with WideToNarrow (ISO-8859-1); the BSTR read hands out the bytes unconverted.
 //
 // Read status convention: a successful read returns S_MORE_DATA when the
 // current message has more bytes that a further read delivers without starting
@@ -28,7 +28,8 @@
 struct IIoBuffer {
   // Reads one byte of the current message into *c.
   [[nodiscard]] virtual HRESULT GetChar(char* c) = 0;
-  // Reads up to count bytes into a new BSTR, converted to wide text.
+  // Reads up to count bytes into a new byte-length BSTR: the bytes unconverted,
+  // SysStringByteLen the count read.
   [[nodiscard]] virtual HRESULT Read(BSTR* pbstrBuf, LONG count, bool flushToEnd) = 0;
   // Reads up to count bytes into a new one-dimensional, zero-based VT_UI1 array.
   [[nodiscard]] virtual HRESULT Read(SAFEARRAY** ppsaBuf, LONG count, bool flushToEnd) = 0;

@@ -5,8 +5,13 @@
 // Conventions of every operation:
 // - `timeout` is in milliseconds. -2 and below keep the session's current
 //   timeout; -1 and above apply for this call only (see CTimeoutScope).
-// - The NoPoll reads return S_MORE_DATA when they stopped because `count` was
-//   reached and S_OK when the instrument's message ended.
+// - The NoPoll reads tell how they ended: S_MORE_DATA when they stopped
+//   because `count` was reached, S_TERM_CHAR when the termination character
+//   ended them (with its switch on), and S_OK when the instrument's message
+//   ended (END). S_TERM_CHAR stays between this interface and the instrument
+//   buffer: text readers take it as the end of the message, binary block data
+//   reads on past it, as that byte may have been data. Over VISA-COM it is the
+//   translation of 0x00040005. The polling forms return the poll's result.
 // - A form without NoPoll is its NoPoll form followed, after success
 //   (S_MORE_DATA included), by the instrument status poll, whose result
 //   becomes the result. A NoPoll form never polls.
@@ -20,10 +25,15 @@
 
 #include <string>
 
-#include "iosession/polled_forms.h"
+#include "contracts/polled_forms.h"
 #include "platform/bstr.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"
+
+// A NoPoll read that the termination character ended: success, and the
+// message ended for text, though not necessarily for binary data. Distinct
+// from S_OK, S_FALSE, S_MORE_DATA and VISA-COM's own 0x0004000x codes.
+inline constexpr HRESULT S_TERM_CHAR = MakeHResult(0x00040103u);
 
 // LowLevelRead: reads up to `count` bytes into a new array or the caller's buffer.
 #define VQ_LOW_LEVEL_READ_FORMS(F, Name)                                                \

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/i_error_reporter.h"
+#include "contracts/i_error_reporter.h"
 #include "platform/com_types.h"
 
 struct MessageEntry {

@@ -29,6 +29,9 @@ struct ICallContextProvider {
   // The descriptor on top of the stack. Throws HResultError(E_FAIL) when no call
   // is in progress.
   virtual const CMethodDescriptor& GetCallContext() = 0;
+  // The same, or null when no call is in progress (a report made from the final
+  // release, for one); never throws.
+  virtual const CMethodDescriptor* FindCallContext() = 0;
 
  protected:
   ~ICallContextProvider() = default;

@@ -1,0 +1,19 @@
+# The layers of the source tree: for each folder, the folders its files may
+# include. An include written without a folder names a public header of
+# include/ (or a file beside the includer). docs/architecture.md draws the same
+# order; the layering test enforces this table.
+set(VQ_LAYERS
+  "platform: platform"
+  "contracts: platform contracts"
+  "resources: platform contracts include resources"
+  "include: platform include"
+  "formattedio: platform contracts formattedio"
+  "iosession: platform contracts iosession"
+  "driver: platform contracts resources include formattedio iosession driver"
+  "ivicshared: ivicshared"
+  "ivic: platform resources include ivicshared ivic"
+  "module: platform resources include driver ivic module"
+  "visacom: platform include visacom"
+  "configserver: platform include configserver"
+  "examples: include examples"
+)

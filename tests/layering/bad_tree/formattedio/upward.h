@@ -1,0 +1,2 @@
+// The scanner must refuse this upward include.
+#include "driver/driver.h"

@@ -1,0 +1,71 @@
+// The test-only bulk replies, parsed back: long ASCII lists and definite-length
+// blocks of little-endian doubles.
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim_fixture_support.h"
+#include "sim_instrument/bulk_replies.h"
+
+namespace {
+
+std::vector<double> ParseList(const std::string& text) {
+  std::vector<double> values;
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  while (at != end) {
+    double value = 0;
+    const auto [next, ec] = std::from_chars(at, end, value);
+    if (ec != std::errc()) break;
+    values.push_back(value);
+    at = (next != end && *next == ',') ? next + 1 : next;
+  }
+  return values;
+}
+
+double LittleEndianDouble(const char* bytes) {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
+  return std::bit_cast<double>(bits);
+}
+
+TEST_F(SimInstrumentTest, ListCarriesTheSampleValues) {
+  StartSim();
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{100000}}) {
+    SCOPED_TRACE(count);
+    const std::string reply = Ask("SIM:LIST? " + std::to_string(count));
+    const std::vector<double> values = ParseList(reply);
+    ASSERT_EQ(values.size(), count);
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(values[i], SimSample(i)) << "at " << i;
+  }
+}
+
+TEST_F(SimInstrumentTest, BlockCarriesTheSampleValues) {
+  struct Case {
+    size_t count;
+    const char* header;
+  };
+  const Case cases[] = {{0, "#10"}, {3, "#224"}, {2097152, "#816777216"}};
+  StartSim();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    ASSERT_TRUE(client().Send("SIM:BLOCK? " + std::to_string(c.count) + "\n"));
+    EXPECT_EQ(client().ReadExactly(std::strlen(c.header)), c.header);
+    const std::optional<std::string> data = client().ReadExactly(c.count * sizeof(double));
+    ASSERT_TRUE(data.has_value());
+    for (size_t i = 0; i < c.count; ++i) {
+      ASSERT_EQ(LittleEndianDouble(data->data() + i * sizeof(double)), SimSample(i)) << "at " << i;
+    }
+    EXPECT_EQ(client().ReadExactly(1), "\n") << "a block ends with a line feed alone";
+  }
+}
+
+TEST_F(SimInstrumentTest, BulkCountsAboveTheLimitAreRefused) {
+  StartSim();
+  ASSERT_TRUE(client().Send("SIM:LIST? " + std::to_string(kMaxBulkCount + 1) + "\n"));
+  EXPECT_EQ(Ask("*ESR?"), "32");
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Runs the instrument's program messages: one line, several commands separated
+// by ";". Command headers and word arguments are matched in any letter case;
+// replies are written in capitals. A command it does not understand (unknown
+// header, missing or malformed argument) sets the command-error bit of the event
+// status register and ends the message there, as IEEE 488.2 asks.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bulk_replies.h"
+#include "fault_mode.h"
+#include "load_model.h"
+
+// The "*IDN?" reply: manufacturer, model, serial number, firmware revision.
+inline constexpr std::string_view kIdentity = "Vandrel,QuobelP,SIM000001,1.0";
+
+class CCommandInterpreter {
+ public:
+  explicit CCommandInterpreter(FaultMode fault) : fault_(fault) {}
+
+  // Runs every command of one message (without its line end). Returns the reply
+  // to its queries, joined by ";" and ended with "\r\n" ("\n" after a block),
+  // or nothing when the message held no query. The reply stays valid until the
+  // next call; its storage is kept, so a bulk reply costs one copy.
+  std::optional<std::string_view> Execute(std::string_view message);
+
+  // A message that could not be taken whole (longer than the input limit).
+  void RejectMessage() { load_.OrRegister(Register::EventStatus, kCommandErrorBit); }
+
+  // The misbehaviour in force ("SIM:FAULT" changes it).
+  FaultMode fault() const { return fault_; }
+
+ private:
+  struct Reply {
+    std::string bytes;
+    bool ends_with_block = false;
+  };
+  // Runs one command with its argument (empty when none); false when it is not
+  // understood.
+  using Handler = bool (*)(CCommandInterpreter& self, std::string_view argument, Reply& reply);
+  struct CommandRow {
+    std::string_view header;
+    bool takes_argument;
+    Handler handler;
+  };
+  static const CommandRow kCommands[];
+
+  bool RunCommand(std::string_view command, Reply& reply);
+  bool RunSetting(std::string_view header, std::string_view argument, Reply& reply);
+  bool RunRegisterQuery(std::string_view header, std::string_view argument, Reply& reply);
+
+  CLoadModel load_;
+  CBulkReplies bulk_;
+  FaultMode fault_;
+  Reply reply_;
+};

@@ -1,0 +1,124 @@
+#include "loopback_peer_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+int BoundSocket() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = Loopback(0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot bind a loopback socket");
+  }
+  return fd;
+}
+
+int PortOf(int fd) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  return ntohs(address.sin_port);
+}
+
+bool Readable(int fd, std::chrono::milliseconds timeout) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, static_cast<int>(timeout.count())) > 0;
+}
+
+}  // namespace
+
+LoopbackPeer::LoopbackPeer() : listener_(BoundSocket()) {
+  listen(listener_, 8);
+  port_ = PortOf(listener_);
+}
+
+LoopbackPeer::~LoopbackPeer() {
+  for (const int fd : connections_) {
+    if (fd >= 0) close(fd);
+  }
+  close(listener_);
+}
+
+std::wstring LoopbackPeer::ResourceName() const {
+  return L"TCPIP0::127.0.0.1::" + std::to_wstring(port_) + L"::SOCKET";
+}
+
+int LoopbackPeer::Accept(std::chrono::milliseconds timeout) {
+  if (!Readable(listener_, timeout)) return -1;
+  const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  connections_.push_back(fd);
+  return static_cast<int>(connections_.size()) - 1;
+}
+
+int LoopbackPeer::Fd(int connection) const {
+  if (connections_.empty()) throw std::runtime_error("no connection accepted");
+  return connections_.at(connection < 0 ? connections_.size() - 1 : static_cast<size_t>(connection));
+}
+
+void LoopbackPeer::Send(const std::string& bytes, int connection) {
+  const int fd = Fd(connection);
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) throw std::runtime_error("peer send failed");
+    sent += static_cast<size_t>(n);
+  }
+}
+
+std::string LoopbackPeer::Receive(size_t count, std::chrono::milliseconds timeout, int connection) {
+  const int fd = Fd(connection);
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::string received;
+  char buffer[65536];
+  while (received.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Readable(fd, left)) break;
+    const ssize_t n = recv(fd, buffer, std::min(sizeof buffer, count - received.size()), 0);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  return received;
+}
+
+bool LoopbackPeer::SeesClose(std::chrono::milliseconds timeout, int connection) {
+  const int fd = Fd(connection);
+  char scrap[256];
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Readable(fd, left)) return false;
+    const ssize_t n = recv(fd, scrap, sizeof scrap, 0);
+    if (n <= 0) return true;
+  }
+}
+
+void LoopbackPeer::CloseConnection(int connection) {
+  const size_t index = connection < 0 ? connections_.size() - 1 : static_cast<size_t>(connection);
+  close(connections_.at(index));
+  connections_[index] = -1;
+}
+
+int ClosedLoopbackPort() {
+  const int fd = BoundSocket();
+  const int port = PortOf(fd);
+  close(fd);
+  return port;
+}

@@ -1,0 +1,40 @@
+// A peer on 127.0.0.1 that the tests start themselves: it listens on a free
+// port, accepts the component's connections and sends and receives bytes.
+// Every wait is bounded by a timeout.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class LoopbackPeer {
+ public:
+  LoopbackPeer();
+  ~LoopbackPeer();
+  LoopbackPeer(const LoopbackPeer&) = delete;
+  LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+
+  int Port() const { return port_; }
+  // "TCPIP0::127.0.0.1::<port>::SOCKET".
+  std::wstring ResourceName() const;
+
+  // Accepts the next connection; returns its index (or -1 after the timeout).
+  int Accept(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Sends on the connection (the last accepted by default).
+  void Send(const std::string& bytes, int connection = -1);
+  // Receives until `count` bytes came, or the timeout passed.
+  std::string Receive(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5), int connection = -1);
+  // True when the component closed the connection before the timeout.
+  bool SeesClose(std::chrono::milliseconds timeout = std::chrono::seconds(5), int connection = -1);
+  void CloseConnection(int connection = -1);
+
+ private:
+  int Fd(int connection) const;
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> connections_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedLoopbackPort();

@@ -1,0 +1,48 @@
+#include "pseudo_terminal_support.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "platform/text_encoding.h"
+
+PseudoTerminal::PseudoTerminal() {
+  char name[256] = "";
+  if (openpty(&controller_, &terminal_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  path_ = name;
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  CloseController();
+  close(terminal_);
+}
+
+std::wstring PseudoTerminal::ResourceName() const { return L"ASRL" + NarrowToWide(path_) + L"::INSTR"; }
+
+void PseudoTerminal::Send(const std::string& bytes) {
+  if (write(controller_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("pty write failed");
+  }
+}
+
+std::string PseudoTerminal::Receive(size_t count, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::string received;
+  char buffer[4096];
+  while (received.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd entry{controller_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(controller_, buffer, std::min(sizeof buffer, count - received.size()));
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  return received;
+}
+
+void PseudoTerminal::CloseController() {
+  if (controller_ >= 0) close(controller_);
+  controller_ = -1;
+}

@@ -1,0 +1,158 @@
+// Serial ports over a pseudo-terminal pair: raw mode, termination only while
+// enabled, END modes, exclusive use, line settings from the registry and
+// from attributes, and names that never open anything but a terminal.
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/registry.h"
+#include "pseudo_terminal_support.h"
+#include "session_support.h"
+#include "visacom/serial_settings.h"
+
+namespace {
+
+class SerialSessionTest : public ::testing::Test {
+ protected:
+  void Open() {
+    ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << LastErrorDescription();
+    message_ = MessageOf(session_);
+  }
+  termios LineSettings() const {
+    termios tio{};
+    tcgetattr(pty_.Terminal(), &tio);
+    return tio;
+  }
+  void StoreSetting(const wchar_t* name, const wchar_t* value) {
+    ASSERT_EQ(RegistrySetString(RegistryHive::CurrentUser,
+                                visacom::kSerialSettingsKey + pty_.ResourceName(), name, value),
+              S_OK);
+  }
+
+  ScopedRegistryRoot registry_;
+  PseudoTerminal pty_;
+  ComPtr<IVisaSession> session_;
+  ComPtr<IMessage> message_;
+};
+
+TEST_F(SerialSessionTest, OpensInRawModeWithTheDefaultLine) {
+  Open();
+  EXPECT_EQ(GetText(session_.Get(), VISA_ATTR_RSRC_CLASS), L"INSTR");
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_INTF_TYPE), static_cast<ULONG>(VISA_INTF_ASRL));
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_ASRL_BAUD), 9600u);
+  const termios tio = LineSettings();
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | ICRNL), 0u);
+}
+
+TEST_F(SerialSessionTest, NumberedPortNamesTheMatchingDevice) {
+  visacom::ResourceAddress address;
+  ASSERT_EQ(visacom::ParseResourceName(L"ASRL3::INSTR", &address), S_OK);
+  EXPECT_EQ(address.device_path, "/dev/ttyS2");
+  EXPECT_EQ(address.interface_name, L"ASRL3");
+}
+
+TEST_F(SerialSessionTest, BinaryBytesCrossTheTerminationCharacterWhileItIsDisabled) {
+  Open();
+  const std::string block("\x01\n\x02\n", 4);
+  pty_.Send(block);
+  HRESULT status = E_FAIL;
+  EXPECT_EQ(ReadBytes(message_.Get(), 4, &status), block);
+  EXPECT_EQ(status, VISA_S_MAX_COUNT);
+  ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
+  pty_.Send("reply\nrest");
+  EXPECT_EQ(ReadBytes(message_.Get(), 100, &status), "reply\n");
+  EXPECT_EQ(status, VISA_S_TERMINATION_CHARACTER);
+}
+
+TEST_F(SerialSessionTest, LastBitEndModeEndsTheReadAtTheMarkedByte) {
+  Open();
+  ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_END_IN, VISA_ASRL_END_LAST_BIT), S_OK);
+  pty_.Send("ab\x81" "cd");
+  HRESULT status = E_FAIL;
+  EXPECT_EQ(ReadBytes(message_.Get(), 100, &status), "ab\x81");
+  EXPECT_EQ(status, S_OK);
+}
+
+TEST_F(SerialSessionTest, EndOutTerminationCharacterFollowsTheData) {
+  Open();
+  ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_END_OUT, VISA_ASRL_END_TERMCHAR), S_OK);
+  ASSERT_EQ(message_->put_TerminationCharacter('\r'), S_OK);
+  ASSERT_EQ(WriteBytes(message_.Get(), "MEAS"), S_OK);
+  EXPECT_EQ(pty_.Receive(5), "MEAS\r");
+  ASSERT_EQ(message_->put_SendEndEnabled(VARIANT_FALSE), S_OK);
+  ASSERT_EQ(WriteBytes(message_.Get(), "X"), S_OK);
+  EXPECT_EQ(pty_.Receive(2, std::chrono::milliseconds(100)), "X");
+}
+
+// A pseudo-terminal keeps the speed, stop bits and flow control it is given
+// (it forces 8 data bits without parity), so those are what these check.
+TEST_F(SerialSessionTest, AttributesChangeTheLine) {
+  Open();
+  ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_BAUD, 115200), S_OK);
+  ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_STOP_BITS, VISA_ASRL_STOP_TWO), S_OK);
+  ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_FLOW_CNTRL, VISA_ASRL_FLOW_RTS_CTS), S_OK);
+  const termios tio = LineSettings();
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B115200));
+  EXPECT_EQ(tio.c_cflag & (CSTOPB | CRTSCTS), static_cast<tcflag_t>(CSTOPB | CRTSCTS));
+  EXPECT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_BAUD, 12345), VISA_E_ATTRIBUTE_VALUE_NOT_SUPPORTED);
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_ASRL_BAUD), 115200u);
+}
+
+TEST_F(SerialSessionTest, LineSettingsComeFromTheRegistry) {
+  StoreSetting(L"BaudRate", L"19200");
+  StoreSetting(L"StopBits", L"20");
+  StoreSetting(L"FlowControl", L"2");
+  Open();
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_ASRL_BAUD), 19200u);
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_ASRL_STOP_BITS), static_cast<ULONG>(VISA_ASRL_STOP_TWO));
+  const termios tio = LineSettings();
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+  EXPECT_EQ(tio.c_cflag & (CSTOPB | CRTSCTS), static_cast<tcflag_t>(CSTOPB | CRTSCTS));
+}
+
+TEST_F(SerialSessionTest, BadRegistrySettingIsABadSetup) {
+  StoreSetting(L"DataBits", L"eight");
+  EXPECT_EQ(OpenSession(pty_.ResourceName(), &session_), VISA_E_INVALID_SETUP);
+  EXPECT_NE(LastErrorDescription().find(L"DataBits"), std::wstring::npos) << LastErrorDescription();
+}
+
+TEST_F(SerialSessionTest, PortHeldByAnotherSessionIsBusy) {
+  Open();
+  ComPtr<IVisaSession> second;
+  EXPECT_EQ(OpenSession(pty_.ResourceName(), &second), VISA_E_RESOURCE_BUSY);
+  session_->Close();
+  EXPECT_EQ(OpenSession(pty_.ResourceName(), &second), S_OK);
+}
+
+TEST_F(SerialSessionTest, HangUpIsConnectionLost) {
+  Open();
+  ASSERT_EQ(session_->put_Timeout(1000), S_OK);
+  pty_.CloseController();
+  HRESULT status = S_OK;
+  ReadBytes(message_.Get(), 10, &status);
+  EXPECT_EQ(status, VISA_E_CONNECTION_LOST);
+}
+
+TEST(SerialSessionOpen, NothingButATerminalDeviceIsOpened) {
+  ScopedRegistryRoot registry;
+  const std::string fifo = registry.Folder() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = registry.Folder() + "/file";
+  std::ofstream(file) << "x";
+  for (const std::string& path : {fifo, file, std::string("/dev/null"), registry.Folder() + "/missing"}) {
+    SCOPED_TRACE(path);
+    ComPtr<IVisaSession> session;
+    EXPECT_EQ(OpenSession(L"ASRL" + std::wstring(path.begin(), path.end()) + L"::INSTR", &session),
+              VISA_E_RESOURCE_NOT_FOUND);
+    EXPECT_NE(LastErrorDescription().find(L"serial port"), std::wstring::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "visacom/byte_channel.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/text_encoding.h"
+#include "visacom/visa_failure.h"
+
+namespace visacom {
+namespace {
+
+HRESULT IoFailure(const char* what, int error) {
+  const HRESULT hr = error == ECONNRESET || error == EPIPE || error == EIO || error == ENXIO
+                         ? VISA_E_CONNECTION_LOST
+                         : VISA_E_IO;
+  return Fail(hr, NarrowToWide(std::string(what) + " failed: " + std::strerror(error) + "."));
+}
+
+// Waits for the events on fd until the deadline; S_FALSE when it passed.
+HRESULT WaitFor(int fd, short events, const CDeadline& deadline) {
+  for (;;) {
+    pollfd entry{fd, events, 0};
+    const int ready = poll(&entry, 1, deadline.PollMilliseconds());
+    if (ready > 0) return S_OK;
+    if (ready == 0) return S_FALSE;
+    if (errno != EINTR) return IoFailure("poll", errno);
+  }
+}
+
+}  // namespace
+
+CByteChannel::~CByteChannel() {
+  if (fd_ >= 0) close(fd_);
+}
+
+HRESULT CByteChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) {
+  *got = 0;
+  for (;;) {
+    const ssize_t n = read(fd_, into.data(), into.size());
+    if (n >= 0) {
+      *got = static_cast<size_t>(n);
+      return S_OK;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure("Reading", errno);
+    const HRESULT waited = WaitFor(fd_, POLLIN, deadline);
+    RETURN_IF_FAILED(waited);
+    if (waited == S_FALSE) return VISA_E_TIMEOUT;
+  }
+}
+
+HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent) {
+  *sent = 0;
+  while (*sent < bytes.size()) {
+    const long n = SendSome(bytes.subspan(*sent));
+    if (n >= 0) {
+      *sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure("Writing", errno);
+    const HRESULT waited = WaitFor(fd_, POLLOUT, deadline);
+    RETURN_IF_FAILED(waited);
+    if (waited == S_FALSE) return VISA_E_TIMEOUT;
+  }
+  return S_OK;
+}
+
+void CByteChannel::DiscardInput() {
+  BYTE scrap[4096];
+  for (int round = 0; round < 64; ++round) {
+    const ssize_t n = read(fd_, scrap, sizeof scrap);
+    if (n <= 0 && !(n < 0 && errno == EINTR)) return;
+  }
+}
+
+HRESULT CByteChannel::Apply(LONG /*attribute*/, ULONG /*value*/) { return S_OK; }
+
+HRESULT CByteChannel::SendEnd(const CDeadline& /*deadline*/) { return S_OK; }
+
+}  // namespace visacom

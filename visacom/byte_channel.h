@@ -1,0 +1,44 @@
+// The connection of an open resource: a file descriptor (a TCP socket or a
+// terminal device) that moves bytes under deadlines. The transports derive
+// from it for their own sending, settings and clean-up.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "visacom/deadline.h"
+
+namespace visacom {
+
+class CByteChannel {
+ public:
+  explicit CByteChannel(int fd) : fd_(fd) {}
+  virtual ~CByteChannel();
+  CByteChannel(const CByteChannel&) = delete;
+  CByteChannel& operator=(const CByteChannel&) = delete;
+
+  // Waits until bytes arrive and reads at most into.size() of them into
+  // *got. *got 0 with S_OK means the peer closed the connection.
+  // VISA_E_TIMEOUT when nothing came before the deadline; nothing is lost.
+  HRESULT Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got);
+  // Sends every byte before the deadline; *sent counts what went, also on failure.
+  HRESULT Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent);
+  // Drops the input that has arrived, in a bounded number of reads.
+  virtual void DiscardInput();
+  // Applies a setting of the transport (an attribute with an effect on the
+  // connection). The attribute is one of the transport's rows and value has
+  // passed the row's checks.
+  virtual HRESULT Apply(LONG attribute, ULONG value);
+  // What follows the data of a write that ends a message.
+  virtual HRESULT SendEnd(const CDeadline& deadline);
+
+ protected:
+  int Fd() const { return fd_; }
+  // One send of at most bytes.size() bytes, as write(2) answers.
+  virtual long SendSome(std::span<const BYTE> bytes) = 0;
+
+ private:
+  int fd_;
+};
+
+}  // namespace visacom

@@ -1,0 +1,100 @@
+#include "visacom/lock_manager.h"
+
+#include "visa_com.h"
+#include "visacom/visa_failure.h"
+
+namespace visacom {
+
+CLockManager& CLockManager::Instance() {
+  static CLockManager manager;
+  return manager;
+}
+
+bool CLockManager::CanLock(const ResourceLocks& locks, const void* owner, LONG lock_type,
+                           std::wstring_view requested_key) {
+  if (locks.exclusive_depth > 0 && locks.exclusive_owner != owner) return false;
+  if (lock_type == VISA_EXCLUSIVE_LOCK) {
+    for (const auto& [holder, depth] : locks.shared_depth) {
+      if (holder != owner) return false;
+    }
+    return true;
+  }
+  if (locks.shared_depth.empty()) return true;
+  if (requested_key.empty()) return locks.shared_depth.contains(owner);
+  return requested_key == locks.shared_key;
+}
+
+std::wstring CLockManager::NewKey() { return L"vqVisaCom.SharedLock." + std::to_wstring(++keys_made_); }
+
+HRESULT CLockManager::Lock(const std::wstring& resource, const void* owner, LONG lock_type,
+                           std::wstring_view requested_key, const CDeadline& deadline, std::wstring* access_key) {
+  if (lock_type != VISA_EXCLUSIVE_LOCK && lock_type != VISA_SHARED_LOCK) {
+    return Fail(VISA_E_INVALID_LOCK_TYPE, L"The lock type " + std::to_wstring(lock_type) + L" is not valid.");
+  }
+  std::unique_lock<std::mutex> hold(mutex_);
+  ResourceLocks& locks = resources_[resource];
+  const auto free_now = [&] { return CanLock(locks, owner, lock_type, requested_key); };
+  const bool granted = deadline.Infinite() ? (released_.wait(hold, free_now), true)
+                                           : released_.wait_until(hold, deadline.At(), free_now);
+  if (!granted) {
+    return Fail(VISA_E_TIMEOUT, L"The resource stayed locked by another session until the timeout.");
+  }
+  if (lock_type == VISA_EXCLUSIVE_LOCK) {
+    locks.exclusive_owner = owner;
+    ++locks.exclusive_depth;
+    access_key->clear();
+    return S_OK;
+  }
+  if (locks.shared_depth.empty()) locks.shared_key = requested_key.empty() ? NewKey() : std::wstring(requested_key);
+  ++locks.shared_depth[owner];
+  *access_key = locks.shared_key;
+  return S_OK;
+}
+
+HRESULT CLockManager::Unlock(const std::wstring& resource, const void* owner) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  ResourceLocks& locks = resources_[resource];  // entries stay: a waiting Lock holds a reference
+  if (locks.exclusive_depth > 0 && locks.exclusive_owner == owner) {
+    if (--locks.exclusive_depth == 0) locks.exclusive_owner = nullptr;
+  } else if (const auto shared = locks.shared_depth.find(owner); shared != locks.shared_depth.end()) {
+    if (--shared->second == 0) locks.shared_depth.erase(shared);
+  } else {
+    return Fail(VISA_E_SESSION_NOT_LOCKED, L"The session holds no lock on the resource.");
+  }
+  released_.notify_all();
+  return S_OK;
+}
+
+void CLockManager::UnlockAll(const std::wstring& resource, const void* owner) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  const auto found = resources_.find(resource);
+  if (found == resources_.end()) return;
+  ResourceLocks& locks = found->second;
+  if (locks.exclusive_owner == owner) {
+    locks.exclusive_owner = nullptr;
+    locks.exclusive_depth = 0;
+  }
+  locks.shared_depth.erase(owner);
+  released_.notify_all();
+}
+
+HRESULT CLockManager::CheckAccess(const std::wstring& resource, const void* owner) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  const auto found = resources_.find(resource);
+  if (found == resources_.end()) return S_OK;
+  const ResourceLocks& locks = found->second;
+  const bool refused = (locks.exclusive_depth > 0 && locks.exclusive_owner != owner) ||
+                       (locks.exclusive_depth == 0 && !locks.shared_depth.empty() && !locks.shared_depth.contains(owner));
+  if (!refused) return S_OK;
+  return Fail(VISA_E_RESOURCE_LOCKED, L"Another session holds a lock on the resource.");
+}
+
+LONG CLockManager::State(const std::wstring& resource) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  const auto found = resources_.find(resource);
+  if (found == resources_.end()) return VISA_NO_LOCK;
+  if (found->second.exclusive_depth > 0) return VISA_EXCLUSIVE_LOCK;
+  return found->second.shared_depth.empty() ? VISA_NO_LOCK : VISA_SHARED_LOCK;
+}
+
+}  // namespace visacom

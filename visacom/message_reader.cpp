@@ -1,0 +1,69 @@
+#include "visacom/message_reader.h"
+
+#include <algorithm>
+
+#include "visacom/visa_failure.h"
+
+namespace visacom {
+namespace {
+
+// Receives in pieces of at most this size, so a large count allocates only
+// as its bytes arrive.
+constexpr size_t kReceiveChunk = 64 * 1024;
+
+}  // namespace
+
+size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const {
+  const size_t limit = std::min(pending_.size(), count);
+  for (size_t i = from; i < limit; ++i) {
+    const BYTE b = pending_[i];
+    if (stops.termination_enabled && b == stops.termination_character) {
+      *status = VISA_S_TERMINATION_CHARACTER;
+      return i + 1;
+    }
+    if (stops.end_bit_mask != 0 && (b & stops.end_bit_mask) != 0) {
+      *status = S_OK;
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
+  out->insert(out->end(), pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadline& deadline,
+                             std::vector<BYTE>* out) {
+  size_t scanned = 0;
+  for (;;) {
+    HRESULT status = S_OK;
+    if (const size_t length = FindStop(scanned, count, stops, &status); length > 0) {
+      Take(length, out);
+      return status;
+    }
+    if (pending_.size() >= count) {
+      Take(count, out);
+      return VISA_S_MAX_COUNT;
+    }
+    scanned = pending_.size();
+    if (peer_closed_) {
+      if (pending_.empty()) return Fail(VISA_E_CONNECTION_LOST, L"The peer closed the connection.");
+      Take(pending_.size(), out);
+      return S_OK;
+    }
+    const size_t room = std::min(count - pending_.size(), kReceiveChunk);
+    pending_.resize(scanned + room);
+    size_t got = 0;
+    const HRESULT hr = channel_->Receive(std::span<BYTE>(pending_).subspan(scanned), deadline, &got);
+    pending_.resize(scanned + got);
+    if (hr == VISA_E_CONNECTION_LOST || (SUCCEEDED(hr) && got == 0)) {
+      peer_closed_ = true;
+    } else {
+      RETURN_IF_FAILED(hr);
+    }
+  }
+}
+
+}  // namespace visacom

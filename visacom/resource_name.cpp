@@ -1,0 +1,128 @@
+#include "visacom/resource_name.h"
+
+#include <vector>
+
+#include "platform/text_encoding.h"
+#include "visa_com.h"
+#include "visacom/visa_failure.h"
+
+namespace visacom {
+namespace {
+
+// Interface keywords in the order they are tried (the longer GPIB-VXI first).
+struct InterfaceKeyword {
+  std::wstring_view word;
+  bool supported;
+};
+constexpr InterfaceKeyword kKeywords[] = {
+    {L"TCPIP", true}, {L"ASRL", true}, {L"GPIB-VXI", false}, {L"GPIB", false},
+    {L"VXI", false},  {L"PXI", false}, {L"USB", false},
+};
+
+wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 0x20) : c; }
+
+bool SameText(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+std::vector<std::wstring_view> SplitTokens(std::wstring_view name) {
+  std::vector<std::wstring_view> tokens;
+  for (;;) {
+    const size_t at = name.find(L"::");
+    tokens.push_back(name.substr(0, at));
+    if (at == std::wstring_view::npos) return tokens;
+    name.remove_prefix(at + 2);
+  }
+}
+
+// A decimal number within [low, high]; digits only.
+bool ParseNumber(std::wstring_view text, ULONG low, ULONG high, ULONG* value) {
+  if (text.empty() || text.size() > 5) return false;
+  ULONG v = 0;
+  for (const wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+    v = v * 10 + static_cast<ULONG>(c - L'0');
+  }
+  if (v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+HRESULT BadName(std::wstring_view name, std::wstring_view why) {
+  return Fail(VISA_E_INVALID_RESOURCE_NAME,
+              L"\"" + std::wstring(name) + L"\" is not a valid resource name: " + std::wstring(why));
+}
+
+HRESULT NotHere(std::wstring_view kind) {
+  return Fail(VISA_E_RESOURCE_NOT_FOUND, std::wstring(kind) +
+                                             L" resources are not supported here; only TCPIP sockets "
+                                             L"(TCPIP::host::port::SOCKET) and serial ports (ASRL) are.");
+}
+
+HRESULT ParseTcpip(std::wstring_view name, const std::vector<std::wstring_view>& tokens, ResourceAddress* address) {
+  ULONG board = 0;
+  const std::wstring_view board_text = tokens[0].substr(5);
+  if (!board_text.empty() && !ParseNumber(board_text, 0, 65535, &board)) return BadName(name, L"bad board number.");
+  if (tokens.size() < 2 || tokens[1].empty()) return BadName(name, L"no host.");
+  const bool socket = tokens.size() == 4 && SameText(tokens[3], L"SOCKET");
+  if (!socket) {
+    if (tokens.size() > 4) return BadName(name, L"too many parts.");
+    return NotHere(L"TCPIP instrument (INSTR, HiSLIP)");
+  }
+  ULONG port = 0;
+  if (!ParseNumber(tokens[2], 1, 65535, &port)) return BadName(name, L"bad port number.");
+  address->kind = ResourceKind::TcpipSocket;
+  address->board = static_cast<USHORT>(board);
+  address->host = std::wstring(tokens[1]);
+  address->port = static_cast<USHORT>(port);
+  address->interface_name = L"TCPIP" + std::to_wstring(board);
+  address->canonical = address->interface_name + L"::" + address->host + L"::" + std::to_wstring(port) + L"::SOCKET";
+  address->resource_class = L"SOCKET";
+  address->interface_type = VISA_INTF_TCPIP;
+  return S_OK;
+}
+
+HRESULT ParseSerial(std::wstring_view name, const std::vector<std::wstring_view>& tokens, ResourceAddress* address) {
+  if (tokens.size() > 2 || (tokens.size() == 2 && !SameText(tokens[1], L"INSTR"))) {
+    return BadName(name, L"a serial port is \"ASRL<n>::INSTR\" or \"ASRL<device path>::INSTR\".");
+  }
+  const std::wstring_view port = tokens[0].substr(4);
+  ULONG number = 0;
+  if (!port.empty() && port[0] == L'/') {
+    address->device_path = WideToNarrow(port);
+    address->interface_name = L"ASRL" + std::wstring(port);
+  } else if (ParseNumber(port, 1, 65535, &number)) {
+    address->device_path = "/dev/ttyS" + std::to_string(number - 1);
+    address->board = static_cast<USHORT>(number);
+    address->interface_name = L"ASRL" + std::to_wstring(number);
+  } else {
+    return BadName(name, L"a serial port is numbered from 1 or named by its device path.");
+  }
+  address->kind = ResourceKind::Serial;
+  address->canonical = address->interface_name + L"::INSTR";
+  address->resource_class = L"INSTR";
+  address->interface_type = VISA_INTF_ASRL;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT ParseResourceName(std::wstring_view name, ResourceAddress* address) {
+  const std::vector<std::wstring_view> tokens = SplitTokens(name);
+  for (const InterfaceKeyword& keyword : kKeywords) {
+    if (!StartsWith(tokens[0], keyword.word)) continue;
+    if (!keyword.supported) return NotHere(keyword.word);
+    return keyword.word == L"TCPIP" ? ParseTcpip(name, tokens, address) : ParseSerial(name, tokens, address);
+  }
+  return BadName(name, L"no known interface.");
+}
+
+}  // namespace visacom

@@ -1,0 +1,159 @@
+#include "visacom/serial_channel.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_encoding.h"
+#include "visacom/visa_failure.h"
+
+namespace visacom {
+namespace {
+
+struct BaudRate {
+  ULONG rate;
+  speed_t speed;
+};
+constexpr BaudRate kBaudRates[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
+
+HRESULT NotFound(const std::string& path, const std::string& why) {
+  return Fail(VISA_E_RESOURCE_NOT_FOUND, NarrowToWide("The serial port " + path + " cannot be opened: " + why));
+}
+
+HRESULT Busy(const std::string& path) {
+  return Fail(VISA_E_RESOURCE_BUSY, NarrowToWide("The serial port " + path + " is in use by another session."));
+}
+
+// A terminal device, checked before it is opened (nothing else is ever
+// opened) and again through the descriptor afterwards.
+HRESULT OpenTerminal(const std::string& path, int* fd) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return NotFound(path, std::string(std::strerror(errno)) + ".");
+  if (!S_ISCHR(info.st_mode)) return NotFound(path, "it is not a terminal device.");
+  *fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (*fd < 0) {
+    if (errno == EBUSY) return Busy(path);
+    return NotFound(path, std::string(std::strerror(errno)) + ".");
+  }
+  if (!isatty(*fd)) {
+    close(*fd);
+    *fd = -1;
+    return NotFound(path, "it is not a terminal device.");
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChannel>* channel) {
+  int fd = -1;
+  RETURN_IF_FAILED(OpenTerminal(path, &fd));
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return Busy(path);
+  }
+  // From here the descriptor is the channel's, and closing it drops the flock.
+  std::unique_ptr<CSerialChannel> opened(new CSerialChannel(fd));
+  ioctl(fd, TIOCEXCL);
+  RETURN_IF_FAILED(opened->Configure(opened->line_));
+  tcflush(fd, TCIOFLUSH);
+  *channel = std::move(opened);
+  return S_OK;
+}
+
+CSerialChannel::~CSerialChannel() {
+  // Exclusive mode belongs to the terminal, which may outlive this descriptor.
+  ioctl(Fd(), TIOCNXCL);
+}
+
+HRESULT CSerialChannel::Configure(const LineSettings& settings) {
+  const BaudRate* rate = nullptr;
+  for (const BaudRate& candidate : kBaudRates) {
+    if (candidate.rate == settings.baud) rate = &candidate;
+  }
+  if (!rate) {
+    return Fail(VISA_E_ATTRIBUTE_VALUE_NOT_SUPPORTED,
+                L"The baud rate " + std::to_wstring(settings.baud) + L" is not supported by this serial port.");
+  }
+  termios tio{};
+  if (tcgetattr(Fd(), &tio) != 0) {
+    return Fail(VISA_E_IO, NarrowToWide(std::string("Reading the serial line settings failed: ") + std::strerror(errno)));
+  }
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CLOCAL | CREAD | kDataBits[settings.data_bits - 5];
+  if (settings.parity != 0) tio.c_cflag |= PARENB;
+  if (settings.parity == 1 || settings.parity == 3) tio.c_cflag |= PARODD;
+  if (settings.parity >= 3) tio.c_cflag |= CMSPAR;
+  if (settings.stop_bits == 20) tio.c_cflag |= CSTOPB;
+  if (settings.flow_control == 2) tio.c_cflag |= CRTSCTS;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (settings.flow_control == 1) tio.c_iflag |= IXON | IXOFF;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, rate->speed);
+  cfsetospeed(&tio, rate->speed);
+  if (tcsetattr(Fd(), TCSANOW, &tio) != 0) {
+    return Fail(VISA_E_ATTRIBUTE_VALUE_NOT_SUPPORTED,
+                NarrowToWide(std::string("The serial port refused the line settings: ") + std::strerror(errno) + "."));
+  }
+  return S_OK;
+}
+
+HRESULT CSerialChannel::Apply(LONG attribute, ULONG value) {
+  LineSettings next = line_;
+  if (attribute == VISA_ATTR_ASRL_BAUD) {
+    next.baud = value;
+  } else if (attribute == VISA_ATTR_ASRL_DATA_BITS) {
+    next.data_bits = value;
+  } else if (attribute == VISA_ATTR_ASRL_PARITY) {
+    next.parity = value;
+  } else if (attribute == VISA_ATTR_ASRL_STOP_BITS) {
+    next.stop_bits = value;
+  } else if (attribute == VISA_ATTR_ASRL_FLOW_CNTRL) {
+    next.flow_control = value;
+  } else {
+    if (attribute == VISA_ATTR_ASRL_END_OUT) end_out_ = value;
+    if (attribute == VISA_ATTR_TERMCHAR) termination_character_ = static_cast<BYTE>(value);
+    return S_OK;
+  }
+  RETURN_IF_FAILED(Configure(next));
+  line_ = next;
+  return S_OK;
+}
+
+void CSerialChannel::DiscardInput() {
+  tcflush(Fd(), TCIFLUSH);
+  CByteChannel::DiscardInput();
+}
+
+HRESULT CSerialChannel::SendEnd(const CDeadline& deadline) {
+  if (end_out_ == VISA_ASRL_END_TERMCHAR) {
+    size_t sent = 0;
+    return Send(std::span<const BYTE>(&termination_character_, 1), deadline, &sent);
+  }
+  if (end_out_ == VISA_ASRL_END_BREAK) {
+    tcdrain(Fd());
+    if (tcsendbreak(Fd(), 0) != 0) return Fail(VISA_E_IO, L"Sending a break failed.");
+  }
+  return S_OK;
+}
+
+long CSerialChannel::SendSome(std::span<const BYTE> bytes) { return write(Fd(), bytes.data(), bytes.size()); }
+
+}  // namespace visacom

@@ -1,0 +1,43 @@
+// Serial ports: a terminal device opened without becoming the controlling
+// terminal, held exclusively (TIOCEXCL and flock), in raw mode. The line
+// settings and the END OUT mode arrive through Apply.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "visacom/byte_channel.h"
+
+namespace visacom {
+
+class CSerialChannel final : public CByteChannel {
+ public:
+  // Opens the terminal device at path. VISA_E_RESOURCE_NOT_FOUND for a path
+  // that is missing or no terminal, VISA_E_RESOURCE_BUSY for a port that
+  // another session or program holds.
+  static HRESULT Open(const std::string& path, std::unique_ptr<CByteChannel>* channel);
+  ~CSerialChannel() override;
+
+  void DiscardInput() override;
+  HRESULT Apply(LONG attribute, ULONG value) override;
+  HRESULT SendEnd(const CDeadline& deadline) override;
+
+ private:
+  struct LineSettings {
+    ULONG baud = 9600;
+    ULONG data_bits = 8;
+    ULONG parity = 0;
+    ULONG stop_bits = 10;
+    ULONG flow_control = 0;
+  };
+
+  explicit CSerialChannel(int fd) : CByteChannel(fd) {}
+  long SendSome(std::span<const BYTE> bytes) override;
+  HRESULT Configure(const LineSettings& settings);
+
+  LineSettings line_;
+  ULONG end_out_ = 0;
+  BYTE termination_character_ = '\n';
+};
+
+}  // namespace visacom

@@ -1,0 +1,193 @@
+// IMessage of the session: byte transfers and the 488.2-strings exchanges.
+#include <charconv>
+#include <cstring>
+
+#include "platform/text_encoding.h"
+#include "visacom/session_frame.h"
+
+namespace visacom {
+namespace {
+
+// A status byte reply is a short line; a longer one is refused unread.
+constexpr size_t kStatusReplyLimit = 64;
+
+HRESULT CheckCount(LONG count) {
+  return count < 0 ? Fail(E_INVALIDARG, L"The count " + std::to_wstring(count) + L" is negative.") : S_OK;
+}
+
+// The bytes of a one-dimensional byte array.
+HRESULT ArrayBytes(SAFEARRAY* data, std::span<const BYTE>* bytes) {
+  VARTYPE vt = VT_EMPTY;
+  if (SafeArrayGetDim(data) != 1 || FAILED(SafeArrayGetVartype(data, &vt)) || (vt != VT_UI1 && vt != VT_I1)) {
+    return Fail(E_INVALIDARG, L"The data is not a one-dimensional byte array.");
+  }
+  *bytes = std::span<const BYTE>(static_cast<const BYTE*>(data->pvData), data->rgsabound[0].cElements);
+  return S_OK;
+}
+
+// The number a 488.2 status byte reply holds: optional blanks, sign and
+// digits, 0 to 255.
+HRESULT ParseStatusByte(const std::vector<BYTE>& reply, SHORT* status_byte) {
+  std::string_view text(reinterpret_cast<const char*>(reply.data()), reply.size());
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  if (first != std::string_view::npos) text = text.substr(first, last - first + 1);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  int value = -1;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value < 0 ||
+      value > 255) {
+    return Fail(VISA_E_IO, L"The status byte reply \"" + NarrowToWide(text) + L"\" is not a number from 0 to 255.");
+  }
+  *status_byte = static_cast<SHORT>(value);
+  return S_OK;
+}
+
+}  // namespace
+
+CDeadline CSession::IoDeadline() const { return CDeadline::After(static_cast<LONG>(Number(VISA_ATTR_TMO_VALUE))); }
+
+ReadStops CSession::Stops() const {
+  ReadStops stops;
+  stops.termination_enabled = Number(VISA_ATTR_TERMCHAR_EN) != 0;
+  stops.termination_character = static_cast<BYTE>(Number(VISA_ATTR_TERMCHAR));
+  if (address_.kind == ResourceKind::Serial && Number(VISA_ATTR_ASRL_END_IN) == VISA_ASRL_END_LAST_BIT) {
+    stops.end_bit_mask = static_cast<BYTE>(1u << (Number(VISA_ATTR_ASRL_DATA_BITS) - 1));
+  }
+  return stops;
+}
+
+HRESULT CSession::ReadBytes(LONG count, std::vector<BYTE>* bytes) {
+  RETURN_IF_FAILED(CheckCount(count));
+  return reader_.Read(static_cast<size_t>(count), Stops(), IoDeadline(), bytes);
+}
+
+HRESULT CSession::WriteBytes(std::span<const BYTE> bytes, LONG* written) {
+  const CDeadline deadline = IoDeadline();
+  size_t sent = 0;
+  RETURN_IF_FAILED(channel_->Send(bytes, deadline, &sent));
+  if (Number(VISA_ATTR_SEND_END_EN) != 0) RETURN_IF_FAILED(channel_->SendEnd(deadline));
+  if (written) *written = static_cast<LONG>(sent);
+  return S_OK;
+}
+
+HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
+  return RunIo([&]() -> HRESULT {
+    if (!data) return E_POINTER;
+    *data = nullptr;
+    std::vector<BYTE> bytes;
+    const HRESULT hr = ReadBytes(count, &bytes);
+    RETURN_IF_FAILED(hr);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (!array) return E_OUTOFMEMORY;
+    if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
+    *data = array;
+    return hr;
+  });
+}
+
+HRESULT CSession::ReadString(LONG count, BSTR* text) {
+  return RunIo([&]() -> HRESULT {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    std::vector<BYTE> bytes;
+    const HRESULT hr = ReadBytes(count, &bytes);
+    RETURN_IF_FAILED(hr);
+    const std::wstring wide = NarrowToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    *text = SysAllocStringLen(wide.data(), static_cast<ULONG>(wide.size()));
+    return *text ? hr : E_OUTOFMEMORY;
+  });
+}
+
+HRESULT CSession::Write(SAFEARRAY* data, LONG count, LONG* written) {
+  return RunIo([&]() -> HRESULT {
+    if (!data) return E_POINTER;
+    RETURN_IF_FAILED(CheckCount(count));
+    std::span<const BYTE> bytes;
+    RETURN_IF_FAILED(ArrayBytes(data, &bytes));
+    if (static_cast<size_t>(count) > bytes.size()) {
+      return Fail(E_INVALIDARG, L"The count " + std::to_wstring(count) + L" is larger than the array (" +
+                                    std::to_wstring(bytes.size()) + L" bytes).");
+    }
+    return WriteBytes(bytes.first(static_cast<size_t>(count)), written);
+  });
+}
+
+HRESULT CSession::WriteString(BSTR text, LONG* written) {
+  return RunIo([&]() -> HRESULT {
+    const std::string bytes = WideToNarrow(BstrView(text));
+    return WriteBytes(std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()), written);
+  });
+}
+
+HRESULT CSession::RequireStringsProtocol() const {
+  if (Number(VISA_ATTR_IO_PROT) == static_cast<ULONG>(VISA_PROT_4882_STRS)) return S_OK;
+  return Fail(VISA_E_INVALID_SETUP, L"This operation needs the 488.2-strings I/O protocol (IOProtocol 4).");
+}
+
+HRESULT CSession::SendCommand(std::string_view command) {
+  const CDeadline deadline = IoDeadline();
+  size_t sent = 0;
+  return channel_->Send(std::span<const BYTE>(reinterpret_cast<const BYTE*>(command.data()), command.size()),
+                        deadline, &sent);
+}
+
+HRESULT CSession::Clear() {
+  return RunIo([&]() -> HRESULT {
+    reader_.DiscardPending();
+    channel_->DiscardInput();
+    if (Number(VISA_ATTR_IO_PROT) != static_cast<ULONG>(VISA_PROT_4882_STRS)) return S_OK;
+    return SendCommand("*CLS\n");
+  });
+}
+
+HRESULT CSession::ReadSTB(SHORT* status_byte) {
+  return RunIo([&]() -> HRESULT {
+    if (!status_byte) return E_POINTER;
+    RETURN_IF_FAILED(RequireStringsProtocol());
+    RETURN_IF_FAILED(SendCommand("*STB?\n"));
+    ReadStops line;
+    line.termination_enabled = true;
+    std::vector<BYTE> reply;
+    const HRESULT hr = reader_.Read(kStatusReplyLimit, line, IoDeadline(), &reply);
+    RETURN_IF_FAILED(hr);
+    if (hr == VISA_S_MAX_COUNT) return Fail(VISA_E_IO, L"The status byte reply is longer than a status byte.");
+    return ParseStatusByte(reply, status_byte);
+  });
+}
+
+HRESULT CSession::AssertTrigger(LONG trigger_protocol) {
+  return RunIo([&]() -> HRESULT {
+    RETURN_IF_FAILED(RequireStringsProtocol());
+    if (trigger_protocol != VISA_TRIG_PROT_DEFAULT) {
+      return Fail(VISA_E_INVALID_PROTOCOL,
+                  L"The trigger protocol " + std::to_wstring(trigger_protocol) + L" is not supported here.");
+    }
+    return SendCommand("*TRG\n");
+  });
+}
+
+HRESULT CSession::get_TerminationCharacter(BYTE* character) {
+  return GetNumber(IidOf<IMessage>(), VISA_ATTR_TERMCHAR, character);
+}
+HRESULT CSession::put_TerminationCharacter(BYTE character) {
+  return PutNumber(IidOf<IMessage>(), VISA_ATTR_TERMCHAR, VT_UI1, character);
+}
+HRESULT CSession::get_TerminationCharacterEnabled(VARIANT_BOOL* enabled) {
+  return GetSwitch(IidOf<IMessage>(), VISA_ATTR_TERMCHAR_EN, enabled);
+}
+HRESULT CSession::put_TerminationCharacterEnabled(VARIANT_BOOL enabled) {
+  return PutNumber(IidOf<IMessage>(), VISA_ATTR_TERMCHAR_EN, VT_BOOL, enabled);
+}
+HRESULT CSession::get_SendEndEnabled(VARIANT_BOOL* enabled) {
+  return GetSwitch(IidOf<IMessage>(), VISA_ATTR_SEND_END_EN, enabled);
+}
+HRESULT CSession::put_SendEndEnabled(VARIANT_BOOL enabled) {
+  return PutNumber(IidOf<IMessage>(), VISA_ATTR_SEND_END_EN, VT_BOOL, enabled);
+}
+HRESULT CSession::get_IOProtocol(SHORT* protocol) { return GetNumber(IidOf<IMessage>(), VISA_ATTR_IO_PROT, protocol); }
+HRESULT CSession::put_IOProtocol(SHORT protocol) {
+  return PutNumber(IidOf<IMessage>(), VISA_ATTR_IO_PROT, VT_I2, protocol);
+}
+
+}  // namespace visacom

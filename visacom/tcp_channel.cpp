@@ -1,0 +1,101 @@
+#include "visacom/tcp_channel.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_encoding.h"
+#include "visacom/visa_failure.h"
+
+namespace visacom {
+namespace {
+
+HRESULT SetOption(int fd, int level, int option, bool on) {
+  const int value = on ? 1 : 0;
+  if (setsockopt(fd, level, option, &value, sizeof value) == 0) return S_OK;
+  return Fail(VISA_E_IO, NarrowToWide(std::string("Setting a socket option failed: ") + std::strerror(errno) + "."));
+}
+
+std::string NumericAddress(const sockaddr* address, socklen_t length) {
+  char host[NI_MAXHOST] = "";
+  getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+  return host;
+}
+
+// One attempt at one address: 0 when connected, else the errno that ended it
+// (ETIMEDOUT when the deadline passed).
+int ConnectOne(int fd, const addrinfo& candidate, const CDeadline& deadline) {
+  if (connect(fd, candidate.ai_addr, candidate.ai_addrlen) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  for (;;) {
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = poll(&entry, 1, deadline.PollMilliseconds());
+    if (ready == 0) return ETIMEDOUT;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
+  }
+}
+
+}  // namespace
+
+HRESULT CTcpChannel::Connect(const std::string& host, USHORT port, const CDeadline& deadline,
+                             std::unique_ptr<CByteChannel>* channel, std::string* peer_address) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string where = host + ":" + std::to_string(port);
+  if (const int error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); error != 0) {
+    return Fail(VISA_E_RESOURCE_NOT_FOUND,
+                NarrowToWide("The host " + host + " could not be resolved: " + gai_strerror(error) + "."));
+  }
+  int last_error = ECONNREFUSED;
+  for (const addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
+    const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          candidate->ai_protocol);
+    if (fd < 0) {
+      last_error = errno;
+      continue;
+    }
+    last_error = ConnectOne(fd, *candidate, deadline);
+    if (last_error == 0) {
+      *peer_address = NumericAddress(candidate->ai_addr, candidate->ai_addrlen);
+      freeaddrinfo(found);
+      channel->reset(new CTcpChannel(fd));
+      return SetOption(fd, IPPROTO_TCP, TCP_NODELAY, true);
+    }
+    close(fd);
+    if (last_error == ETIMEDOUT && deadline.Passed()) break;
+  }
+  freeaddrinfo(found);
+  if (last_error == ETIMEDOUT) {
+    return Fail(VISA_E_TIMEOUT, NarrowToWide("Connecting to " + where + " did not complete before the open timeout."));
+  }
+  return Fail(VISA_E_RESOURCE_NOT_FOUND,
+              NarrowToWide("Connecting to " + where + " failed: " + std::strerror(last_error) + "."));
+}
+
+HRESULT CTcpChannel::Apply(LONG attribute, ULONG value) {
+  if (attribute == VISA_ATTR_TCPIP_NODELAY) return SetOption(Fd(), IPPROTO_TCP, TCP_NODELAY, value != 0);
+  if (attribute == VISA_ATTR_TCPIP_KEEPALIVE) return SetOption(Fd(), SOL_SOCKET, SO_KEEPALIVE, value != 0);
+  return S_OK;
+}
+
+long CTcpChannel::SendSome(std::span<const BYTE> bytes) {
+  return send(Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+}  // namespace visacom

@@ -1,0 +1,46 @@
+// How the component's operations fail: an HRESULT, with a description that
+// the COM entry frame puts into the thread's error information.
+#pragma once
+
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "platform/hresult_error.h"
+#include "visa_com.h"
+
+namespace visacom {
+
+// Records the description of a failure and returns hr. The entry frame uses it
+// when the operation ends with that same hr.
+HRESULT Fail(HRESULT hr, std::wstring_view description);
+
+// The standard text of a status, used when a failure has no description.
+std::wstring_view StatusText(HRESULT hr);
+
+namespace detail {
+void ClearPendingFailure();
+// Sets the thread's error information for a failed operation of interface iid.
+void PublishFailure(REFIID iid, HRESULT hr);
+}  // namespace detail
+
+// Runs body (returning HRESULT) as one COM entry: no exception leaves it, and
+// a failure leaves its description in the thread's error information.
+template <class Body>
+HRESULT RunEntry(REFIID iid, Body&& body) noexcept {
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    detail::ClearPendingFailure();
+    hr = body();
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  } catch (const HResultError& error) {
+    hr = error.Result();
+  } catch (...) {
+    hr = E_UNEXPECTED;
+  }
+  if (FAILED(hr)) detail::PublishFailure(iid, hr);
+  return hr;
+}
+
+}  // namespace visacom
