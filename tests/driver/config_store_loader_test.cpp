@@ -300,20 +300,13 @@ TEST_F(ConfigStoreInitializeTest, VirtualNamesAndRangesMapBothWaysInLowerCase) {
       <VirtualRange Min="2147483647" Max="2147483647" StartingPhysicalIndex="2147483647"/>
     </VirtualName>)";
   ASSERT_EQ(Init(Store(Session("", names)), L"LoadSession"), S_OK) << WideToNarrow(TakeThreadError().description);
-  EXPECT_EQ(q_->virtual_to_physical_, (NameMap{{L"ch1", L"out5"},
-                                               {L"ch2", L"out6"},
-                                               {L"ch3", L"out7"},
-                                               {L"main", L"input"},
-                                               {L"t-1", L"p10"},
-                                               {L"t0", L"p11"},
-                                               {L"t2147483647", L"p2147483647"}}));
-  EXPECT_EQ(q_->physical_to_virtual_, (NameMap{{L"out5", L"ch1"},
-                                               {L"out6", L"ch2"},
-                                               {L"out7", L"ch3"},
-                                               {L"input", L"main"},
-                                               {L"p10", L"t-1"},
-                                               {L"p11", L"t0"},
-                                               {L"p2147483647", L"t2147483647"}}));
+  const NameMap to_physical = {{L"ch1", L"out5"}, {L"ch2", L"out6"},  {L"ch3", L"out7"},
+                               {L"main", L"input"}, {L"t-1", L"p10"}, {L"t0", L"p11"},
+                               {L"t2147483647", L"p2147483647"}};
+  NameMap to_virtual;
+  for (const auto& [virtual_name, physical_name] : to_physical) to_virtual[physical_name] = virtual_name;
+  EXPECT_EQ(q_->virtual_to_physical_, to_physical);
+  EXPECT_EQ(q_->physical_to_virtual_, to_virtual);
   EXPECT_EQ(q_->GetPhysicalName(L"CH2"), L"out6");
 }
 
