@@ -14,5 +14,6 @@ set(VQ_LAYERS
   "ivic: platform resources include ivicshared ivic"
   "module: platform resources include driver ivic module"
   "visacom: platform include visacom"
+  "configserver: platform include configserver"
   "examples: include examples"
 )

@@ -25,6 +25,8 @@ struct IIviDriverOperation;
 struct IIviDriverIdentity;
 struct IIviDriverUtility;
 struct IIoSession;
+struct IIviConfigStore;
+struct IIviDriverSession;
 
 // The coercion records, oldest first. Nothing in this driver adds one.
 class CCoercionRecordQueue {
@@ -169,6 +171,22 @@ class CDriver : public CNode, public IEnumFormatter {
   // Stores a "*IDN?" reply: manufacturer, model, serial number, firmware revision.
   void StoreIdentification(std::wstring_view reply);
 
+  // The IVI Configuration Store, when one loads, and the option string
+  // (config_store_loader.cpp): a driver session named by the resource name, or
+  // else the driver's software module, fills names, flags, DRIVERSETUP,
+  // initial settings and name maps; the option string applies over them. A
+  // failing call of the store ends the step with the store's HRESULT,
+  // unreported.
+  struct StoreStepResult {
+    HRESULT hr;
+    bool server_failure;  // hr is a failing call of the store
+  };
+  StoreStepResult LoadConfigStoreAndOptions(std::wstring_view resource_name);
+  // The DRIVERSETUP processing of a text, and of the option string of
+  // Initialize; a Model item that either names becomes the instrument model.
+  HRESULT ApplyDriverSetup(std::wstring_view text);
+  HRESULT ApplyOptionString();
+
  protected:
   // Hands a copy of text to a BSTR out-value.
   static HRESULT CopyOut(std::wstring_view text, BSTR* val);
@@ -178,6 +196,9 @@ class CDriver : public CNode, public IEnumFormatter {
   HRESULT Answer(std::wstring_view method, BSTR* val, std::wstring_view text);
   HRESULT Answer(std::wstring_view method, VARIANT_BOOL* val, bool flag);
   HRESULT Answer(std::wstring_view method, LONG* val, LONG value);
+  // Steps of LoadConfigStoreAndOptions; a failing store call throws.
+  HRESULT LoadFromConfigStore(IIviConfigStore& store, std::wstring_view resource_name);
+  HRESULT LoadDriverConfiguration(IIviDriverSession& session);
 
   CDriverOptions options_;
   CDriverOptions initial_options_;

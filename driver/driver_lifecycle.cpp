@@ -30,14 +30,37 @@ HRESULT CDriver::ProcessResourceAndOptions(BSTR resource_name, BSTR option_strin
   physical_to_virtual_.clear();
   options_ = CDriverOptions();
 
-  // No configuration store is installed here: the name is the resource.
-  resource_descriptor_ = std::wstring(BstrView(resource_name));
-  const HRESULT hr = ParseOptionString(*GetErrorReporter(), option_string_, &settings_, &trace_log_);
+  const StoreStepResult step = LoadConfigStoreAndOptions(BstrView(resource_name));
   options_ = settings_.options;
-  instrument_model_ = settings_.model;
+  // A failing call of the store ends the processing as it stands.
+  if (step.server_failure) return step.hr;
   if (options_.Simulate && instrument_model_.empty()) instrument_model_ = identity_.DefaultModel;
   initial_options_ = options_;
+  return step.hr;
+}
+
+namespace {
+
+// Runs one DRIVERSETUP processing; a Model item that it names becomes the
+// instrument model, over what came before.
+template <class Processing>
+HRESULT TakingModel(COptionSettings& settings, std::wstring& model, Processing processing) {
+  settings.model.clear();
+  const HRESULT hr = processing();
+  if (!settings.model.empty()) model = settings.model;
   return hr;
+}
+
+}  // namespace
+
+HRESULT CDriver::ApplyDriverSetup(std::wstring_view text) {
+  return TakingModel(settings_, instrument_model_,
+                     [&] { return ProcessDriverSetup(*GetErrorReporter(), text, &settings_, &trace_log_); });
+}
+
+HRESULT CDriver::ApplyOptionString() {
+  return TakingModel(settings_, instrument_model_,
+                     [&] { return ParseOptionString(*GetErrorReporter(), option_string_, &settings_, &trace_log_); });
 }
 
 HRESULT CDriver::ApplyModelSetting() {

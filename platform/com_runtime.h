@@ -104,6 +104,11 @@ VQ_PLATFORM_API HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id);
 // when the ProgID is not registered or names no valid class identifier.
 VQ_PLATFORM_API HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid);
 
+// Puts an object into its running state. In-process objects here have no
+// separate loaded state, so every object already runs: S_OK, E_INVALIDARG for
+// a null object.
+VQ_PLATFORM_API HRESULT OleRun(IUnknown* object);
+
 VQ_PLATFORM_API void* CoTaskMemAlloc(size_t bytes);
 VQ_PLATFORM_API void CoTaskMemFree(void* block);
 }

@@ -17,12 +17,22 @@ Fn Symbol(void* module, const char* name) {
   return reinterpret_cast<Fn>(symbol);
 }
 
+void* ModuleHandle() {
+  static void* const module = [] {
+    void* loaded = dlopen(VQ_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!loaded) throw std::runtime_error(dlerror());
+    return loaded;
+  }();
+  return module;
+}
+
 }  // namespace
+
+void* ModuleSymbol(const char* name) { return Symbol<void*>(ModuleHandle(), name); }
 
 const ModuleEntryPoints& Module() {
   static const ModuleEntryPoints entries = [] {
-    void* module = dlopen(VQ_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
-    if (!module) throw std::runtime_error(dlerror());
+    void* module = ModuleHandle();
     return ModuleEntryPoints{
         Symbol<HRESULT (*)()>(module, "DllCanUnloadNow"),
         Symbol<HRESULT (*)(REFCLSID, REFIID, void**)>(module, "DllGetClassObject"),

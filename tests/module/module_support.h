@@ -19,6 +19,12 @@ struct ModuleEntryPoints {
 
 // The module's entry points; the module stays loaded for the process.
 const ModuleEntryPoints& Module();
+// An exported function of the module, by name; throws when it is missing.
+void* ModuleSymbol(const char* name);
+template <class Fn>
+Fn ModuleFunction(const char* name) {
+  return reinterpret_cast<Fn>(ModuleSymbol(name));
+}
 // The module file's full path, as registration records it.
 std::wstring ModuleFullPath();
 

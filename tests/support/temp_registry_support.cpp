@@ -8,31 +8,34 @@
 
 #include "platform/registry.h"
 
-ScopedRegistryRoot::ScopedRegistryRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vqregistry-XXXXXX").string();
+ScopedFolderVariable::ScopedFolderVariable(const char* prefix, const char* variable, const std::string& file)
+    : variable_(variable) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
-  if (const char* old = std::getenv(kRegistryRootVariable)) previous_ = old;
-  setenv(kRegistryRootVariable, folder_.c_str(), 1);
+  if (const char* old = std::getenv(variable_)) previous_ = old;
+  setenv(variable_, file.empty() ? folder_.c_str() : (folder_ + "/" + file).c_str(), 1);
 }
 
-ScopedRegistryRoot::~ScopedRegistryRoot() {
+ScopedFolderVariable::~ScopedFolderVariable() {
   if (previous_) {
-    setenv(kRegistryRootVariable, previous_->c_str(), 1);
+    setenv(variable_, previous_->c_str(), 1);
   } else {
-    unsetenv(kRegistryRootVariable);
+    unsetenv(variable_);
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
 
+ScopedRegistryRoot::ScopedRegistryRoot() : ScopedFolderVariable("vqregistry", kRegistryRootVariable) {}
+
 std::string ScopedRegistryRoot::HiveText(const char* file) const {
-  std::ifstream in(folder_ + "/" + file, std::ios::binary);
+  std::ifstream in(Folder() + "/" + file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
 void ScopedRegistryRoot::WriteHiveText(const char* file, const std::string& text) const {
-  std::ofstream(folder_ + "/" + file, std::ios::binary) << text;
+  std::ofstream(Folder() + "/" + file, std::ios::binary) << text;
 }
