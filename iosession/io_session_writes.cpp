@@ -166,11 +166,14 @@ HRESULT CIoSession::WriteBlockNoPollCore(const std::wstring& command, const T* v
   size_t at = 0;
   do {
     const size_t n = swap ? std::min(run.size(), static_cast<size_t>(bytes) - at) : static_cast<size_t>(bytes);
-    const BYTE* data = BytesOf(values) + at;
-    if (swap) CopyReversed(data, n, sizeof(T), run.data());
+    static const BYTE kNothing = 0;
+    // An empty block still ends the message when flushed: a write of no bytes.
+    const BYTE* data = n == 0 ? &kNothing : BytesOf(values) + at;
+    if (swap && n > 0) CopyReversed(data, n, sizeof(T), run.data());
     const bool last = at + n == static_cast<size_t>(bytes);
     LONG taken = 0;
-    RETURN_IF_FAILED(buffer_->Write(swap ? run.data() : data, static_cast<LONG>(n), &taken, flush && last));
+    RETURN_IF_FAILED(
+        buffer_->Write(swap && n > 0 ? run.data() : data, static_cast<LONG>(n), &taken, flush && last));
     if (static_cast<size_t>(taken) < n) {
       return reporter_->ReportIoError(L"Binary block write only successfully sent " +
                                       std::to_wstring(at + static_cast<size_t>(taken)) + L" of " +
