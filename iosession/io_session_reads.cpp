@@ -77,6 +77,8 @@ template <>
 constexpr VARTYPE kVarTypeOf<float> = VT_R4;
 template <>
 constexpr VARTYPE kVarTypeOf<double> = VT_R8;
+template <>
+constexpr VARTYPE kVarTypeOf<BSTR> = VT_BSTR;
 
 }  // namespace
 
