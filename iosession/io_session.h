@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@
 #include "platform/bstr.h"
 #include "platform/com_types.h"
 #include "platform/variant.h"
+
+namespace CFormattedIo {
+class ScanInput;
+}
 
 #define VQ_IOSESSION_DECLARE_FORM(Name, Params, Args, PollWhen) HRESULT Name Params override;
 #define VQ_IOSESSION_DECLARE_NO_POLL_FAMILY(Family, Forms) Forms(VQ_IOSESSION_DECLARE_FORM, Family##NoPoll)
@@ -188,21 +193,32 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   template <class T>
   HRESULT ReadBlockNoPollCore(T* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end,
                               LONG timeout);
-  // One list of numbers or strings, read while the reply lasts, at most
-  // `count` elements; the rest of the message stays unread.
+  // One number as double, range-checked for T and stored.
   template <class T>
-  HRESULT ReadNumberElements(T* values, LONG count, LONG* stored, const std::string& separators);
-  HRESULT ReadStringElements(BSTR* values, LONG count, LONG* stored, const std::string& separators);
-  // A growing SAFEARRAY list of T, read in one pass; one FlushRead at the end.
+  HRESULT ReadNumberElement(CFormattedIo::ScanInput& in, T* out);
+  // Up to `count` elements of one list while *more holds; *more tells
+  // afterwards whether the list goes on. The rest of the message stays unread.
   template <class T>
-  HRESULT ReadListIntoSafeArray(VARTYPE vt, const std::wstring& separators, SAFEARRAY** out);
+  HRESULT ReadNumberElements(CFormattedIo::ScanInput& in, T* values, LONG count, LONG* stored,
+                             const std::string& separators, bool* more);
+  HRESULT ReadStringElements(CFormattedIo::ScanInput& in, BSTR* values, LONG count, LONG* stored,
+                             const std::string& separators, bool* more);
+  // The whole list into a new SAFEARRAY of T; one FlushRead at the end.
+  template <class T>
+  HRESULT ReadListIntoSafeArray(const std::string& separators, SAFEARRAY** out);
   // "#", the digit count and the length digits; *length the data bytes.
-  HRESULT ReadBlockHeader(bool seek_header, LONG* length);
+  HRESULT ReadBlockHeader(CFormattedIo::ScanInput& in, bool seek_header, LONG* length);
   // Up to `count` elements of the block's `length` bytes into values.
   template <class T>
-  HRESULT ReadBlockBody(T* values, LONG count, LONG length, LONG* ret_count, bool flush_to_end);
-  // Discards `bytes` block bytes, then the rest of the message.
-  HRESULT DiscardBlockRest(LONG bytes);
+  HRESULT ReadBlockBody(CFormattedIo::ScanInput& in, T* values, LONG count, LONG length, LONG* ret_count,
+                        bool flush_to_end);
+  // The whole block into a new SAFEARRAY of T.
+  template <class T>
+  HRESULT ReadBlockIntoSafeArray(CFormattedIo::ScanInput& in, LONG length, bool flush_to_end, SAFEARRAY** out);
+  // Discards the `bytes` block bytes not read, then the rest of the message.
+  HRESULT DiscardBlockRest(CFormattedIo::ScanInput& in, int64_t bytes);
+  // Message 42: a reply longer than MaxReplyBytes().
+  HRESULT ReportEndlessReply();
 
   // Query cores (io_session_queries.cpp).
   template <class Reply>
