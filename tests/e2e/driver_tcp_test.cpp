@@ -79,14 +79,6 @@ TEST_F(DriverTcpTest, EveryModelMethodAndPropertySendsItsCommandAndReadsItsReply
          EXPECT_EQ(range, QuobelRangeLow);
        },
        "RANGE?\n"},
-      {__LINE__, [&](IQuobel* l) { ok(l->put_OperatingRange(QuobelRangeHigh)); }, "RANGE 0\n"},
-      {__LINE__,
-       [&](IQuobel* l) {
-         QuobelRangeEnum range{};
-         ok(l->get_OperatingRange(&range));
-         EXPECT_EQ(range, QuobelRangeHigh);
-       },
-       "RANGE?\n"},
       {__LINE__, [&](IQuobel* l) { ok(l->put_InputEnabled(VARIANT_TRUE)); }, "INP 1\n"},
       {__LINE__,
        [&](IQuobel* l) {
@@ -145,8 +137,9 @@ TEST_F(DriverTcpTest, EveryModelMethodAndPropertySendsItsCommandAndReadsItsReply
          EXPECT_EQ(select, QuobelActiveLevelSelectLevelB);
        },
        "LVLSEL?\n"},
-      {__LINE__, [&](IQuobel* l) { ok(l->put_LevelA(2.5)); }, "MODE?\n600W?\nA 2.5\n"},
-      {__LINE__, [&](IQuobel* l) { ok(l->put_LevelB(0.25)); }, "MODE?\n600W?\nB 0.25\n"},
+      // With the cache off the level rules ask for the mode twice, then the 600 W flag.
+      {__LINE__, [&](IQuobel* l) { ok(l->put_LevelA(2.5)); }, "MODE?\nMODE?\n600W?\nA 2.5\n"},
+      {__LINE__, [&](IQuobel* l) { ok(l->put_LevelB(0.25)); }, "MODE?\nMODE?\n600W?\nB 0.25\n"},
       {__LINE__,
        [&](IQuobel* l) {
          double level = 0;

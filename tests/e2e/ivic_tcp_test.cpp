@@ -16,11 +16,11 @@ TEST_F(IviCTcpTest, InitModelFunctionsAndClose) {
   EXPECT_EQ(vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, 30.0), VI_SUCCESS);
   ViReal64 limit = 0;
   EXPECT_EQ(vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit), VI_SUCCESS);
-  EXPECT_EQ(limit, 30.0);  // from the cache
+  EXPECT_EQ(limit, 30.0);
   ViReal64 volts = 0;
   EXPECT_EQ(vqQuobel_MeasureVoltage(vi, &volts), VI_SUCCESS);
   EXPECT_EQ(volts, 10.0);  // the input is off after a mode change
-  EXPECT_EQ(Received(), "MODE C\nVLIM 30\nV?\n");
+  EXPECT_EQ(Received(), "MODE C\nVLIM 30\nVLIM?\nV?\n");
   EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
   EXPECT_TRUE(LoadIsFree());
 }
