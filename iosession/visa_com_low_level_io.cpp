@@ -48,10 +48,7 @@ HRESULT CVisaComSession::SetTerminationCharacterEnabled(bool enabled) {
 HRESULT CVisaComSession::GetTerminationCharacterEnabled(bool* enabled) {
   RETURN_IF_FAILED(CheckVisaComOpen());
   if (!enabled) return Reporter()->ReportNullPointer(L"GetTerminationCharacterEnabled", L"pbEnabled", L"");
-  VARIANT_BOOL value = VARIANT_FALSE;
-  RETURN_IF_FAILED(message_->get_TerminationCharacterEnabled(&value));
-  *enabled = value != VARIANT_FALSE;
-  return S_OK;
+  return GetMessageSwitch(&IMessage::get_TerminationCharacterEnabled, enabled);
 }
 
 HRESULT CVisaComSession::SetSendEndEnabled(bool enabled) {
@@ -62,8 +59,12 @@ HRESULT CVisaComSession::SetSendEndEnabled(bool enabled) {
 HRESULT CVisaComSession::GetSendEndEnabled(bool* enabled) {
   RETURN_IF_FAILED(CheckVisaComOpen());
   if (!enabled) return E_POINTER;
+  return GetMessageSwitch(&IMessage::get_SendEndEnabled, enabled);
+}
+
+HRESULT CVisaComSession::GetMessageSwitch(HRESULT (IMessage::*get)(VARIANT_BOOL*), bool* enabled) {
   VARIANT_BOOL value = VARIANT_FALSE;
-  RETURN_IF_FAILED(message_->get_SendEndEnabled(&value));
+  RETURN_IF_FAILED((message_.Get()->*get)(&value));
   *enabled = value != VARIANT_FALSE;
   return S_OK;
 }

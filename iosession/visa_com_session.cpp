@@ -148,13 +148,17 @@ HRESULT CVisaComSession::UnlockResource() {
   return session_->UnlockRsrc();
 }
 
-HRESULT CVisaComSession::GetResourceName(std::wstring* name) {
+HRESULT CVisaComSession::GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring* text) {
   RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!name) return E_POINTER;
-  CBstr text;
-  RETURN_IF_FAILED(session_->get_ResourceName(text.ReleaseAndGetAddressOf()));
-  *name = text.Str();
+  if (!text) return E_POINTER;
+  CBstr value;
+  RETURN_IF_FAILED((session_.Get()->*get)(value.ReleaseAndGetAddressOf()));
+  *text = value.Str();
   return S_OK;
+}
+
+HRESULT CVisaComSession::GetResourceName(std::wstring* name) {
+  return GetSessionText(&IVisaSession::get_ResourceName, name);
 }
 
 HRESULT CVisaComSession::GetInterfaceType(LONG* type) {
@@ -167,12 +171,7 @@ HRESULT CVisaComSession::GetInterfaceType(LONG* type) {
 }
 
 HRESULT CVisaComSession::GetResourceClass(std::wstring* resource_class) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!resource_class) return E_POINTER;
-  CBstr text;
-  RETURN_IF_FAILED(session_->get_ResourceClass(text.ReleaseAndGetAddressOf()));
-  *resource_class = text.Str();
-  return S_OK;
+  return GetSessionText(&IVisaSession::get_ResourceClass, resource_class);
 }
 
 HRESULT CVisaComSession::GetSessionInterface(IVisaSession** session) { return HandOut(session_, session); }

@@ -95,6 +95,10 @@ class CVisaComSession : public CVisaSession,
   HRESULT ReleaseVisaComObjects();
   // S_OK while a VISA-COM session is held; otherwise message 12.
   HRESULT CheckVisaComOpen();
+  // A text property of the VISA-COM session; `text` is replaced only on success.
+  HRESULT GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring* text);
+  // A switch of the message interface as a bool. REQUIRES: open.
+  HRESULT GetMessageSwitch(HRESULT (IMessage::*get)(VARIANT_BOOL*), bool* enabled);
 
   ComPtr<IVisaSession> session_;
   ComPtr<IFormattedIO488> formatted_io_;
