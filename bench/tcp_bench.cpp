@@ -98,7 +98,8 @@ class Driver {
     Quobel* raw = nullptr;
     if (FAILED(Quobel::CreateInstance(&raw))) return;
     load_.Attach(raw);
-    CBstr resource(std::wstring(Instrument().sim.TcpResourceName().begin(), Instrument().sim.TcpResourceName().end()));
+    const std::string name = Instrument().sim.TcpResourceName();
+    CBstr resource(std::wstring(name.begin(), name.end()));
     CBstr options(L"Cache=false");
     ok_ = static_cast<IQuobel*>(raw)->Initialize(resource.Get(), 0, 0, options.Get()) == S_OK;
   }
