@@ -8,7 +8,7 @@ set(VQ_LAYERS
   "resources: platform contracts include resources"
   "include: platform include"
   "formattedio: platform contracts formattedio"
-  "iosession: platform contracts iosession"
+  "iosession: platform contracts formattedio include iosession"
   "driver: platform contracts resources include formattedio iosession driver"
   "ivicshared: ivicshared"
   "ivic: platform resources include ivicshared ivic"

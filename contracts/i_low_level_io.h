@@ -11,10 +11,11 @@
 //   ended (END). S_TERM_CHAR stays between this interface and the instrument
 //   buffer: text readers take it as the end of the message, binary block data
 //   reads on past it, as that byte may have been data. Over VISA-COM it is the
-//   translation of 0x00040005. The polling forms return the poll's result.
-// - A form without NoPoll is its NoPoll form followed, after success
-//   (S_MORE_DATA included), by the instrument status poll, whose result
-//   becomes the result. A NoPoll form never polls.
+//   translation of 0x00040005.
+// - A form without NoPoll is its NoPoll form followed, after success, by the
+//   instrument status poll, whose result becomes the result; a read that left
+//   bytes of the reply unread (S_MORE_DATA) returns that without a poll. A
+//   NoPoll form never polls.
 // - `ret_count`, when not null, receives the number of bytes moved.
 // - Arrays are one-dimensional, zero-based and of unsigned bytes; an array or
 //   BSTR handed out belongs to the caller.

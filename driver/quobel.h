@@ -8,6 +8,7 @@
 #include "driver/quobel_error_reporter.h"
 #include "driver/quobel_method_commands.h"
 #include "driver/quobel_faces.h"
+#include "iosession/visa_com_session.h"
 
 class Quobel : public _Driver<Quobel>,
                      public CQuobelFace<Quobel>,
@@ -27,9 +28,9 @@ class Quobel : public _Driver<Quobel>,
 
   // This model's I/O defaults: replies end with "\r\n", 4 s timeout.
   HRESULT InitializeIo() override;
-  // The embedded instrument session: the driver has none, so a non-simulated
-  // Initialize finds no session to open.
-  IIoSession* GetIoSession() override { return nullptr; }
+  // The embedded instrument session, over VISA-COM.
+  IIoSession* GetIoSession() override { return &session_; }
+  IVisaComSession* GetVisaComSession() { return &session_; }
   HRESULT OnClose() override { return S_OK; }
   IErrorReporter* GetErrorReporter() override { return reporter_.get(); }
   const CChildNodeClass* const* GetChildNodeClasses() override;
@@ -166,6 +167,10 @@ class Quobel : public _Driver<Quobel>,
     return QueryInterface(IidOf<I>(), reinterpret_cast<void**>(val));
   }
 
+  // Opened by a non-simulated Initialize, closed by Close or by the failure
+  // of a later Initialize step; a connection still open when the object ends
+  // is closed then.
+  CVisaComSession session_;
   std::unique_ptr<CQuobelErrorReporter> reporter_;
 };
 

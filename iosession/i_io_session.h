@@ -11,8 +11,9 @@
 //   for that call only; kKeepTimeout and below keep the current timeout
 //   (CTimeoutScope).
 // - Polling: a plain-named operation is its NoPoll form followed, after
-//   success (S_MORE_DATA included), by PollInstrumentStatus, whose result
-//   becomes the result; forms with `flush` or `flush_to_end` poll only when it
+//   success, by PollInstrumentStatus, whose result becomes the result; a
+//   NoPoll read that left bytes of the reply unread (S_MORE_DATA) is not
+//   followed by a poll; forms with `flush` or `flush_to_end` poll only when it
 //   is true (PollAfter, poll_rule.h). A NoPoll form never polls.
 // - Results: the HRESULT of the step that decided the call. S_MORE_DATA (the
 //   message has more bytes) counts as success everywhere.

@@ -6,12 +6,14 @@
 #include "platform/com_types.h"
 
 // Finishes a polling form whose NoPoll form returned `no_poll_result`. A
-// failure is returned as it is and nothing polls. After success (S_MORE_DATA
-// included) the session's PollInstrumentStatus runs when `poll` is true (the
+// failure is returned as it is and nothing polls. S_MORE_DATA (the read left
+// bytes of the reply unread) is returned as it is too: a poll in the middle of
+// a reply would take the rest of it for the status answer. After any other
+// success the session's PollInstrumentStatus runs when `poll` is true (the
 // form's flush or flush_to_end flag, or true for forms without one) and its
 // result replaces the NoPoll form's.
 inline HRESULT PollAfter(HRESULT no_poll_result, bool poll, IIoSession& session) {
-  if (FAILED(no_poll_result) || !poll) return no_poll_result;
+  if (FAILED(no_poll_result) || !poll || no_poll_result == S_MORE_DATA) return no_poll_result;
   return session.PollInstrumentStatus();
 }
 

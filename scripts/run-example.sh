@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
 # Builds the driver in the release configuration, registers it, and runs the
-# example program of the C interface.
+# example program of the C interface. With no argument it starts the simulated
+# load and drives it over loopback TCP (the real I/O path), stopping it at the
+# end; with a VISA resource name it drives that instrument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 vq_ensure_packages
 cmake --preset release >/dev/null
-cmake --build --preset release --target quobel_example register_driver vqVisaCom vqIviConfigServer
+cmake --build --preset release --target quobel_example register_driver vqVisaCom vqIviConfigServer vq_sim_instrument
 # The example finds the driver, the configuration store and, for a
 # non-simulated session, the VISA-COM component through the registry; keep it
 # inside the build tree.
 export VQ_REGISTRY_ROOT="$PWD/build/release/registry"
 ./build/release/examples/register_driver "$PWD/build/release/module/libvqQuobel.so" \
   "$PWD/build/release/visacom/libvqVisaCom.so" "$PWD/build/release/configserver/libvqIviConfigServer.so"
-# Simulation by default; pass a VISA resource name to drive an instrument.
-./build/release/examples/quobel_example "$@"
+
+if [ $# -gt 0 ]; then
+  exec ./build/release/examples/quobel_example "$@"
+fi
+
+# The simulated load reads its standard input from our pipe and ends when the
+# pipe closes, so it cannot outlive this script.
+coproc SIM { exec ./build/release/tests/support/sim_instrument/vq_sim_instrument --idle 30; }
+sim_pid=$SIM_PID
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
+port=""
+read -r -t 10 _ port <&"${SIM[0]}" || true
+if [ -z "$port" ]; then
+  echo "The simulated instrument did not start." >&2
+  exit 1
+fi
+./build/release/examples/quobel_example "TCPIP0::127.0.0.1::${port}::SOCKET"

@@ -14,9 +14,9 @@ constexpr size_t kReceiveChunk = 64 * 1024;
 }  // namespace
 
 size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const {
-  const size_t limit = std::min(pending_.size(), count);
+  const size_t limit = std::min(pending_.size() - start_, count);
   for (size_t i = from; i < limit; ++i) {
-    const BYTE b = pending_[i];
+    const BYTE b = pending_[start_ + i];
     if (stops.termination_enabled && b == stops.termination_character) {
       *status = VISA_S_TERMINATION_CHARACTER;
       return i + 1;
@@ -30,8 +30,10 @@ size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stop
 }
 
 void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
-  out->insert(out->end(), pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
+  const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(start_);
+  out->insert(out->end(), first, first + static_cast<std::ptrdiff_t>(length));
+  start_ += length;
+  if (start_ == pending_.size()) DiscardPending();
 }
 
 HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadline& deadline,
@@ -43,17 +45,20 @@ HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadli
       Take(length, out);
       return status;
     }
-    if (pending_.size() >= count) {
+    const size_t unread = pending_.size() - start_;
+    if (unread >= count) {
       Take(count, out);
       return VISA_S_MAX_COUNT;
     }
-    scanned = pending_.size();
+    scanned = unread;
     if (peer_closed_) {
-      if (pending_.empty()) return Fail(VISA_E_CONNECTION_LOST, L"The peer closed the connection.");
-      Take(pending_.size(), out);
+      if (unread == 0) return Fail(VISA_E_CONNECTION_LOST, L"The peer closed the connection.");
+      Take(unread, out);
       return S_OK;
     }
-    const size_t room = std::min(count - pending_.size(), kReceiveChunk);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start_));
+    start_ = 0;
+    const size_t room = std::min(count - unread, kReceiveChunk);
     pending_.resize(scanned + room);
     size_t got = 0;
     const HRESULT hr = channel_->Receive(std::span<BYTE>(pending_).subspan(scanned), deadline, &got);

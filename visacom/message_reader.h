@@ -29,16 +29,23 @@ class CMessageReader {
   // VISA_E_CONNECTION_LOST.
   HRESULT Read(size_t count, const ReadStops& stops, const CDeadline& deadline, std::vector<BYTE>* out);
   // Forgets the bytes kept from earlier reads.
-  void DiscardPending() { pending_.clear(); }
+  void DiscardPending() {
+    pending_.clear();
+    start_ = 0;
+  }
 
  private:
-  // The length of the message at the front of pending_ when one stop ends it
+  // The length of the message at the front of the unread bytes when one stop ends it
   // within count bytes, scanning from `from`; 0 when none does.
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
   void Take(size_t length, std::vector<BYTE>* out);
 
   CByteChannel* channel_;
+  // Received bytes; those before start_ are taken already. A read that stops
+  // often (a termination character in binary data) only moves start_; the
+  // taken bytes are dropped when more must be received.
   std::vector<BYTE> pending_;
+  size_t start_ = 0;
   bool peer_closed_ = false;
 };
 

@@ -104,7 +104,9 @@ HRESULT CSerialChannel::Configure(const LineSettings& settings) {
   if (settings.flow_control == 2) tio.c_cflag |= CRTSCTS;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (settings.flow_control == 1) tio.c_iflag |= IXON | IXOFF;
-  tio.c_cc[VMIN] = 0;
+  // A non-blocking read of an empty line must say EAGAIN (and wait in poll):
+  // with VMIN 0 it returns 0, which reads as a line that was hung up.
+  tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, rate->speed);
   cfsetospeed(&tio, rate->speed);

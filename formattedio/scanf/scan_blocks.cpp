@@ -17,7 +17,6 @@
 namespace CFormattedIo {
 namespace {
 
-constexpr int64_t kUnbounded = -1;
 constexpr int64_t kStep = int64_t{1} << 20;  // what one read step may allocate
 constexpr LONG kLargestPiece = LONG{1} << 30;
 
@@ -42,18 +41,9 @@ T Reversed(T value) {
   return value;
 }
 
-// Where the data of one binary read come from: the reply, through ReadDirect,
-// up to its end and never past it, since a read after the end would begin the
-// next message. A definite block is bounded by its length instead: its data
-// go on past a termination character or a read terminator.
-struct DataSource {
-  ScanInput& in;
-  bool definite;
-  bool Open() const { return definite ? in.ContinueForData() : in.More(); }
-};
+}  // namespace
 
-// Reads up to `bytes` bytes (kUnbounded: to the end of the message) straight
-// into dst; stops early when the message ends. *got receives the count.
+
 HRESULT ReadDirectAll(DataSource src, BYTE* dst, int64_t bytes, int64_t* got) {
   *got = 0;
   while (*got < bytes && src.Open()) {
@@ -68,7 +58,6 @@ HRESULT ReadDirectAll(DataSource src, BYTE* dst, int64_t bytes, int64_t* got) {
   return S_OK;
 }
 
-// Reads and drops up to `bytes` bytes (kUnbounded: the rest of the message).
 HRESULT DiscardDirect(DataSource src, int64_t bytes, int64_t* got) {
   if (bytes == kUnbounded) {
     *got = 0;
@@ -89,8 +78,6 @@ HRESULT DiscardDirect(DataSource src, int64_t bytes, int64_t* got) {
   return S_OK;
 }
 
-// Reads up to `bytes` bytes (kUnbounded: to the end of the message) into a
-// vector that grows a step at a time as the data arrive.
 template <class T>
 HRESULT ReadGrowing(DataSource src, int64_t bytes, std::vector<T>* elements, int64_t* got) {
   *got = 0;
@@ -105,6 +92,15 @@ HRESULT ReadGrowing(DataSource src, int64_t bytes, std::vector<T>* elements, int
   elements->resize(static_cast<size_t>(*got / static_cast<int64_t>(sizeof(T))));
   return S_OK;
 }
+
+template HRESULT ReadGrowing<BYTE>(DataSource, int64_t, std::vector<BYTE>*, int64_t*);
+template HRESULT ReadGrowing<SHORT>(DataSource, int64_t, std::vector<SHORT>*, int64_t*);
+template HRESULT ReadGrowing<LONG>(DataSource, int64_t, std::vector<LONG>*, int64_t*);
+template HRESULT ReadGrowing<float>(DataSource, int64_t, std::vector<float>*, int64_t*);
+template HRESULT ReadGrowing<double>(DataSource, int64_t, std::vector<double>*, int64_t*);
+template HRESULT ReadGrowing<LONGLONG>(DataSource, int64_t, std::vector<LONGLONG>*, int64_t*);
+
+namespace {
 
 template <class T>
 void SwapIf(bool swap, T* elements, size_t count) {

@@ -1,5 +1,7 @@
 // Initialize over real store files: the store component registered in a
 // private registry, the file named by a temporary VQ_IVI_CONFIG_STORE.
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +21,8 @@ constexpr HRESULT kUnrecoverableFailure = MakeHResult(0x80047000);
 constexpr HRESULT kUnknownOptionValue = MakeHResult(0x8004704C);
 constexpr HRESULT kIoError = MakeHResult(0x80044214);
 constexpr wchar_t kSocket[] = L"TCPIP0::127.0.0.1::5025::SOCKET";
+// Port 1 on loopback: nothing listens there, so the connection is refused.
+constexpr wchar_t kRefusedSocket[] = L"TCPIP0::127.0.0.1::1::SOCKET";
 
 // The driver with the maps and names the store fills in view.
 class StoreQuobel : public Quobel {
@@ -127,10 +131,20 @@ TEST_F(ConfigStoreInitializeTest, AStoreThatDoesNotLoadIsNoStore) {
 }
 
 TEST_F(ConfigStoreInitializeTest, AMissingStoreLeavesNothingForALaterReportToQuote) {
-  // The session open fails for want of a session; its message quotes the
-  // thread's error information, which must not be the store's.
-  EXPECT_EQ(Initialize(kSocket, L""), kIoError);
-  EXPECT_EQ(TakeThreadError().description, L"Quobel: I/O error: .\r\nNo I/O session is available.");
+  // The VISA-COM component is registered beside the store, and the socket
+  // refuses the connection: the session's I/O error quotes the thread's error
+  // information, which must be the component's description, never the store's.
+  void* component = dlopen(VQ_VISACOM_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(component, nullptr) << dlerror();
+  void* entry = dlsym(component, "DllRegisterServer");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(entry)(), S_OK);
+
+  EXPECT_EQ(Initialize(kRefusedSocket, L""), kIoError);
+  const std::wstring description = TakeThreadError().description;
+  EXPECT_EQ(description.rfind(L"Quobel: I/O error: ", 0), 0u) << description;
+  EXPECT_NE(description.find(L"Failed to open VISA resource."), std::wstring::npos) << description;
+  EXPECT_EQ(description.find(L"store"), std::wstring::npos) << description;
 }
 
 TEST_F(ConfigStoreInitializeTest, AnUnregisteredStoreIsNoStore) {

@@ -75,7 +75,7 @@ TEST(PollAfter, FailureSkipsThePollAndSuccessGivesWayToThePollResult) {
   EXPECT_TRUE(session.calls.empty());
   EXPECT_EQ(PollAfter(S_MORE_DATA, false, session), S_MORE_DATA);
   EXPECT_TRUE(session.calls.empty());
-  EXPECT_EQ(PollAfter(S_MORE_DATA, true, session), kPollFailed);
+  EXPECT_EQ(PollAfter(S_FALSE, true, session), kPollFailed);
   EXPECT_EQ(session.calls, Calls{"PollInstrumentStatus"});
 }
 
@@ -98,29 +98,27 @@ TEST(PollingForms, PollAfterSuccessOnlyWhenTheirFlagAsks) {
     for (unsigned flags : flag_sets) {
       SCOPED_TRACE(flags);
       CRecordingSession session;
-      session.results[form.no_poll_name] = S_MORE_DATA;
+      session.results[form.no_poll_name] = S_FALSE;
       session.results["PollInstrumentStatus"] = kPollFailed;
       const bool polls = ShouldPoll(form, flags);
-      EXPECT_EQ(form.call(session, flags), polls ? kPollFailed : S_MORE_DATA);
+      EXPECT_EQ(form.call(session, flags), polls ? kPollFailed : S_FALSE);
       const Calls want = polls ? Calls{form.no_poll_signature, "PollInstrumentStatus"} : Calls{form.no_poll_signature};
       EXPECT_EQ(session.calls, want);
     }
   }
 }
 
-TEST(PollingForms, AMoreDataReadReturnsThePollResult) {
-  CRecordingSession session;
-  session.results["ReadBytesNoPoll"] = S_MORE_DATA;
-  session.results["ReadNumberNoPoll"] = S_MORE_DATA;
-  BYTE byte = 0;
-  EXPECT_EQ(session.ReadBytes(&byte, kKeepTimeout), S_OK);
-  double value = 0;
-  EXPECT_EQ(session.ReadNumber(&value, true, kKeepTimeout), S_OK);
-  EXPECT_EQ(session.ReadNumber(&value, false, kKeepTimeout), S_MORE_DATA);
-  EXPECT_EQ(session.calls,
-            (Calls{"ReadBytesNoPoll (BYTE* value, LONG timeout)", "PollInstrumentStatus",
-                   "ReadNumberNoPoll (double* value, bool flush_to_end, LONG timeout)", "PollInstrumentStatus",
-                   "ReadNumberNoPoll (double* value, bool flush_to_end, LONG timeout)"}));
+// A read that left bytes of the reply unread must not poll: the poll's
+// exchange would take the rest of the reply for its own answer.
+TEST(PollingForms, AMoreDataReadReturnsWithoutAPoll) {
+  for (const Form& form : PollingForms()) {
+    SCOPED_TRACE(form.signature);
+    CRecordingSession session;
+    session.results[form.no_poll_name] = S_MORE_DATA;
+    session.results["PollInstrumentStatus"] = kPollFailed;
+    EXPECT_EQ(form.call(session, ~0u), S_MORE_DATA);
+    EXPECT_EQ(session.calls, Calls{form.no_poll_signature});
+  }
 }
 
 }  // namespace

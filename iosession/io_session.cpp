@@ -1,0 +1,100 @@
+// The session core: open and close, terminators, swap flag, buffer sizes,
+// flushes, the status poll and the polling forms of ILowLevelIo.
+#include "iosession/io_session.h"
+
+#include <new>
+
+#include "iosession/not_open.h"
+#include "iosession/timeout_scope.h"
+#include "platform/text_encoding.h"
+
+CIoSession::~CIoSession() = default;
+
+HRESULT CIoSession::ConfigureTermination() { return S_OK; }
+
+HRESULT CIoSession::CheckOpen() { return ::CheckOpen(IsOpen(), reporter_); }
+
+HRESULT CIoSession::Initialize(const std::wstring&, IInstrErrorPoller* poller, IErrorReporter* reporter,
+                               IEnumFormatter* enum_formatter) {
+  if (!poller || !reporter || !enum_formatter) return E_POINTER;
+  const std::string read_terminator = WideToNarrow(read_terminator_);
+  const std::string write_terminator = WideToNarrow(write_terminator_);
+  buffer_.reset();
+  buffer_.reset(new (std::nothrow) CInstrBuffer(this, reporter, read_terminator, write_terminator));
+  if (!buffer_) return reporter->ReportOutOfMemory(L"Failed to create the formatted I/O read and write buffers.");
+  poller_ = poller;
+  reporter_ = reporter;
+  enum_formatter_ = enum_formatter;
+  return S_OK;
+}
+
+HRESULT CIoSession::Close() {
+  buffer_.reset();
+  poller_ = nullptr;
+  reporter_ = nullptr;
+  enum_formatter_ = nullptr;
+  return S_OK;
+}
+
+std::wstring CIoSession::GetReadTerminator() { return read_terminator_; }
+std::wstring CIoSession::GetWriteTerminator() { return write_terminator_; }
+
+void CIoSession::SetReadTerminator(const std::wstring& text) {
+  read_terminator_ = text;
+  if (buffer_) buffer_->SetReadTerminator(WideToNarrow(text));
+}
+
+void CIoSession::SetWriteTerminator(const std::wstring& text) {
+  write_terminator_ = text;
+  // A storage failure has been reported by the buffer; the caller sees it only
+  // in the thread's error information.
+  if (buffer_) static_cast<void>(buffer_->SetWriteTerminator(WideToNarrow(text)));
+}
+
+bool CIoSession::GetSwapBytes() { return buffer_ ? buffer_->GetSwapBytes() : true; }
+
+void CIoSession::SetSwapBytes(bool swap) {
+  if (buffer_) buffer_->SetSwapBytes(swap);
+}
+
+HRESULT CIoSession::SetBufferSize(LONG mask, LONG size) {
+  RETURN_IF_FAILED(CheckOpen());
+  return buffer_->SetBufferSize(mask, size);
+}
+
+HRESULT CIoSession::GetReadBufferSize(LONG* size) {
+  RETURN_IF_FAILED(CheckOpen());
+  return buffer_->GetReadBufferSize(size);
+}
+
+HRESULT CIoSession::GetWriteBufferSize(LONG* size) {
+  RETURN_IF_FAILED(CheckOpen());
+  return buffer_->GetWriteBufferSize(size);
+}
+
+HRESULT CIoSession::FlushWrite(bool send_end, LONG timeout) {
+  RETURN_IF_FAILED(CheckOpen());
+  CTimeoutScope scope(*this, timeout);
+  return buffer_->FlushWrite(send_end);
+}
+
+HRESULT CIoSession::FlushRead(LONG timeout) {
+  RETURN_IF_FAILED(CheckOpen());
+  CTimeoutScope scope(*this, timeout);
+  return buffer_->FlushRead();
+}
+
+HRESULT CIoSession::PollInstrumentStatus() { return poller_ ? poller_->PollInstrumentErrors() : S_OK; }
+
+template <class NoPoll>
+HRESULT CIoSession::LowLevelPolled(NoPoll&& no_poll) {
+  RETURN_IF_FAILED(CheckOpen());
+  return PollAfter(no_poll(), true, *this);
+}
+
+#define VQ_IOSESSION_LOW_LEVEL_POLLED_FORM(Name, Params, Args, PollWhen) \
+  HRESULT CIoSession::Name Params {                                     \
+    return LowLevelPolled([&] { return Name##NoPoll Args; });           \
+  }
+#define VQ_IOSESSION_LOW_LEVEL_POLLED_FAMILY(Family, Forms) Forms(VQ_IOSESSION_LOW_LEVEL_POLLED_FORM, Family)
+VQ_LOW_LEVEL_IO_POLLED_FAMILIES(VQ_IOSESSION_LOW_LEVEL_POLLED_FAMILY)

@@ -1,0 +1,148 @@
+// The raw byte transfers, the timeout and the termination switches of the
+// VISA-COM session, over the message interface of the open resource.
+#include <cstring>
+
+#include "iosession/timeout_scope.h"
+#include "iosession/visa_com_session.h"
+
+namespace {
+
+// VISA-COM's read statuses in the session's terms: the termination character
+// keeps its own status (block data read on past it), the count stop means
+// more data follow. Everything else, its timeout included, passes unchanged.
+HRESULT TranslateReadStatus(HRESULT hr) {
+  if (hr == VISA_S_TERMINATION_CHARACTER) return S_TERM_CHAR;
+  if (hr == VISA_S_MAX_COUNT) return S_MORE_DATA;
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CVisaComSession::SetTimeout(LONG milliseconds) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  return session_->put_Timeout(milliseconds);
+}
+
+HRESULT CVisaComSession::GetTimeout(LONG* milliseconds) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!milliseconds) return Reporter()->ReportNullPointer(L"GetTimeout", L"plTimeout", L"");
+  return session_->get_Timeout(milliseconds);
+}
+
+HRESULT CVisaComSession::SetTerminationCharacter(BYTE character) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  return message_->put_TerminationCharacter(character);
+}
+
+HRESULT CVisaComSession::GetTerminationCharacter(BYTE* character) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!character) return Reporter()->ReportNullPointer(L"GetTerminationCharacter", L"pcTermChar", L"");
+  return message_->get_TerminationCharacter(character);
+}
+
+HRESULT CVisaComSession::SetTerminationCharacterEnabled(bool enabled) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  return message_->put_TerminationCharacterEnabled(ToVariantBool(enabled));
+}
+
+HRESULT CVisaComSession::GetTerminationCharacterEnabled(bool* enabled) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!enabled) return Reporter()->ReportNullPointer(L"GetTerminationCharacterEnabled", L"pbEnabled", L"");
+  return GetMessageSwitch(&IMessage::get_TerminationCharacterEnabled, enabled);
+}
+
+HRESULT CVisaComSession::SetSendEndEnabled(bool enabled) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  return message_->put_SendEndEnabled(ToVariantBool(enabled));
+}
+
+HRESULT CVisaComSession::GetSendEndEnabled(bool* enabled) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!enabled) return E_POINTER;
+  return GetMessageSwitch(&IMessage::get_SendEndEnabled, enabled);
+}
+
+HRESULT CVisaComSession::GetMessageSwitch(HRESULT (IMessage::*get)(VARIANT_BOOL*), bool* enabled) {
+  VARIANT_BOOL value = VARIANT_FALSE;
+  RETURN_IF_FAILED((message_.Get()->*get)(&value));
+  *enabled = value != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CVisaComSession::LowLevelReadNoPoll(SAFEARRAY** array, LONG count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!array) return Reporter()->ReportNullPointer(L"LowLevelReadNoPoll", L"ppsaBuf", L"");
+  CTimeoutScope scope(*this, timeout);
+  return TranslateReadStatus(message_->Read(count, array));
+}
+
+HRESULT CVisaComSession::LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!buffer) return Reporter()->ReportNullPointer(L"LowLevelReadNoPoll", L"pBuf", L"");
+  CTimeoutScope scope(*this, timeout);
+  CSafeArray data;
+  const HRESULT hr = message_->Read(count, data.ReleaseAndGetAddressOf());
+  if (FAILED(hr)) return hr;
+  const ULONG received = data.Get() ? data.Get()->rgsabound[0].cElements : 0;
+  if (count < 0 || received > static_cast<ULONG>(count)) {
+    return Reporter()->ReportIoError(L"Read function failed to copy data into the user buffer.");
+  }
+  if (received > 0) std::memcpy(buffer, data.Get()->pvData, received);
+  if (ret_count) *ret_count = static_cast<LONG>(received);
+  return TranslateReadStatus(hr);
+}
+
+HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* text, LONG count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!text) return Reporter()->ReportNullPointer(L"LowLevelReadStringNoPoll", L"pbstrBuf", L"");
+  CTimeoutScope scope(*this, timeout);
+  return TranslateReadStatus(message_->ReadString(count, text));
+}
+
+HRESULT CVisaComSession::LowLevelReadStringNoPoll(std::wstring* text, LONG count, LONG timeout) {
+  if (!text) return LowLevelReadStringNoPoll(static_cast<BSTR*>(nullptr), count, timeout);
+  CBstr received;
+  const HRESULT hr = LowLevelReadStringNoPoll(received.ReleaseAndGetAddressOf(), count, timeout);
+  if (SUCCEEDED(hr)) *text = received.Str();
+  return hr;
+}
+
+HRESULT CVisaComSession::LowLevelWriteNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!array) return Reporter()->ReportNullPointer(L"LowLevelWriteNoPoll", L"psaBuf", L"");
+  CTimeoutScope scope(*this, timeout);
+  LONG written = 0;
+  const HRESULT hr = message_->Write(array, count, &written);
+  if (SUCCEEDED(hr) && ret_count) *ret_count = written;
+  return hr;
+}
+
+HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!buffer) return Reporter()->ReportNullPointer(L"LowLevelWriteNoPoll", L"pBuf", L"");
+  CSafeArray data(count < 0 ? nullptr : SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count)));
+  if (!data.Get()) return Reporter()->ReportIoError(L"Write could not allocate SAFEARRAY.");
+  void* bytes = nullptr;
+  if (FAILED(SafeArrayAccessData(data.Get(), &bytes))) {
+    return Reporter()->ReportIoError(L"Write could not copy data to SAFEARRAY.");
+  }
+  if (count > 0) std::memcpy(bytes, buffer, static_cast<size_t>(count));
+  SafeArrayUnaccessData(data.Get());
+  const HRESULT hr = LowLevelWriteNoPoll(data.Get(), count, ret_count, timeout);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  if (!text) return Reporter()->ReportNullPointer(L"LowLevelWriteStringNoPoll", L"bstrBuf", L"");
+  CTimeoutScope scope(*this, timeout);
+  LONG written = 0;
+  const HRESULT hr = message_->WriteString(text, &written);
+  if (SUCCEEDED(hr) && ret_count) *ret_count = written;
+  return hr;
+}
+
+HRESULT CVisaComSession::LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) {
+  CBstr copy(text);  // an empty text is an empty, non-null string here
+  return LowLevelWriteStringNoPoll(copy.Get(), ret_count, timeout);
+}

@@ -1,0 +1,41 @@
+// The C interface end to end: vqQuobel_init creates the registered driver
+// through COM and opens a socket resource of the simulated load.
+#include "sim_driver_support.h"
+#include "vqQuobel.h"
+
+namespace {
+
+using IviCTcpTest = SimDriverTest;
+
+TEST_F(IviCTcpTest, InitModelFunctionsAndClose) {
+  StartSim();
+  ViSession vi = 0;
+  ASSERT_EQ(vqQuobel_init(sim_.TcpResourceName().c_str(), VI_TRUE, VI_TRUE, &vi), VI_SUCCESS);
+  EXPECT_EQ(Received(), "*IDN?\n*RST;*OPC?\n");
+  EXPECT_EQ(vqQuobel_ConfigureMode(vi, VQQUOBEL_VAL_MODE_CONSTANT_CURRENT), VI_SUCCESS);
+  EXPECT_EQ(vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, 30.0), VI_SUCCESS);
+  ViReal64 limit = 0;
+  EXPECT_EQ(vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit), VI_SUCCESS);
+  EXPECT_EQ(limit, 30.0);
+  ViReal64 volts = 0;
+  EXPECT_EQ(vqQuobel_MeasureVoltage(vi, &volts), VI_SUCCESS);
+  EXPECT_EQ(volts, 10.0);  // the input is off after a mode change
+  EXPECT_EQ(Received(), "MODE C\nVLIM 30\nVLIM?\nV?\n");
+  EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
+  EXPECT_TRUE(LoadIsFree());
+}
+
+TEST_F(IviCTcpTest, AnUnreachableResourceFailsInitWithItsText) {
+  StartSim();
+  const std::string resource = "TCPIP0::127.0.0.1::" + std::to_string(sim_.port()) + "::SOCKET";
+  sim_.Stop();
+  ViSession vi = 77;
+  EXPECT_LT(vqQuobel_init(resource.c_str(), VI_FALSE, VI_FALSE, &vi), 0);
+  EXPECT_EQ(vi, 0u);
+  ViStatus code = 0;
+  ViChar text[512] = "";
+  vqQuobel_GetError(0, &code, sizeof text, text);
+  EXPECT_NE(std::string(text).find("Failed to open VISA resource."), std::string::npos) << text;
+}
+
+}  // namespace

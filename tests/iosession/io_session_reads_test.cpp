@@ -1,0 +1,296 @@
+// The read families of the generic session over the scripted low-level I/O:
+// stored values, statuses, what is left of the reply, and the polls.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/text_encoding.h"
+
+#include "tests/iosession/scripted_session_support.h"
+
+namespace iosession_test {
+namespace {
+
+class SessionReads : public SessionFixture {
+ protected:
+  // The rest of the current message, read as text.
+  std::string Rest() {
+    std::wstring rest;
+    EXPECT_EQ(session_.ReadStringNoPoll(&rest, kKeepTimeout), S_OK);
+    return WideToNarrow(rest);
+  }
+  void Drop() {
+    session_.io = CScriptedLowLevelIo();
+    SetUp();
+    reporter_.Clear();
+    poller_.polls = 0;
+  }
+};
+
+TEST_F(SessionReads, NumbersAreRangeCheckedForTheirType) {
+  struct Case {
+    const char* reply;
+    HRESULT (*read)(CIoSession&, double*);
+    HRESULT result;
+    double stored;
+  };
+  const HRESULT io_error = CRecordingErrorReporter::ResultOf(42);
+  const std::vector<Case> cases = {
+      {"12.7\n", [](CIoSession& s, double* o) { LONG v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, S_OK, 12},
+      {"3e9\n", [](CIoSession& s, double* o) { LONG v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, io_error, 0},
+      {"255\n", [](CIoSession& s, double* o) { BYTE v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, S_OK, 255},
+      {"-1\n", [](CIoSession& s, double* o) { BYTE v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, io_error, 0},
+      {"1e-40\n", [](CIoSession& s, double* o) { float v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, io_error, 0},
+      {"-32768\n", [](CIoSession& s, double* o) { SHORT v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, S_OK, -32768},
+      {"volts\n", [](CIoSession& s, double* o) { double v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, E_UNEXPECTED, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Drop();
+    Reply(c.reply);
+    double stored = 0;
+    EXPECT_EQ(c.read(session_, &stored), c.result);
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(poller_.polls, c.result == S_OK ? 1 : 0);
+  }
+}
+
+TEST_F(SessionReads, ANumberWithoutFlushLeavesTheRestAndDoesNotPoll) {
+  Reply("1.5,2.5\n");
+  double value = 0;
+  EXPECT_EQ(session_.ReadNumber(&value, false, kKeepTimeout), S_OK);
+  EXPECT_EQ(value, 1.5);
+  EXPECT_EQ(poller_.polls, 0);
+  EXPECT_EQ(Rest(), ",2.5");
+  EXPECT_TRUE(SentinelUntouched());
+}
+
+TEST_F(SessionReads, NumberListsStopAtTheirCountOrTheirSeparatorsAndDiscardTheRest) {
+  struct Case {
+    const char* reply;
+    const wchar_t* separators;
+    LONG count;
+    std::vector<LONG> want;
+  };
+  const std::vector<Case> cases = {
+      {"1,2,3\n", L",", 10, {1, 2, 3}},
+      {"1,2,3\n", L",", 2, {1, 2}},
+      {"1 2\n", L" ", 10, {1, 2}},
+      {"1  ,  2\n", L" ,", 10, {1, 2}},
+      {"1;2\n", L",", 10, {1}},
+      {"1,2\n", L"", 10, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Drop();
+    Reply(c.reply, 2);  // raw reads of two bytes: the list crosses them
+    std::vector<LONG> values(10, -1);
+    LONG count = -1;
+    EXPECT_EQ(session_.ReadList(values.data(), c.count, &count, c.separators, kKeepTimeout), S_OK);
+    values.resize(static_cast<size_t>(count));
+    EXPECT_EQ(values, c.want);
+    EXPECT_EQ(poller_.polls, 1);
+    EXPECT_TRUE(SentinelUntouched());
+  }
+  // Count 0 discards the message being read; with none being read it reads nothing.
+  Drop();
+  Reply("1,2\n");
+  LONG count = -1;
+  EXPECT_EQ(session_.ReadList(static_cast<LONG*>(nullptr), 0, &count, L",", kKeepTimeout), S_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(session_.io.reads.empty());
+}
+
+TEST_F(SessionReads, StringListsKeepEveryElementAndDropEmptyOnes) {
+  struct Case {
+    const char* reply;
+    const wchar_t* separators;
+    std::vector<std::wstring> want;
+  };
+  const std::vector<Case> cases = {
+      {"a,b,c\n", L",", {L"a", L"b", L"c"}},
+      {"a,,b\n", L",", {L"a", L"b"}},
+      {"alpha beta  gamma\n", L" ", {L"alpha", L"beta", L"gamma"}},
+      {"a ,b\n", L" ,", {L"a", L"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Drop();
+    Reply(c.reply, 3);
+    std::vector<BSTR> values(5, nullptr);
+    LONG count = -1;
+    EXPECT_EQ(session_.ReadList(values.data(), 5, &count, c.separators, kKeepTimeout), S_OK);
+    std::vector<std::wstring> got;
+    for (LONG i = 0; i < count; ++i) got.emplace_back(BstrView(values[static_cast<size_t>(i)]));
+    EXPECT_EQ(got, c.want);
+    for (BSTR b : values) SysFreeString(b);
+    EXPECT_TRUE(SentinelUntouched());
+  }
+}
+
+// A list longer than one portion of the SAFEARRAY read (512 doubles) keeps
+// every element, with one discard at its end.
+TEST_F(SessionReads, ASafeArrayListLongerThanOnePortionKeepsEveryElement) {
+  std::string reply;
+  for (int i = 0; i < 1500; ++i) reply += std::to_string(i) + (i + 1 < 1500 ? "," : "\n");
+  Reply(reply, 1000);
+  SAFEARRAY* array = nullptr;
+  ASSERT_EQ(session_.ReadList(&array, 5, L",", kKeepTimeout), S_OK);
+  LONG upper = -1;
+  SafeArrayGetUBound(array, 1, &upper);
+  ASSERT_EQ(upper, 1499);
+  const double* values = static_cast<const double*>(array->pvData);
+  for (int i = 0; i < 1500; ++i) ASSERT_EQ(values[i], i);
+  SafeArrayDestroy(array);
+  array = nullptr;
+  EXPECT_TRUE(SentinelUntouched());
+
+  Drop();
+  Reply("x,y,z\n");
+  ASSERT_EQ(session_.ReadList(&array, 6, L",", kKeepTimeout), S_OK);
+  EXPECT_EQ(static_cast<BSTR*>(array->pvData)[2], std::wstring(L"z"));
+  SafeArrayDestroy(array);
+}
+
+TEST_F(SessionReads, AnElementTypeOutsideTheCodesIsRefused) {
+  SAFEARRAY* array = nullptr;
+  EXPECT_EQ(session_.ReadList(&array, 3, L",", kKeepTimeout), CRecordingErrorReporter::ResultOf(8));
+  EXPECT_EQ(reporter_.Reports().back().args, (std::vector<std::wstring>{L"eType", L"3", L"%d", L""}));
+  EXPECT_EQ(session_.ReadBlock(&array, 6, false, true, kKeepTimeout), CRecordingErrorReporter::ResultOf(8));
+  EXPECT_EQ(session_.ReadList(nullptr, 5, L",", kKeepTimeout), CRecordingErrorReporter::ResultOf(22));
+}
+
+TEST_F(SessionReads, BlocksComeWholeAndFlushToEndDropsTheRestOfTheMessage) {
+  Reply("#15HELLO\n", 4);
+  BYTE bytes[8] = {};
+  LONG count = -1;
+  EXPECT_EQ(session_.ReadBlock(bytes, 8, &count, false, true, kKeepTimeout), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 5), "HELLO");
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(poller_.polls, 1);
+  EXPECT_TRUE(SentinelUntouched());
+
+  // A short read of a longer block: the unread block bytes and then the
+  // rest of the message go, never into the next message.
+  Drop();
+  Reply("#15HELLO;trailing text\n", 3);
+  EXPECT_EQ(session_.ReadBlock(bytes, 2, &count, false, true, kKeepTimeout), S_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(SentinelUntouched());
+}
+
+TEST_F(SessionReads, BlockHeadersAreFoundOrRefused) {
+  struct Case {
+    const char* reply;
+    bool seek;
+    HRESULT result;
+  };
+  const HRESULT unexpected = CRecordingErrorReporter::ResultOf(23);
+  const std::vector<Case> cases = {
+      {"xyz#15HELLO\n", true, S_OK},
+      {"xyz#15HELLO\n", false, unexpected},
+      {"#0HELLO\n", false, unexpected},
+      {"#5HE\n", false, unexpected},
+      {"no block\n", true, unexpected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Drop();
+    Reply(c.reply);
+    BYTE bytes[8] = {};
+    LONG count = 0;
+    EXPECT_EQ(session_.ReadBlockNoPoll(bytes, 8, &count, c.seek, true, kKeepTimeout), c.result);
+    EXPECT_EQ(reporter_.Reports().empty(), c.result == S_OK);
+  }
+}
+
+// The swap flag decides the byte order, never the status.
+TEST_F(SessionReads, SwappedShortsComeMostSignificantByteFirst) {
+  for (bool swap : {true, false}) {
+    SCOPED_TRACE(swap);
+    Drop();
+    session_.SetSwapBytes(swap);
+    Reply(std::string("#16\x01\x02\x03\x04\x05\x06\n", 10));
+    SHORT values[3] = {};
+    LONG count = 0;
+    EXPECT_EQ(session_.ReadBlockNoPoll(values, 2, &count, false, false, kKeepTimeout), S_MORE_DATA);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(values[0], swap ? 0x0102 : 0x0201);
+    EXPECT_EQ(values[1], swap ? 0x0304 : 0x0403);
+  }
+  Drop();
+  Reply(std::string("#16\x01\x02\x03\x04\x05\x06\n", 10));
+  SAFEARRAY* array = nullptr;
+  EXPECT_EQ(session_.ReadBlock(&array, 1, false, true, kKeepTimeout), S_OK);
+  LONG upper = -1;
+  SafeArrayGetUBound(array, 1, &upper);
+  EXPECT_EQ(upper, 2);
+  EXPECT_EQ(static_cast<SHORT*>(array->pvData)[2], 0x0506);
+  SafeArrayDestroy(array);
+  EXPECT_TRUE(SentinelUntouched());
+}
+
+TEST_F(SessionReads, ABlockWhoseDataHoldTheTerminatorReadsOnPastIt) {
+  session_.io.AddChunk("#14A\n", S_TERM_CHAR);
+  session_.io.AddChunk("B\nC\n", S_OK);
+  BYTE bytes[4] = {};
+  LONG count = 0;
+  EXPECT_EQ(session_.ReadBlockNoPoll(bytes, 4, &count, false, true, kKeepTimeout), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "A\nB\n");
+}
+
+TEST_F(SessionReads, ALongMessageComesAsOneText) {
+  const std::string text(10000, 'q');
+  Reply(text + "\n", 4096);
+  std::wstring reply;
+  EXPECT_EQ(session_.ReadString(&reply, kKeepTimeout), S_OK);
+  EXPECT_EQ(reply.size(), 10000u);
+  EXPECT_EQ(poller_.polls, 1);
+}
+
+// A reply that never ends, and a header seek that never finds "#", stop at
+// the limit with message 42 instead of reading and growing without end.
+TEST_F(SessionReads, EndlessRepliesStopAtTheLimit) {
+  session_.SetMaxReplyBytes(1000);
+  const std::string endless(20000, '1');
+  const std::vector<std::function<HRESULT()>> reads = {
+      [&] { std::wstring text; return session_.ReadStringNoPoll(&text, kKeepTimeout); },
+      [&] { BYTE b[4]; LONG n = 0; return session_.ReadBlockNoPoll(b, 4, &n, true, false, kKeepTimeout); },
+      [&] { SAFEARRAY* a = nullptr; return session_.ReadListNoPoll(&a, 6, L",", kKeepTimeout); },
+  };
+  for (const auto& read : reads) {
+    Drop();
+    session_.SetMaxReplyBytes(1000);
+    session_.io.AddMessage(endless, 100, S_MORE_DATA);
+    EXPECT_EQ(read(), CRecordingErrorReporter::ResultOf(42));
+    EXPECT_GT(session_.io.PendingBytes(), 10000u);
+  }
+}
+
+TEST_F(SessionReads, ARawReadThatLeftBytesUnreadDoesNotPoll) {
+  Reply("ABCDEF\n");
+  BYTE byte = 0;
+  EXPECT_EQ(session_.ReadBytes(&byte, kKeepTimeout), S_MORE_DATA);
+  EXPECT_EQ(poller_.polls, 0);
+  BYTE raw[3] = {};
+  LONG count = 0;
+  EXPECT_EQ(session_.LowLevelRead(raw, 3, &count, kKeepTimeout), S_MORE_DATA);
+  EXPECT_EQ(poller_.polls, 0);
+}
+
+TEST_F(SessionReads, CheckRangeHoldsEachTypesLimits) {
+  EXPECT_EQ(session_.CheckRange<BYTE>(255.0), S_OK);
+  EXPECT_TRUE(FAILED(session_.CheckRange<BYTE>(255.5)));
+  EXPECT_TRUE(FAILED(session_.CheckRange<BYTE>(-0.5)));
+  EXPECT_EQ(session_.CheckRange<float>(0.0), S_OK);
+  EXPECT_EQ(session_.CheckRange<float>(1e-310), S_OK);
+  EXPECT_TRUE(FAILED(session_.CheckRange<float>(1e-40)));
+  EXPECT_TRUE(FAILED(session_.CheckRange<float>(3.5e38)));
+  EXPECT_EQ(session_.CheckRange<double>(1e308), S_OK);
+  EXPECT_EQ(reporter_.LastDetail(), L"Overflow or underflow reading value of '3.500000e+38' into a single-precision float.");
+}
+
+}  // namespace
+}  // namespace iosession_test
