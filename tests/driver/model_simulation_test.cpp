@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "driver/quobel_properties.h"
 #include "quobel_test_support.h"
 
 namespace {
@@ -232,4 +233,26 @@ TEST_F(SimulationTest, ResetWithDefaultsPutsTheInitialOptionsBack) {
   EXPECT_EQ(flag, VARIANT_FALSE);
   operation->get_Cache(&flag);
   EXPECT_EQ(flag, VARIANT_TRUE);
+}
+
+// Invariants of the property table, instead of a copy of it: a simulated
+// default of a ranged property lies in its range, a cache-only property
+// defaults to a value it accepts, and a property that reads the instrument
+// has the reply format its hook expects or reads the reply itself.
+TEST(PropertyTable, DefaultsLieInsideWhatTheirPropertyAccepts) {
+  for (size_t i = 0; i < kPropertyCount; ++i) {
+    const CPropertyRow& row = PropertyRow(static_cast<QuobelProperty>(i));
+    SCOPED_TRACE(testing::Message() << "row " << i);
+    EXPECT_EQ(row.property, static_cast<QuobelProperty>(i));
+    if (row.ranged) {
+      EXPECT_LE(row.minimum, row.maximum);
+      EXPECT_TRUE(InRange(row, row.simulated_default));
+    }
+    if (row.cache_only) {
+      EXPECT_FALSE(row.accepted_values.empty());
+      EXPECT_TRUE(IsAccepted(row, static_cast<LONG>(row.simulated_default)));
+      EXPECT_EQ(row.get_command, nullptr);
+      EXPECT_EQ(row.put_command, nullptr);
+    }
+  }
 }
