@@ -1,5 +1,6 @@
 // The C interface end to end: vqQuobel_init creates the registered driver
 // through COM and opens a socket resource of the simulated load.
+#include "../configserver/config_store_support.h"
 #include "sim_driver_support.h"
 #include "vqQuobel.h"
 
@@ -36,6 +37,30 @@ TEST_F(IviCTcpTest, AnUnreachableResourceFailsInitWithItsText) {
   ViChar text[512] = "";
   vqQuobel_GetError(0, &code, sizeof text, text);
   EXPECT_NE(std::string(text).find("Failed to open VISA resource."), std::string::npos) << text;
+}
+
+TEST_F(IviCTcpTest, ALogicalNameWhoseAssetIsTheInstrumentOpensItOverTcp) {
+  StartSim();
+  ASSERT_EQ(ConfigServer().register_server(), S_OK);
+  ScopedStoreFolder store;
+  store.Write(R"(<IviConfigStore>
+  <SoftwareModule Name="vqQuobel"/>
+  <HardwareAsset Name="Load1" IOResourceDescriptor=")" + sim_.TcpResourceName() + R"("/>
+  <DriverSession Name="LoadSession" SoftwareModule="vqQuobel" HardwareAsset="Load1" Cache="false"/>
+  <LogicalName Name="MyLoad" Session="LoadSession"/>
+</IviConfigStore>
+)");
+  ViSession vi = 0;
+  ASSERT_EQ(vqQuobel_init("MyLoad", VI_TRUE, VI_FALSE, &vi), VI_SUCCESS);
+  ViChar descriptor[256] = "";
+  EXPECT_EQ(vqQuobel_GetAttributeViString(vi, "", VQQUOBEL_ATTR_IO_RESOURCE_DESCRIPTOR, sizeof descriptor, descriptor),
+            VI_SUCCESS);
+  EXPECT_EQ(std::string(descriptor), sim_.TcpResourceName());
+  ViReal64 volts = 0;
+  EXPECT_EQ(vqQuobel_MeasureVoltage(vi, &volts), VI_SUCCESS);
+  EXPECT_EQ(Received(), "*IDN?\nV?\n");
+  EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
+  EXPECT_TRUE(LoadIsFree());
 }
 
 }  // namespace
