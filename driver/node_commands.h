@@ -157,6 +157,8 @@ class CNodeCommands {
  protected:
   ~CNodeCommands() = default;
   HRESULT QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout);
+  // Drops unread input of an earlier reply, then sends cmd with END (no poll).
+  HRESULT SendQuery(LONG timeout);
   // The tops of the pending stacks; the empty text when a stack is empty.
   virtual const std::wstring& TopCommand() const = 0;
   virtual const std::wstring& TopReplyFormat() const = 0;
