@@ -55,6 +55,8 @@ class CNodeCommands {
   // cmd as it stands, flushed.
   HRESULT WriteCommand();
   HRESULT WriteCommandNoPoll();
+  // Every query first drops what an earlier reply left unread, so it never
+  // takes that rest for its own answer.
   // cmd flushed without a poll, then the reply read with fmt into
   // *destination; the read discards the rest of the reply and polls the
   // instrument status. A fmt that does not store exactly one value of the
