@@ -82,23 +82,32 @@ HRESULT CNodeCommands::QueryCommandInto(ReplyStorage storage, void* destination,
   const std::wstring& reply_format = TopReplyFormat();
   if (!ReplyFormatStores(reply_format, storage)) return E_UNEXPECTED;
   IIoSession* session = GetIoSession();
-  RETURN_IF_FAILED(session->WriteStringNoPoll(TopCommand(), true, timeout));
+  RETURN_IF_FAILED(SendQuery(timeout));
   return ScanOne(*session, reply_format, timeout, destination);
 }
 
+HRESULT CNodeCommands::SendQuery(LONG timeout) {
+  IIoSession* session = GetIoSession();
+  // What an earlier reply left unread (one that did not scan) is not this
+  // query's answer: dropped before the command goes out. That reply has
+  // arrived already, so the session's own timeout serves.
+  RETURN_IF_FAILED(session->FlushRead(kKeepTimeout));
+  return session->WriteStringNoPoll(TopCommand(), true, timeout);
+}
+
 HRESULT CNodeCommands::QueryCommandString(std::wstring* reply, LONG timeout) {
-  RETURN_IF_FAILED(WriteCommandNoPoll());
+  RETURN_IF_FAILED(SendQuery(kKeepTimeout));
   return GetIoSession()->ReadString(reply, timeout);
 }
 
 HRESULT CNodeCommands::QueryCommandString(BSTR* reply, LONG, LONG timeout) {
-  RETURN_IF_FAILED(WriteCommandNoPoll());
+  RETURN_IF_FAILED(SendQuery(kKeepTimeout));
   return GetIoSession()->ReadString(reply, timeout);
 }
 
 template <NodeNumber T>
 HRESULT CNodeCommands::QueryCommandNumber(T* value, LONG timeout) {
-  RETURN_IF_FAILED(WriteCommandNoPoll());
+  RETURN_IF_FAILED(SendQuery(kKeepTimeout));
   return GetIoSession()->ReadNumber(value, true, timeout);
 }
 

@@ -55,6 +55,8 @@ class CNodeCommands {
   // cmd as it stands, flushed.
   HRESULT WriteCommand();
   HRESULT WriteCommandNoPoll();
+  // Every query first drops what an earlier reply left unread, so it never
+  // takes that rest for its own answer.
   // cmd flushed without a poll, then the reply read with fmt into
   // *destination; the read discards the rest of the reply and polls the
   // instrument status. A fmt that does not store exactly one value of the
@@ -157,6 +159,8 @@ class CNodeCommands {
  protected:
   ~CNodeCommands() = default;
   HRESULT QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout);
+  // Drops unread input of an earlier reply, then sends cmd with END (no poll).
+  HRESULT SendQuery(LONG timeout);
   // The tops of the pending stacks; the empty text when a stack is empty.
   virtual const std::wstring& TopCommand() const = 0;
   virtual const std::wstring& TopReplyFormat() const = 0;

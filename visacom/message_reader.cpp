@@ -1,6 +1,7 @@
 #include "visacom/message_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "visacom/visa_failure.h"
 
@@ -15,6 +16,14 @@ constexpr size_t kReceiveChunk = 64 * 1024;
 
 size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const {
   const size_t limit = std::min(pending_.size() - start_, count);
+  if (from >= limit || !stops.Any()) return 0;
+  if (stops.end_bit_mask == 0) {
+    const BYTE* first = pending_.data() + start_;
+    const void* found = std::memchr(first + from, stops.termination_character, limit - from);
+    if (!found) return 0;
+    *status = VISA_S_TERMINATION_CHARACTER;
+    return static_cast<size_t>(static_cast<const BYTE*>(found) - first) + 1;
+  }
   for (size_t i = from; i < limit; ++i) {
     const BYTE b = pending_[start_ + i];
     if (stops.termination_enabled && b == stops.termination_character) {
@@ -36,8 +45,39 @@ void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
   if (start_ == pending_.size()) DiscardPending();
 }
 
+HRESULT CMessageReader::ReadUnstopped(size_t count, const CDeadline& deadline, std::vector<BYTE>* out) {
+  const size_t base = out->size();
+  Take(std::min(pending_.size() - start_, count), out);
+  // Received through one chunk of its own, so that *out grows only by what
+  // arrived and is never cleared ahead of the bytes.
+  chunk_.resize(kReceiveChunk);
+  while (out->size() - base < count) {
+    const size_t room = std::min(count - (out->size() - base), kReceiveChunk);
+    size_t got = 0;
+    const HRESULT hr = channel_->Receive(std::span<BYTE>(chunk_).first(room), deadline, &got);
+    out->insert(out->end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
+    if (hr == VISA_E_CONNECTION_LOST || (SUCCEEDED(hr) && got == 0)) {
+      peer_closed_ = true;
+      if (out->size() == base) return Fail(VISA_E_CONNECTION_LOST, L"The peer closed the connection.");
+      return S_OK;
+    }
+    if (FAILED(hr)) {
+      // What this read took waits for the next one.
+      pending_.assign(out->begin() + static_cast<std::ptrdiff_t>(base), out->end());
+      start_ = 0;
+      out->resize(base);
+      return hr;
+    }
+  }
+  return VISA_S_MAX_COUNT;
+}
+
 HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadline& deadline,
                              std::vector<BYTE>* out) {
+  // Nothing can end the read early: what was kept, then bytes straight to the caller.
+  if (!stops.Any() && !peer_closed_ && count > 0) {
+    return ReadUnstopped(count, deadline, out);
+  }
   size_t scanned = 0;
   for (;;) {
     HRESULT status = S_OK;

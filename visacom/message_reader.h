@@ -16,6 +16,7 @@ struct ReadStops {
   bool termination_enabled = false;
   BYTE termination_character = '\n';
   BYTE end_bit_mask = 0;  // a byte with this bit ends the message (0: none)
+  bool Any() const { return termination_enabled || end_bit_mask != 0; }
 };
 
 class CMessageReader {
@@ -39,6 +40,9 @@ class CMessageReader {
   // within count bytes, scanning from `from`; 0 when none does.
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
   void Take(size_t length, std::vector<BYTE>* out);
+  // A read that only its count or the peer ends: the kept bytes, then the
+  // rest received straight into *out.
+  HRESULT ReadUnstopped(size_t count, const CDeadline& deadline, std::vector<BYTE>* out);
 
   CByteChannel* channel_;
   // Received bytes; those before start_ are taken already. A read that stops
@@ -46,6 +50,7 @@ class CMessageReader {
   // taken bytes are dropped when more must be received.
   std::vector<BYTE> pending_;
   size_t start_ = 0;
+  std::vector<BYTE> chunk_;  // where a read that nothing stops receives
   bool peer_closed_ = false;
 };
 

@@ -132,6 +132,9 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   ResourceAddress address_;
   std::unique_ptr<CByteChannel> channel_;
   CMessageReader reader_;
+  // The bytes of one Read on their way into its SAFEARRAY; kept between reads
+  // so that repeated large reads reuse the storage.
+  std::vector<BYTE> received_;
   std::wstring lock_key_;
   std::wstring peer_address_;
   std::vector<ULONG> numbers_;  // per attribute row

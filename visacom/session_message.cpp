@@ -75,12 +75,12 @@ HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
   return RunIo([&]() -> HRESULT {
     if (!data) return E_POINTER;
     *data = nullptr;
-    std::vector<BYTE> bytes;
-    const HRESULT hr = ReadBytes(count, &bytes);
+    received_.clear();
+    const HRESULT hr = ReadBytes(count, &received_);
     RETURN_IF_FAILED(hr);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(received_.size()));
     if (!array) return E_OUTOFMEMORY;
-    if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
+    if (!received_.empty()) std::memcpy(array->pvData, received_.data(), received_.size());
     *data = array;
     return hr;
   });

@@ -44,7 +44,7 @@ DecAction StepDecimal(DecState* s, char c) {
 template <class T>
 HRESULT ScanDecimalText(ScanInput& in, LONG width, T* out) {
   if constexpr (std::is_floating_point_v<T>) {
-    if (width < 0 && detail::TryBufferedReal(in, out)) return in.Status();
+    if (detail::TryBufferedReal(in, out, width)) return in.Status();
   }
   DecState state = DecState::kStart;
   LONG count = 0;

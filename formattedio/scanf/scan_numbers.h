@@ -63,10 +63,10 @@ namespace detail {
 // It takes what the state machine would: from_chars' number, plus an exponent
 // mark (and its sign) that has no digits, unless the number already has its
 // exponent, as an "e" then ends it. False, with nothing consumed, when
-// the number may go on past the buffered bytes or is not plainly a number;
-// the state machine then reads it.
+// the number may go on past the buffered bytes, is longer than a width of 0
+// or more, or is not plainly a number; the state machine then reads it.
 template <class T>
-inline bool TryBufferedReal(ScanInput& in, T* out) {
+inline bool TryBufferedReal(ScanInput& in, T* out, LONG width = -1) {
   const std::string_view span = in.Buffered();
   const char* const end = span.data() + span.size();
   const char* at = span.data();
@@ -82,7 +82,7 @@ inline bool TryBufferedReal(ScanInput& in, T* out) {
   const char* p = stop;
   if (p < end && is_mark(*p) && std::find_if(number, stop, is_mark) == stop) ++p;
   if (p > stop && p < end && (*p == '+' || *p == '-')) ++p;
-  if (p >= end) return false;
+  if (p >= end || (width >= 0 && p - at > width)) return false;
   *out = value;
   in.Skip(static_cast<size_t>(p - span.data()));
   return true;

@@ -207,6 +207,22 @@ TEST_F(DriverTcpTest, AnInstrumentErrorFoundByThePollIsReported) {
   EXPECT_EQ(Received(), "NOSUCH 1\nVLIM 6\n*ESR?\n");
 }
 
+TEST_F(DriverTcpTest, AfterAReplyThatDidNotScanEachQueryReadsItsOwnReply) {
+  Connect();
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT GARBAGE"), true, -2), S_OK);
+  double volts = -1;
+  EXPECT_TRUE(FAILED(load()->MeasureVoltage(&volts)));
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT NONE"), true, -2), S_OK);
+  ASSERT_EQ(load()->put_CurrentLimit(7.0), S_OK);
+  double limit = -1;
+  EXPECT_EQ(load()->get_VoltageLimit(&limit), S_OK);
+  EXPECT_EQ(limit, 10.0);
+  EXPECT_EQ(load()->get_CurrentLimit(&limit), S_OK);
+  EXPECT_EQ(limit, 7.0);
+  EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
+  EXPECT_EQ(volts, 10.0);
+}
+
 TEST_F(DriverTcpTest, NoConnectionStaysOpenAfterAFailedInitialize) {
   StartSim();
   // IdQuery on a load that answers another model fails after the session opened.
