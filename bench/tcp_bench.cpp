@@ -153,10 +153,14 @@ void BM_Tcp_QueryList_100k(benchmark::State& state) {
   if (!driver.ok()) return state.SkipWithError("Initialize failed");
   std::vector<double> values(kListCount);
   const std::wstring command = L"SIM:LIST? " + std::to_wstring(kListCount);
-  for (auto _ : state) {
+  const auto exchange = [&] {
     LONG count = 0;
     const HRESULT hr = driver.session().QueryList(command, values.data(), kListCount, &count, L",", kKeep);
-    if (FAILED(hr) || count != kListCount) return state.SkipWithError("QueryList failed");
+    return SUCCEEDED(hr) && count == kListCount;
+  };
+  if (!exchange()) return state.SkipWithError("QueryList failed");  // warm-up, as for the raw pair
+  for (auto _ : state) {
+    if (!exchange()) return state.SkipWithError("QueryList failed");
     benchmark::DoNotOptimize(values.data());
   }
 }
@@ -168,16 +172,20 @@ void BM_Tcp_RawList_100k(benchmark::State& state) {
   std::vector<double> values(kListCount);
   const std::string command = "SIM:LIST? " + std::to_string(kListCount) + "\n";
   std::string reply;
-  for (auto _ : state) {
+  const auto exchange = [&] {
     reply.clear();
-    if (!client.Send(command) || !client.ReadUntil(reply, "\r\n")) return state.SkipWithError("exchange failed");
+    if (!client.Send(command) || !client.ReadUntil(reply, "\r\n")) return false;
     const char* next = reply.data();
     const char* end = reply.data() + reply.size();
     LONG count = 0;
     while (count < kListCount && next < end) {
       next = std::from_chars(next, end, values[count++]).ptr + 1;  // past the comma
     }
-    if (count != kListCount) return state.SkipWithError("short list");
+    return count == kListCount;
+  };
+  if (!exchange()) return state.SkipWithError("exchange failed");  // warm-up, as for the driver's pair
+  for (auto _ : state) {
+    if (!exchange()) return state.SkipWithError("exchange failed");
     benchmark::DoNotOptimize(values.data());
   }
 }
@@ -191,11 +199,17 @@ void BM_Tcp_ReadBlock_16MiB(benchmark::State& state) {
   session.SetSwapBytes(false);  // the load sends little-endian doubles
   std::vector<double> values(kBlockCount);
   const std::wstring command = L"SIM:BLOCK? " + std::to_wstring(kBlockCount);
-  for (auto _ : state) {
+  const auto exchange = [&] {
     LONG count = 0;
     HRESULT hr = session.WriteStringNoPoll(command, true, kKeep);
     if (SUCCEEDED(hr)) hr = session.ReadBlockNoPoll(values.data(), kBlockCount, &count, true, true, kKeep);
-    if (FAILED(hr) || count != kBlockCount) return state.SkipWithError("ReadBlock failed");
+    return SUCCEEDED(hr) && count == kBlockCount;
+  };
+  // Warm-up: the load builds its reply storage on the first request, and both
+  // sides' heaps reach their working size.
+  if (!exchange()) return state.SkipWithError("ReadBlock failed");
+  for (auto _ : state) {
+    if (!exchange()) return state.SkipWithError("ReadBlock failed");
     benchmark::DoNotOptimize(values.data());
   }
   state.SetBytesProcessed(state.iterations() * kBlockCount * int64_t{sizeof(double)});
@@ -210,12 +224,14 @@ void BM_Tcp_RawBlock_16MiB(benchmark::State& state) {
   const std::string header = "#8" + std::to_string(kBlockCount * sizeof(double));
   std::string head(header.size(), '\0');
   char end = 0;
+  const auto exchange = [&] {
+    return client.Send(command) && client.ReadExactly(head.data(), head.size()) && head == header &&
+           client.ReadExactly(reinterpret_cast<char*>(values.data()), kBlockCount * sizeof(double)) &&
+           client.ReadExactly(&end, 1);
+  };
+  if (!exchange()) return state.SkipWithError("exchange failed");  // warm-up, as for the driver's pair
   for (auto _ : state) {
-    if (!client.Send(command) || !client.ReadExactly(head.data(), head.size()) || head != header ||
-        !client.ReadExactly(reinterpret_cast<char*>(values.data()), kBlockCount * sizeof(double)) ||
-        !client.ReadExactly(&end, 1)) {
-      return state.SkipWithError("exchange failed");
-    }
+    if (!exchange()) return state.SkipWithError("exchange failed");
     benchmark::DoNotOptimize(values.data());
   }
   state.SetBytesProcessed(state.iterations() * kBlockCount * int64_t{sizeof(double)});
