@@ -45,49 +45,39 @@ HRESULT CVisaComSession::GetAttribute(LONG attribute, std::wstring& value) {
   return S_OK;
 }
 
-HRESULT CVisaComSession::GetAttribute(LONG attribute, bool* value) {
+template <class T>
+HRESULT CVisaComSession::GetNumericAttribute(LONG attribute, T* value, const wchar_t* parameter, VARTYPE type,
+                                             const wchar_t* type_name, T VARIANT::*member) {
   RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!value) return Reporter()->ReportNullPointer(L"GetAttribute", L"pbValue", L"");
+  if (!value) return Reporter()->ReportNullPointer(L"GetAttribute", parameter, L"");
   CVariant converted;
-  RETURN_IF_FAILED(GetConvertedAttribute(attribute, VT_BOOL, L"boolean", &converted));
-  *value = converted.boolVal != 0;
+  RETURN_IF_FAILED(GetConvertedAttribute(attribute, type, type_name, &converted));
+  *value = converted.*member;
+  return S_OK;
+}
+
+HRESULT CVisaComSession::GetAttribute(LONG attribute, bool* value) {
+  VARIANT_BOOL on = VARIANT_FALSE;
+  RETURN_IF_FAILED(GetNumericAttribute(attribute, value ? &on : nullptr, L"pbValue", VT_BOOL, L"boolean",
+                                       &VARIANT::boolVal));
+  *value = on != 0;
   return S_OK;
 }
 
 HRESULT CVisaComSession::GetAttribute(LONG attribute, ULONGLONG* value) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!value) return Reporter()->ReportNullPointer(L"GetAttribute", L"pullValue", L"");
-  CVariant converted;
-  RETURN_IF_FAILED(GetConvertedAttribute(attribute, VT_UI8, L"UINT64", &converted));
-  *value = converted.ullVal;
-  return S_OK;
+  return GetNumericAttribute(attribute, value, L"pullValue", VT_UI8, L"UINT64", &VARIANT::ullVal);
 }
 
 HRESULT CVisaComSession::GetAttribute(LONG attribute, ULONG* value) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!value) return Reporter()->ReportNullPointer(L"GetAttribute", L"pulValue", L"");
-  CVariant converted;
-  RETURN_IF_FAILED(GetConvertedAttribute(attribute, VT_UI4, L"UINT32", &converted));
-  *value = converted.ulVal;
-  return S_OK;
+  return GetNumericAttribute(attribute, value, L"pulValue", VT_UI4, L"UINT32", &VARIANT::ulVal);
 }
 
 HRESULT CVisaComSession::GetAttribute(LONG attribute, USHORT* value) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!value) return Reporter()->ReportNullPointer(L"GetAttribute", L"pusValue", L"");
-  CVariant converted;
-  RETURN_IF_FAILED(GetConvertedAttribute(attribute, VT_UI2, L"UINT16", &converted));
-  *value = converted.uiVal;
-  return S_OK;
+  return GetNumericAttribute(attribute, value, L"pusValue", VT_UI2, L"UINT16", &VARIANT::uiVal);
 }
 
 HRESULT CVisaComSession::GetAttribute(LONG attribute, BYTE* value) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!value) return Reporter()->ReportNullPointer(L"GetAttribute", L"puchValue", L"");
-  CVariant converted;
-  RETURN_IF_FAILED(GetConvertedAttribute(attribute, VT_UI1, L"UINT8", &converted));
-  *value = converted.bVal;
-  return S_OK;
+  return GetNumericAttribute(attribute, value, L"puchValue", VT_UI1, L"UINT8", &VARIANT::bVal);
 }
 
 HRESULT CVisaComSession::SetVariantAttribute(LONG attribute, const VARIANT& value) {

@@ -74,56 +74,46 @@ HRESULT CVisaComSession::Locate(LONG space, ULONGLONG offset, SHORT* visa_space,
   return S_OK;
 }
 
+template <class T>
+HRESULT CVisaComSession::RegisterIn(HRESULT (IRegister::*in)(SHORT, LONG, T*), const wchar_t* method,
+                                   const wchar_t* parameter, LONG space, ULONGLONG offset, T* value) {
+  RETURN_IF_FAILED(CheckRegisterCall(value, method, parameter));
+  SHORT visa_space = 0;
+  LONG visa_offset = 0;
+  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
+  return (register_.Get()->*in)(visa_space, visa_offset, value);
+}
+
+template <class T>
+HRESULT CVisaComSession::RegisterOut(HRESULT (IRegister::*out)(SHORT, LONG, T), const wchar_t* method, LONG space,
+                                    ULONGLONG offset, T value) {
+  RETURN_IF_FAILED(CheckRegisterCall(nullptr, method, nullptr));
+  SHORT visa_space = 0;
+  LONG visa_offset = 0;
+  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
+  return (register_.Get()->*out)(visa_space, visa_offset, value);
+}
+
 HRESULT CVisaComSession::In8(LONG space, ULONGLONG offset, BYTE* value) {
-  RETURN_IF_FAILED(CheckRegisterCall(value, L"In8", L"puVal"));
-  SHORT visa_space = 0;
-  LONG visa_offset = 0;
-  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
-  return register_->In8(visa_space, visa_offset, value);
+  return RegisterIn(&IRegister::In8, L"In8", L"puVal", space, offset, value);
 }
-
 HRESULT CVisaComSession::In16(LONG space, ULONGLONG offset, SHORT* value) {
-  RETURN_IF_FAILED(CheckRegisterCall(value, L"In16", L"psVal"));
-  SHORT visa_space = 0;
-  LONG visa_offset = 0;
-  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
-  return register_->In16(visa_space, visa_offset, value);
+  return RegisterIn(&IRegister::In16, L"In16", L"psVal", space, offset, value);
 }
-
 HRESULT CVisaComSession::In32(LONG space, ULONGLONG offset, LONG* value) {
-  RETURN_IF_FAILED(CheckRegisterCall(value, L"In32", L"plVal"));
-  SHORT visa_space = 0;
-  LONG visa_offset = 0;
-  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
-  return register_->In32(visa_space, visa_offset, value);
+  return RegisterIn(&IRegister::In32, L"In32", L"plVal", space, offset, value);
 }
-
 HRESULT CVisaComSession::In64(LONG, ULONGLONG, ULONGLONG*) { return Refuse64Bit(nullptr, L"In64", nullptr); }
 
 HRESULT CVisaComSession::Out8(LONG space, ULONGLONG offset, BYTE value) {
-  RETURN_IF_FAILED(CheckRegisterCall(nullptr, L"Out8", nullptr));
-  SHORT visa_space = 0;
-  LONG visa_offset = 0;
-  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
-  return register_->Out8(visa_space, visa_offset, value);
+  return RegisterOut(&IRegister::Out8, L"Out8", space, offset, value);
 }
-
 HRESULT CVisaComSession::Out16(LONG space, ULONGLONG offset, SHORT value) {
-  RETURN_IF_FAILED(CheckRegisterCall(nullptr, L"Out16", nullptr));
-  SHORT visa_space = 0;
-  LONG visa_offset = 0;
-  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
-  return register_->Out16(visa_space, visa_offset, value);
+  return RegisterOut(&IRegister::Out16, L"Out16", space, offset, value);
 }
-
 HRESULT CVisaComSession::Out32(LONG space, ULONGLONG offset, LONG value) {
-  RETURN_IF_FAILED(CheckRegisterCall(nullptr, L"Out32", nullptr));
-  SHORT visa_space = 0;
-  LONG visa_offset = 0;
-  RETURN_IF_FAILED(Locate(space, offset, &visa_space, &visa_offset));
-  return register_->Out32(visa_space, visa_offset, value);
+  return RegisterOut(&IRegister::Out32, L"Out32", space, offset, value);
 }
-
 HRESULT CVisaComSession::Out64(LONG, ULONGLONG, ULONGLONG) { return Refuse64Bit(nullptr, L"Out64", nullptr); }
 
 // --- Moves -----------------------------------------------------------------

@@ -200,6 +200,11 @@ class CVisaComSession : public CVisaSession,
   // GetAttribute of any form: the attribute converted to `type`, or the I/O
   // error naming `type_name`. REQUIRES: open.
   HRESULT GetConvertedAttribute(LONG attribute, VARTYPE type, const wchar_t* type_name, VARIANT* value);
+  // A numeric GetAttribute: the null check with `parameter`, then the
+  // conversion to `type` read from `member`.
+  template <class T>
+  HRESULT GetNumericAttribute(LONG attribute, T* value, const wchar_t* parameter, VARTYPE type,
+                              const wchar_t* type_name, T VARIANT::*member);
   // SetAttribute of the numeric forms. REQUIRES: open.
   HRESULT SetVariantAttribute(LONG attribute, const VARIANT& value);
 
@@ -209,6 +214,13 @@ class CVisaComSession : public CVisaSession,
   HRESULT CheckOffset(ULONGLONG offset);
   // Offset check, then space translation.
   HRESULT Locate(LONG space, ULONGLONG offset, SHORT* visa_space, LONG* visa_offset);
+  // A single read or write of the register interface.
+  template <class T>
+  HRESULT RegisterIn(HRESULT (IRegister::*in)(SHORT, LONG, T*), const wchar_t* method, const wchar_t* parameter,
+                     LONG space, ULONGLONG offset, T* value);
+  template <class T>
+  HRESULT RegisterOut(HRESULT (IRegister::*out)(SHORT, LONG, T), const wchar_t* method, LONG space, ULONGLONG offset,
+                      T value);
   HRESULT MoveInArray(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, SAFEARRAY** array);
   HRESULT MoveInObject(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, CSafeArray& array);
   HRESULT MoveInBuffer(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, void* buffer);
