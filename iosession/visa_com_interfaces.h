@@ -22,8 +22,21 @@ struct IVisaComMemoryIo : virtual IVisaMemoryIo {
   ~IVisaComMemoryIo() = default;
 };
 
-// Events and asynchronous transfers of the open resource.
+// The events of the open resource. Event types are VisaEventType values,
+// mechanisms VisaEventMechanism values; the custom event type reaches VISA-COM
+// unchanged and names the event when the type is 15. Handlers and events are
+// VISA-COM's own objects.
 struct IVisaComEventManager {
+  virtual HRESULT SetMaximumQueueLength(LONG length) = 0;
+  virtual HRESULT GetMaximumQueueLength(LONG* length) = 0;
+  virtual HRESULT EnableEvent(LONG event_type, LONG mechanism, LONG custom_event_type) = 0;
+  virtual HRESULT DisableEvent(LONG event_type, LONG mechanism, LONG custom_event_type) = 0;
+  virtual HRESULT DiscardEvents(LONG event_type, LONG mechanism, LONG custom_event_type) = 0;
+  virtual HRESULT InstallHandler(LONG event_type, IEventHandler* handler, LONG user_handle,
+                                 LONG custom_event_type) = 0;
+  virtual HRESULT UninstallHandler(LONG event_type, LONG user_handle, LONG custom_event_type) = 0;
+  virtual HRESULT WaitOnEvent(LONG timeout, LONG event_type, LONG custom_event_type, IVisaEvent** event) = 0;
+
  protected:
   ~IVisaComEventManager() = default;
 };

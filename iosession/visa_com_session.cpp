@@ -84,6 +84,16 @@ HRESULT CVisaComSession::OpenResource(const std::wstring& resource) {
                            session_.ReleaseAndGetAddressOf()))) {
     return Reporter()->ReportIoError(L"Failed to open VISA resource.");
   }
+  RETURN_IF_FAILED(AttachVisaComSession(session_.Get()));
+  RETURN_IF_FAILED(CreateFormattedIo(&formatted_io_));
+  RETURN_IF_FAILED(formatted_io_->putref_IO(message_.Get()));
+  manager.Reset();
+  const HRESULT configured = ConfigureTermination();
+  return FAILED(configured) ? configured : S_OK;
+}
+
+HRESULT CVisaComSession::AttachVisaComSession(IVisaSession* session) {
+  if (session != session_.Get()) session_ = session;
   RETURN_IF_FAILED(session_.As(&message_));
   RETURN_IF_FAILED(session_.As(&event_manager_));
   // Register, asynchronous and shared-register access are offered by some
@@ -91,11 +101,7 @@ HRESULT CVisaComSession::OpenResource(const std::wstring& resource) {
   static_cast<void>(session_.As(&register_));
   static_cast<void>(session_.As(&async_message_));
   static_cast<void>(session_.As(&shared_register_));
-  RETURN_IF_FAILED(CreateFormattedIo(&formatted_io_));
-  RETURN_IF_FAILED(formatted_io_->putref_IO(message_.Get()));
-  manager.Reset();
-  const HRESULT configured = ConfigureTermination();
-  return FAILED(configured) ? configured : S_OK;
+  return S_OK;
 }
 
 HRESULT CVisaComSession::Close() {
@@ -146,32 +152,6 @@ HRESULT CVisaComSession::LockResource(LONG access_mode, LONG timeout, const std:
 HRESULT CVisaComSession::UnlockResource() {
   RETURN_IF_FAILED(CheckVisaComOpen());
   return session_->UnlockRsrc();
-}
-
-HRESULT CVisaComSession::GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring* text) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!text) return E_POINTER;
-  CBstr value;
-  RETURN_IF_FAILED((session_.Get()->*get)(value.ReleaseAndGetAddressOf()));
-  *text = value.Str();
-  return S_OK;
-}
-
-HRESULT CVisaComSession::GetResourceName(std::wstring* name) {
-  return GetSessionText(&IVisaSession::get_ResourceName, name);
-}
-
-HRESULT CVisaComSession::GetInterfaceType(LONG* type) {
-  RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!type) return Reporter()->ReportNullPointer(L"GetInterfaceType", L"peType", L"");
-  SHORT visa_com_type = 0;
-  RETURN_IF_FAILED(session_->get_HardwareInterfaceType(&visa_com_type));
-  *type = InterfaceTypeFromVisaCom(visa_com_type);
-  return S_OK;
-}
-
-HRESULT CVisaComSession::GetResourceClass(std::wstring* resource_class) {
-  return GetSessionText(&IVisaSession::get_ResourceClass, resource_class);
 }
 
 HRESULT CVisaComSession::GetSessionInterface(IVisaSession** session) { return HandOut(session_, session); }

@@ -20,6 +20,9 @@
 #include "iosession/visa_session.h"
 #include "platform/unknown.h"
 
+// One width of the register moves (defined with the moves).
+struct VisaRegisterWidth;
+
 class CVisaComSession : public CVisaSession,
                         public virtual IVisaComSession,
                         public virtual IVisaComLowLevelIo,
@@ -66,10 +69,96 @@ class CVisaComSession : public CVisaSession,
   HRESULT LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) override;
   HRESULT LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) override;
 
+  // IVisaIoSession: typed attributes (a signed variant as wide as an unsigned
+  // form stands for its bits) and the I/O protocol.
+  HRESULT SetProtocol(LONG protocol) override;
+  HRESULT GetProtocol(LONG* protocol) override;
+  using IVisaIoSession::SetAttribute;
+  HRESULT SetAttribute(LONG attribute, const std::wstring& value) override;
+  HRESULT SetAttribute(LONG attribute, bool value) override;
+  HRESULT SetAttribute(LONG attribute, ULONGLONG value) override;
+  HRESULT SetAttribute(LONG attribute, ULONG value) override;
+  HRESULT SetAttribute(LONG attribute, USHORT value) override;
+  HRESULT SetAttribute(LONG attribute, BYTE value) override;
+  HRESULT GetAttribute(LONG attribute, std::wstring& value) override;
+  HRESULT GetAttribute(LONG attribute, bool* value) override;
+  HRESULT GetAttribute(LONG attribute, ULONGLONG* value) override;
+  HRESULT GetAttribute(LONG attribute, ULONG* value) override;
+  HRESULT GetAttribute(LONG attribute, USHORT* value) override;
+  HRESULT GetAttribute(LONG attribute, BYTE* value) override;
+
+  // IVisaLowLevelIo: asynchronous transfers and triggers.
+  HRESULT ReadAsync(BYTE* buffer, LONG count, LONG* job_id) override;
+  HRESULT WriteAsync(SAFEARRAY** array, LONG count, LONG* job_id) override;
+  HRESULT WriteAsync(const BYTE* buffer, LONG count, LONG* job_id) override;
+  HRESULT AssertTrigger(LONG protocol) override;
+
   // IVisaSessionInfo.
-  HRESULT GetResourceName(std::wstring* name) override;
+  HRESULT GetResourceName(std::wstring& name) override;
+  HRESULT GetInterfaceName(std::wstring& name) override;
   HRESULT GetInterfaceType(LONG* type) override;
-  HRESULT GetResourceClass(std::wstring* resource_class) override;
+  HRESULT GetInterfaceNumber(USHORT* number) override;
+  HRESULT GetResourceClass(std::wstring& resource_class) override;
+  HRESULT GetManufacturerName(std::wstring& name) override;
+  HRESULT GetManufacturerId(USHORT* id) override;
+
+  // IVisaMemoryIo.
+  HRESULT In8(LONG space, ULONGLONG offset, BYTE* value) override;
+  HRESULT In16(LONG space, ULONGLONG offset, SHORT* value) override;
+  HRESULT In32(LONG space, ULONGLONG offset, LONG* value) override;
+  HRESULT In64(LONG space, ULONGLONG offset, ULONGLONG* value) override;
+  HRESULT Out8(LONG space, ULONGLONG offset, BYTE value) override;
+  HRESULT Out16(LONG space, ULONGLONG offset, SHORT value) override;
+  HRESULT Out32(LONG space, ULONGLONG offset, LONG value) override;
+  HRESULT Out64(LONG space, ULONGLONG offset, ULONGLONG value) override;
+  HRESULT MoveIn8(LONG space, ULONGLONG offset, LONG count, CSafeArray& array) override;
+  HRESULT MoveIn8(LONG space, ULONGLONG offset, LONG count, SAFEARRAY** array) override;
+  HRESULT MoveIn8(LONG space, ULONGLONG offset, LONG count, BYTE* buffer) override;
+  HRESULT MoveIn16(LONG space, ULONGLONG offset, LONG count, CSafeArray& array) override;
+  HRESULT MoveIn16(LONG space, ULONGLONG offset, LONG count, SAFEARRAY** array) override;
+  HRESULT MoveIn16(LONG space, ULONGLONG offset, LONG count, USHORT* buffer) override;
+  HRESULT MoveIn32(LONG space, ULONGLONG offset, LONG count, CSafeArray& array) override;
+  HRESULT MoveIn32(LONG space, ULONGLONG offset, LONG count, SAFEARRAY** array) override;
+  HRESULT MoveIn32(LONG space, ULONGLONG offset, LONG count, ULONG* buffer) override;
+  HRESULT MoveIn64(LONG space, ULONGLONG offset, LONG count, CSafeArray& array) override;
+  HRESULT MoveIn64(LONG space, ULONGLONG offset, LONG count, SAFEARRAY** array) override;
+  HRESULT MoveIn64(LONG space, ULONGLONG offset, LONG count, ULONGLONG* buffer) override;
+  HRESULT MoveOut8(LONG space, ULONGLONG offset, LONG count, const CSafeArray& array) override;
+  HRESULT MoveOut8(LONG space, ULONGLONG offset, LONG count, SAFEARRAY* array) override;
+  HRESULT MoveOut8(LONG space, ULONGLONG offset, LONG count, const BYTE* buffer) override;
+  HRESULT MoveOut16(LONG space, ULONGLONG offset, LONG count, const CSafeArray& array) override;
+  HRESULT MoveOut16(LONG space, ULONGLONG offset, LONG count, SAFEARRAY* array) override;
+  HRESULT MoveOut16(LONG space, ULONGLONG offset, LONG count, const USHORT* buffer) override;
+  HRESULT MoveOut32(LONG space, ULONGLONG offset, LONG count, const CSafeArray& array) override;
+  HRESULT MoveOut32(LONG space, ULONGLONG offset, LONG count, SAFEARRAY* array) override;
+  HRESULT MoveOut32(LONG space, ULONGLONG offset, LONG count, const ULONG* buffer) override;
+  HRESULT MoveOut64(LONG space, ULONGLONG offset, LONG count, const CSafeArray& array) override;
+  HRESULT MoveOut64(LONG space, ULONGLONG offset, LONG count, SAFEARRAY* array) override;
+  HRESULT MoveOut64(LONG space, ULONGLONG offset, LONG count, const ULONGLONG* buffer) override;
+  HRESULT Move(LONG source_space, ULONGLONG source_offset, LONG source_width, LONG destination_space,
+               ULONGLONG destination_offset, LONG destination_width, LONG length) override;
+  HRESULT MoveAsync(LONG source_space, ULONGLONG source_offset, LONG source_width, LONG destination_space,
+                    ULONGLONG destination_offset, LONG destination_width, LONG length, LONG* job_id) override;
+  HRESULT SetSourceBigEndian(bool big_endian) override;
+  HRESULT GetSourceBigEndian(bool* big_endian) override;
+  HRESULT SetDestinationBigEndian(bool big_endian) override;
+  HRESULT GetDestinationBigEndian(bool* big_endian) override;
+  HRESULT SetSourceIncrement(LONG increment) override;
+  HRESULT GetSourceIncrement(LONG* increment) override;
+  HRESULT SetDestinationIncrement(LONG increment) override;
+  HRESULT GetDestinationIncrement(LONG* increment) override;
+  HRESULT AllocateMemory(ULONGLONG size, ULONGLONG* offset) override;
+  HRESULT FreeMemory(ULONGLONG offset) override;
+
+  // IVisaComEventManager.
+  HRESULT SetMaximumQueueLength(LONG length) override;
+  HRESULT GetMaximumQueueLength(LONG* length) override;
+  HRESULT EnableEvent(LONG event_type, LONG mechanism, LONG custom_event_type) override;
+  HRESULT DisableEvent(LONG event_type, LONG mechanism, LONG custom_event_type) override;
+  HRESULT DiscardEvents(LONG event_type, LONG mechanism, LONG custom_event_type) override;
+  HRESULT InstallHandler(LONG event_type, IEventHandler* handler, LONG user_handle, LONG custom_event_type) override;
+  HRESULT UninstallHandler(LONG event_type, LONG user_handle, LONG custom_event_type) override;
+  HRESULT WaitOnEvent(LONG timeout, LONG event_type, LONG custom_event_type, IVisaEvent** event) override;
 
   // IVisaComSession: the facets of this object, without a reference.
   IVisaComLowLevelIo* GetLowLevelIo() override { return this; }
@@ -77,6 +166,8 @@ class CVisaComSession : public CVisaSession,
   IVisaComMemoryIo* GetMemoryIo() override { return this; }
   IVisaComDirectIo* GetDirectIo() override { return this; }
   IVisaComEventManager* GetEventManager() override { return this; }
+  // The status of the VISA-COM session's last operation, success codes included.
+  HRESULT GetLastStatus(LONG* status);
 
   // IVisaComDirectIo.
   HRESULT GetSessionInterface(IVisaSession** session) override;
@@ -87,6 +178,12 @@ class CVisaComSession : public CVisaSession,
   HRESULT GetSharedRegisterInterface(ISharedRegister** shared_register) override;
   HRESULT GetEventManagerInterface(IEventManager** event_manager) override;
 
+ protected:
+  // Takes the interfaces of an open VISA-COM session: the message interface
+  // and the event manager (a refusal is returned), and the register,
+  // asynchronous and shared-register interfaces where the resource has them.
+  HRESULT AttachVisaComSession(IVisaSession* session);
+
  private:
   // The steps of Initialize after the generic session opened.
   HRESULT OpenResource(const std::wstring& resource);
@@ -96,7 +193,48 @@ class CVisaComSession : public CVisaSession,
   // S_OK while a VISA-COM session is held; otherwise message 12.
   HRESULT CheckVisaComOpen();
   // A text property of the VISA-COM session; `text` is replaced only on success.
-  HRESULT GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring* text);
+  HRESULT GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring& text);
+  // A 16-bit number of the VISA-COM session, null pointers reported as `method`, `parameter`.
+  HRESULT GetSessionNumber(HRESULT (IVisaSession::*get)(SHORT*), USHORT* number, const wchar_t* method,
+                           const wchar_t* parameter);
+  // GetAttribute of any form: the attribute converted to `type`, or the I/O
+  // error naming `type_name`. REQUIRES: open.
+  HRESULT GetConvertedAttribute(LONG attribute, VARTYPE type, const wchar_t* type_name, VARIANT* value);
+  // A numeric GetAttribute: the null check with `parameter`, then the
+  // conversion to `type` read from `member`.
+  template <class T>
+  HRESULT GetNumericAttribute(LONG attribute, T* value, const wchar_t* parameter, VARTYPE type,
+                              const wchar_t* type_name, T VARIANT::*member);
+  // SetAttribute of the numeric forms. REQUIRES: open.
+  HRESULT SetVariantAttribute(LONG attribute, const VARIANT& value);
+
+  // Register operations: the checks before VISA-COM, in their order.
+  HRESULT CheckRegisterCall(const void* pointer, const wchar_t* method, const wchar_t* parameter);
+  HRESULT Refuse64Bit(const void* pointer, const wchar_t* method, const wchar_t* parameter);
+  HRESULT CheckOffset(ULONGLONG offset);
+  // Offset check, then space translation.
+  HRESULT Locate(LONG space, ULONGLONG offset, SHORT* visa_space, LONG* visa_offset);
+  // A single read or write of the register interface.
+  template <class T>
+  HRESULT RegisterIn(HRESULT (IRegister::*in)(SHORT, LONG, T*), const wchar_t* method, const wchar_t* parameter,
+                     LONG space, ULONGLONG offset, T* value);
+  template <class T>
+  HRESULT RegisterOut(HRESULT (IRegister::*out)(SHORT, LONG, T), const wchar_t* method, LONG space, ULONGLONG offset,
+                      T value);
+  HRESULT MoveInArray(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, SAFEARRAY** array);
+  HRESULT MoveInObject(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, CSafeArray& array);
+  HRESULT MoveInBuffer(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, void* buffer);
+  HRESULT MoveOutArray(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, SAFEARRAY* array);
+  HRESULT MoveOutBuffer(const VisaRegisterWidth& width, LONG space, ULONGLONG offset, LONG count, const void* buffer);
+  // A switch or increment of the register interface.
+  HRESULT SetRegisterSwitch(HRESULT (IRegister::*put)(VARIANT_BOOL), bool on);
+  HRESULT GetRegisterSwitch(HRESULT (IRegister::*get)(VARIANT_BOOL*), bool* on, const wchar_t* method);
+  HRESULT SetRegisterIncrement(HRESULT (IRegister::*put)(LONG), LONG increment);
+  HRESULT GetRegisterIncrement(HRESULT (IRegister::*get)(LONG*), LONG* increment, const wchar_t* method);
+
+  // EnableEvent, DisableEvent and DiscardEvents: type, then mechanism.
+  HRESULT CallEventManager(HRESULT (IEventManager::*call)(LONG, LONG, LONG), LONG event_type, LONG mechanism,
+                           LONG custom_event_type);
   // A switch of the message interface as a bool. REQUIRES: open.
   HRESULT GetMessageSwitch(HRESULT (IMessage::*get)(VARIANT_BOOL*), bool* enabled);
 

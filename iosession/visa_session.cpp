@@ -21,9 +21,9 @@ HRESULT CVisaSession::ConfigureTermination() {
   LONG interface_type = kVisaInterfaceOther;
   RETURN_IF_FAILED(GetInterfaceType(&interface_type));
   std::wstring resource_class;
-  if (FAILED(GetResourceClass(&resource_class))) resource_class = L"OTHER";
+  if (FAILED(GetResourceClass(resource_class))) resource_class = L"OTHER";
   std::wstring name;
-  if (FAILED(GetResourceName(&name))) name = L"UNKNOWN";
+  if (FAILED(GetResourceName(name))) name = L"UNKNOWN";
   if (interface_type != kVisaInterfaceSerial && !IsSocket(interface_type, resource_class, name)) return S_OK;
   RETURN_IF_FAILED(SetTerminationCharacter(kLineFeed));
   // One switch, declared by both session interfaces.

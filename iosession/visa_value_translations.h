@@ -24,9 +24,23 @@ enum VisaAccessMode : LONG {
   kVisaSharedLock = 1,
 };
 
+// VisaEventType 15: the event named by the custom event type argument.
+inline constexpr LONG kVisaCustomEvent = 15;
+
 // VISA-COM's HardwareInterfaceType as a VisaInterfaceType; every type VISA-COM
 // does not number 1 to 7 is kVisaInterfaceOther. Nothing is refused.
 LONG InterfaceTypeFromVisaCom(SHORT visa_com_type);
 
-// A VisaAccessMode as VISA-COM's lock type.
+// Translations toward VISA-COM: the session's value (counted from 0) into the
+// VISA-COM value, or the I/O error naming the value set.
 HRESULT AccessModeToVisaCom(LONG access_mode, LONG* lock_type, IErrorReporter& reporter);
+HRESULT IoProtocolToVisaCom(LONG protocol, SHORT* visa_com, IErrorReporter& reporter);
+HRESULT TriggerProtocolToVisaCom(LONG protocol, LONG* visa_com, IErrorReporter& reporter);
+HRESULT AddressSpaceToVisaCom(LONG space, SHORT* visa_com, IErrorReporter& reporter);
+HRESULT DataWidthToVisaCom(LONG width, SHORT* visa_com, IErrorReporter& reporter);
+HRESULT EventMechanismToVisaCom(LONG mechanism, LONG* visa_com, IErrorReporter& reporter);
+HRESULT EventTypeToVisaCom(LONG event_type, LONG* visa_com, IErrorReporter& reporter);
+
+// VISA-COM's IOProtocol (1 to 5) as the session's protocol (0 to 4); any other
+// value is the I/O error "Unsupported VISA I/O protocol." and `protocol` stays.
+HRESULT IoProtocolFromVisaCom(SHORT visa_com, LONG* protocol, IErrorReporter& reporter);

@@ -62,6 +62,55 @@ HRESULT ParseText(const VARIANT& v, double* out) {
   return S_OK;
 }
 
+// The exact value of an integer variant: its magnitude and sign (doubles
+// cannot hold every 64-bit value).
+bool ReadExactInteger(const VARIANT& v, bool* negative, ULONGLONG* magnitude) {
+  LONGLONG signed_value = 0;
+  switch (v.vt) {
+    case VT_UI1: *negative = false; *magnitude = v.bVal; return true;
+    case VT_UI2: *negative = false; *magnitude = v.uiVal; return true;
+    case VT_UI4: *negative = false; *magnitude = v.ulVal; return true;
+    case VT_UINT: *negative = false; *magnitude = v.uintVal; return true;
+    case VT_UI8: *negative = false; *magnitude = v.ullVal; return true;
+    case VT_I1: signed_value = v.cVal; break;
+    case VT_I2: signed_value = v.iVal; break;
+    case VT_I4: signed_value = v.lVal; break;
+    case VT_INT: signed_value = v.intVal; break;
+    case VT_I8: signed_value = v.llVal; break;
+    default: return false;
+  }
+  *negative = signed_value < 0;
+  *magnitude = *negative ? 0 - static_cast<ULONGLONG>(signed_value) : static_cast<ULONGLONG>(signed_value);
+  return true;
+}
+
+// A 16-, 32- or 64-bit unsigned target, or VT_I8, from an exact integer.
+HRESULT ExactToWide(bool negative, ULONGLONG magnitude, VARTYPE vt, VARIANT* out) {
+  constexpr ULONGLONG kI8Max = 0x7FFFFFFFFFFFFFFFull;
+  switch (vt) {
+    case VT_I8:
+      if (magnitude > (negative ? kI8Max + 1 : kI8Max)) return DISP_E_OVERFLOW;
+      out->llVal = negative ? static_cast<LONGLONG>(0 - magnitude) : static_cast<LONGLONG>(magnitude);
+      return S_OK;
+    case VT_UI8:
+      if (negative && magnitude != 0) return DISP_E_OVERFLOW;
+      out->ullVal = magnitude;
+      return S_OK;
+    case VT_UI4:
+      if ((negative && magnitude != 0) || magnitude > 0xFFFFFFFFull) return DISP_E_OVERFLOW;
+      out->ulVal = static_cast<ULONG>(magnitude);
+      return S_OK;
+    case VT_UI2:
+      if ((negative && magnitude != 0) || magnitude > 0xFFFFull) return DISP_E_OVERFLOW;
+      out->uiVal = static_cast<USHORT>(magnitude);
+      return S_OK;
+    default:
+      return DISP_E_TYPEMISMATCH;
+  }
+}
+
+bool IsWideInteger(VARTYPE vt) { return vt == VT_UI2 || vt == VT_UI4 || vt == VT_I8 || vt == VT_UI8; }
+
 HRESULT ToInteger(double value, double low, double high, double* rounded) {
   if (std::isnan(value)) return DISP_E_OVERFLOW;
   const double r = std::nearbyint(value);  // banker's rounding, as automation does
@@ -88,6 +137,13 @@ HRESULT Convert(const VARIANT& src, VARTYPE vt, VARIANT* out) {
     out->vt = VT_BSTR;
     return S_OK;
   }
+  bool negative = false;
+  ULONGLONG magnitude = 0;
+  if (IsWideInteger(vt) && ReadExactInteger(src, &negative, &magnitude)) {
+    RETURN_IF_FAILED(ExactToWide(negative, magnitude, vt, out));
+    out->vt = vt;
+    return S_OK;
+  }
   double d = 0;
   if (src.vt == VT_BSTR) {
     RETURN_IF_FAILED(ParseText(src, &d));
@@ -110,6 +166,14 @@ HRESULT Convert(const VARIANT& src, VARTYPE vt, VARIANT* out) {
     case VT_UI1:
       RETURN_IF_FAILED(ToInteger(d, 0.0, 255.0, &r));
       out->bVal = static_cast<BYTE>(r);
+      break;
+    case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8:
+      // Text, reals and booleans: through the exact path once rounded. The
+      // bounds keep the double inside the 64-bit range before the cast.
+      RETURN_IF_FAILED(ToInteger(d, -9223372036854775808.0, 18446744073709549568.0, &r));
+      negative = r < 0;
+      magnitude = negative ? 0 - static_cast<ULONGLONG>(static_cast<LONGLONG>(r)) : static_cast<ULONGLONG>(r);
+      RETURN_IF_FAILED(ExactToWide(negative, magnitude, vt, out));
       break;
     default:
       return DISP_E_TYPEMISMATCH;

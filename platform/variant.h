@@ -82,7 +82,8 @@ VQ_PLATFORM_API HRESULT VariantClear(VARIANT* v);
 // Deep copy: strings and arrays are duplicated, interfaces AddRef'd.
 VQ_PLATFORM_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // Converts src to type vt into dest (dest may equal src). Numbers, booleans and
-// strings convert among each other; text is read and written in the C locale.
+// strings convert among each other (64-bit integers exactly); text is read and
+// written in the C locale.
 VQ_PLATFORM_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
 VQ_PLATFORM_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, USHORT dims, const SAFEARRAYBOUND* bounds);

@@ -121,6 +121,43 @@ TEST(Variant, ChangeTypeTable) {
   }
 }
 
+// The wide and unsigned integer targets convert integers exactly, even where a
+// double would round, and refuse what does not fit.
+TEST(Variant, ChangeTypeToWideIntegersIsExact) {
+  struct Row {
+    int line;
+    VARTYPE from;
+    LONGLONG bits;
+    VARTYPE to;
+    HRESULT hr;
+    ULONGLONG want;
+  };
+  const Row rows[] = {
+      {__LINE__, VT_UI4, 0xFFFFFFFF, VT_UI8, S_OK, 0xFFFFFFFF},
+      {__LINE__, VT_I8, 0x7FFFFFFFFFFFFFFF, VT_UI8, S_OK, 0x7FFFFFFFFFFFFFFF},
+      {__LINE__, VT_I8, -1, VT_UI8, DISP_E_OVERFLOW, 0},
+      {__LINE__, VT_I4, -1, VT_UI4, DISP_E_OVERFLOW, 0},
+      {__LINE__, VT_I8, 0x100000000, VT_UI4, DISP_E_OVERFLOW, 0},
+      {__LINE__, VT_UI1, 200, VT_UI2, S_OK, 200},
+      {__LINE__, VT_I4, 65536, VT_UI2, DISP_E_OVERFLOW, 0},
+      {__LINE__, VT_I4, -5, VT_I8, S_OK, static_cast<ULONGLONG>(-5)},
+      {__LINE__, VT_R8, 0, VT_UI4, S_OK, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    CVariant src, dst;
+    src.vt = r.from;
+    src.llVal = r.bits;
+    if (r.from == VT_I4) src.llVal = static_cast<LONG>(r.bits);  // the upper half of a VT_I4 is not its own
+    if (r.from == VT_R8) src.dblVal = static_cast<double>(r.bits);
+    ASSERT_EQ(VariantChangeType(&dst, &src, 0, r.to), r.hr);
+    if (FAILED(r.hr)) continue;
+    ASSERT_EQ(dst.vt, r.to);
+    const ULONGLONG got = r.to == VT_UI2 ? dst.uiVal : r.to == VT_UI4 ? dst.ulVal : dst.ullVal;
+    EXPECT_EQ(got, r.want);
+  }
+}
+
 TEST(Variant, NumberToTextUsesTheCLocaleForm) {
   CVariant src, dst;
   src.vt = VT_R8;
