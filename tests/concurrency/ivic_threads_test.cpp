@@ -37,33 +37,34 @@ class IviThreadsTest : public ::testing::Test {
   CRegisteredModules modules_{CRegisteredModules::Modules::kVisaComAndDriver};
 };
 
-// Every thread writes its own limit inside LockSession and reads it back: the
-// lock keeps the pair whole, and the other calls interleave freely.
+// Every thread resets, writes its own limit inside LockSession and reads it
+// back: the lock keeps the three whole, and the other calls, none of which
+// touches the limit, interleave freely.
 TEST_F(IviThreadsTest, OneSessionServesSeveralThreads) {
   const ViSession vi = OpenSimulated();
-  std::atomic<int> failures{0};
   OnThreads([&](int index) {
-    const ViReal64 mine = 10.0 + index;
+    const ViReal64 mine = 40.0 + index;
     for (int round = 0; round < kRounds; ++round) {
       ViBoolean has_lock = VI_FALSE;
       ViReal64 limit = 0;
       ViBoolean cache = VI_FALSE;
-      if (vqQuobel_LockSession(vi, &has_lock) != VI_SUCCESS || has_lock != VI_TRUE) ++failures;
-      if (vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, mine) != VI_SUCCESS) ++failures;
-      if (vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit) != VI_SUCCESS) ++failures;
-      if (limit != mine) ++failures;
-      if (vqQuobel_UnlockSession(vi, &has_lock) != VI_SUCCESS || has_lock != VI_FALSE) ++failures;
-      if (vqQuobel_GetAttributeViBoolean(vi, "", VQQUOBEL_ATTR_CACHE, &cache) != VI_SUCCESS) ++failures;
-      if (vqQuobel_ConfigureMode(vi, VQQUOBEL_VAL_MODE_CONSTANT_CURRENT) != VI_SUCCESS) ++failures;
-      if (vqQuobel_reset(vi) != VI_SUCCESS) ++failures;
+      EXPECT_EQ(vqQuobel_LockSession(vi, &has_lock), VI_SUCCESS);
+      EXPECT_EQ(has_lock, VI_TRUE);
+      EXPECT_EQ(vqQuobel_reset(vi), VI_SUCCESS);
+      EXPECT_EQ(vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, mine), VI_SUCCESS);
+      EXPECT_EQ(vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit), VI_SUCCESS);
+      EXPECT_EQ(limit, mine);
+      EXPECT_EQ(vqQuobel_UnlockSession(vi, &has_lock), VI_SUCCESS);
+      EXPECT_EQ(has_lock, VI_FALSE);
+      EXPECT_EQ(vqQuobel_GetAttributeViBoolean(vi, "", VQQUOBEL_ATTR_CACHE, &cache), VI_SUCCESS);
+      EXPECT_EQ(vqQuobel_ConfigureMode(vi, VQQUOBEL_VAL_MODE_CONSTANT_CURRENT), VI_SUCCESS);
       // A refused write leaves an error that any thread may read and clear.
       (void)vqQuobel_SetAttributeViString(vi, "", VQQUOBEL_ATTR_DRIVER_SETUP, "x");
       ViStatus code = 0;
       ViChar text[256];
-      if (vqQuobel_GetError(vi, &code, sizeof text, text) < 0) ++failures;
+      EXPECT_GE(vqQuobel_GetError(vi, &code, sizeof text, text), 0);
     }
   });
-  EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
 }
 
