@@ -22,26 +22,20 @@ using namespace CFormattedIo;
 constexpr int kArgs = 16;
 constexpr LONG kWidest = 1 << 16;
 
-size_t Stars(std::string_view text, char star) { return static_cast<size_t>(std::count(text.begin(), text.end(), star)); }
-
-void PrepareWrites(const std::vector<FormatItem>* items, ...) {
-  va_list list;
-  va_start(list, items);
-  ArgCursor args(&list);
-  for (const FormatItem& item : *items) {
-    WriteSpecifier specifier;
-    (void)PrepareWriteSpecifier(item, args, &specifier);
-  }
-  va_end(list);
+size_t Stars(std::string_view text, char star) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), star));
 }
 
-void PrepareReads(const std::vector<FormatItem>* items, ...) {
+// Prepares every item of one direction on one argument list.
+template <class Specifier>
+void PrepareAll(HRESULT (*prepare)(const FormatItem&, ArgCursor&, Specifier*), const std::vector<FormatItem>* items,
+                ...) {
   va_list list;
   va_start(list, items);
   ArgCursor args(&list);
   for (const FormatItem& item : *items) {
-    ReadSpecifier specifier;
-    (void)PrepareReadSpecifier(item, args, &specifier);
+    Specifier specifier;
+    (void)prepare(item, args, &specifier);
   }
   va_end(list);
 }
@@ -71,24 +65,26 @@ void PrintOne(const FormatItem& item) {
   const std::wstring format(text.begin(), text.end());
   std::wstring out;
   switch (spec.conversion) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
       if (spec.size == 'I') {
         (void)FormatToString(&out, nullptr, format.c_str(), -1234567890123LL);
       } else {
         (void)FormatToString(&out, nullptr, format.c_str(), -12345);
       }
       break;
-    case 'f': case 'e': case 'E': case 'g': case 'G':
-      (void)FormatToString(&out, nullptr, format.c_str(), -1.25e-300);
-      break;
-    case 'c':
-      (void)FormatToString(&out, nullptr, format.c_str(), 'q');
-      break;
-    case 's':
-      (void)FormatToString(&out, nullptr, format.c_str(), L"text of a string");
-      break;
-    default:
-      break;
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': (void)FormatToString(&out, nullptr, format.c_str(), -1.25e-300); break;
+    case 'c': (void)FormatToString(&out, nullptr, format.c_str(), 'q'); break;
+    case 's': (void)FormatToString(&out, nullptr, format.c_str(), L"text of a string"); break;
+    default: break;
   }
 }
 
@@ -98,15 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string format(data, data + size);
   std::vector<FormatItem> items;
   if (Stars(format, '*') <= kArgs && SUCCEEDED(SplitWriteFormat(format, &items))) {
-    PrepareWrites(&items, 3, -2, 7, 0, 1, 5, -1, 2, 9, 4, 3, 1, 6, 2, 8, 1);
+    PrepareAll(&PrepareWriteSpecifier, &items, 3, -2, 7, 0, 1, 5, -1, 2, 9, 4, 3, 1, 6, 2, 8, 1);
     for (const FormatItem& item : items) PrintOne(item);
   }
   items.clear();
   if (Stars(format, '#') <= kArgs && SUCCEEDED(SplitReadFormat(format, &items))) {
     LONG numbers[kArgs] = {3, -1, 0, 7, 2, 5, 1, 4, 9, 6, 8, 2, 3, 1, 0, 5};
-    PrepareReads(&items, &numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4], &numbers[5], &numbers[6],
-                 &numbers[7], &numbers[8], &numbers[9], &numbers[10], &numbers[11], &numbers[12], &numbers[13],
-                 &numbers[14], &numbers[15]);
+    PrepareAll(&PrepareReadSpecifier, &items, &numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
+               &numbers[5], &numbers[6], &numbers[7], &numbers[8], &numbers[9], &numbers[10], &numbers[11],
+               &numbers[12], &numbers[13], &numbers[14], &numbers[15]);
   }
   return 0;
 }

@@ -6,6 +6,4 @@
 #include <cstdint>
 #include <string>
 
-inline std::wstring WideText(const uint8_t* data, size_t size) {
-  return std::wstring(data, data + size);
-}
+inline std::wstring WideText(const uint8_t* data, size_t size) { return std::wstring(data, data + size); }
