@@ -106,11 +106,12 @@ TEST_F(IviThreadsTest, InitAndCloseRaceCallsOnOtherSessions) {
   EXPECT_EQ(vqQuobel_close(steady), VI_SUCCESS);
 }
 
-// Closing a session while other threads call it: each call either completes
-// or is refused as on an invalid handle, and nothing else happens.
+// Closing a session while other threads call it: each call completes, or
+// fails cleanly: refused on the closed handle, or, when it had reached the
+// driver before the close, told the driver is no longer initialised or could
+// not be found any more.
 TEST_F(IviThreadsTest, CloseWhileOtherThreadsCallTheSession) {
   const ViSession vi = OpenSimulated();
-  std::atomic<int> unexpected{0};
   std::atomic<bool> closed{false};
   OnThreads([&](int index) {
     if (index == 0) {
@@ -121,11 +122,12 @@ TEST_F(IviThreadsTest, CloseWhileOtherThreadsCallTheSession) {
     for (int round = 0; round < kRounds; ++round) {
       ViReal64 limit = 0;
       const ViStatus status = vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit);
-      if (status != VI_SUCCESS && status != VQQUOBEL_ERROR_INVALID_SESSION_HANDLE) ++unexpected;
+      EXPECT_TRUE(status == VI_SUCCESS || status == VQQUOBEL_ERROR_INVALID_SESSION_HANDLE ||
+                  status == VQQUOBEL_ERROR_NOT_INITIALIZED || status == VQQUOBEL_ERROR_CANNOT_RECOVER)
+          << std::hex << status;
     }
   });
   EXPECT_TRUE(closed.load());
-  EXPECT_EQ(unexpected.load(), 0);
 }
 
 }  // namespace
