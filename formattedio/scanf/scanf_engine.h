@@ -10,7 +10,8 @@
 //   %f %e %E %g %G       float*; "l"/"L" double*
 //   "@1" "@2" "@3"       decimal; "@H" "@Q" "@B" the forms "#H1F", "#Q17", "#B101"
 //   %c                   char*, width bytes (default 1), no NUL
-//   %T %t %s %[...]      char* of width bytes, NUL included: the line with its line
+//   %T %t %s %[...]      char* of width bytes, NUL included (a scanset's width counts
+//                        the characters alone: width + 1 bytes): the line with its line
 //                        feed, the rest of the message, a token up to a blank, the
 //                        bytes of a scanset; "$B" BSTR* (replaced), "$C" std::wstring*
 //   %{Name}s %{Name}[..] LONG* enumeration value, VARIANT_BOOL* for {VARIANT_BOOL};

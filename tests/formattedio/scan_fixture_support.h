@@ -1,5 +1,4 @@
-// Shared pieces of the scanf tests: a small enumeration formatter and a
-// fixture that plays a reply through a CInstrBuffer over a scripted
+// Shared pieces of the scanf tests: a fixture that plays a reply through a CInstrBuffer over a scripted
 // low-level I/O and reads it with the scanf engine.
 #pragma once
 
@@ -8,26 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "contracts/i_enum_formatter.h"
 #include "formattedio/buffer/instr_buffer.h"
 #include "formattedio/scanf/scanf_engine.h"
 #include "recording_error_reporter.h"
+#include "tests/formattedio/fake_enum_formatter_support.h"
 #include "tests/formattedio/scripted_low_level_io_support.h"
 
 namespace formattedio_test {
-
-inline constexpr HRESULT kEnumRefused = MakeHResult(0x80047011u);
-
-// Words of three enumerations: "QuobelRangeEnum" ("0" High, "1" Low),
-// "QuobelModeEnum" ("C" 0, "P" 1, "R" 2, "G" 3, "V" 4, "CURR" 5) and
-// "VARIANT_BOOL" ("0" false, "1" true). Unknown words: kEnumRefused.
-class CFakeEnumFormatter final : public IEnumFormatter {
- public:
-  HRESULT FormatEnum(std::wstring_view type_name, LONG value, std::wstring* command) override;
-  HRESULT ParseEnum(std::wstring_view type_name, std::wstring_view reply, LONG* value) override;
-  LONG GetMaxEnumLength(std::wstring_view type_name) override;
-  std::wstring last_parsed;
-};
 
 // The bytes left in the current message after a read that returned `status`.
 std::string RestOfMessage(IIoBuffer& buffer, HRESULT status);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang and runs each for a
+# bounded time, starting from its seed corpus (which it replays first). A
+# finding (crash, sanitizer report, leak, timeout, out-of-memory) fails the run;
+# its input is left in build/fuzz/findings/.
+#   scripts/run-fuzz.sh [seconds per target] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/ensure-packages.sh
+vq_required_packages="clang libclang-rt-14-dev cmake ninja-build libxml2-dev"
+vq_ensure_packages
+seconds="${1:-20}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(reply_reader_fuzz format_fuzz option_string_fuzz resource_name_fuzz store_reader_fuzz)
+
+cmake --preset fuzz >/dev/null
+nice -n 19 cmake --build --preset fuzz -j3 >/dev/null
+bin=build/fuzz/tests/fuzz
+findings=build/fuzz/findings
+mkdir -p "$findings"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+failed=0
+for target in "${targets[@]}"; do
+  # New inputs go to a scratch corpus, so the seeds in the tree stay as written.
+  scratch=$(mktemp -d)
+  if nice -n 19 "$bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -dict="tests/fuzz/dict/$target.dict" -artifact_prefix="$findings/$target-" \
+      "$scratch" "tests/fuzz/corpus/$target" >"$findings/$target.log" 2>&1; then
+    echo "$target: $(grep -o 'Done [0-9]* runs' "$findings/$target.log" | tail -1) in ${seconds} s, no finding"
+  else
+    echo "$target: FINDING, see $findings/$target.log" >&2
+    tail -n 40 "$findings/$target.log" >&2
+    failed=1
+  fi
+  rm -rf "$scratch"
+done
+exit $failed
