@@ -39,17 +39,25 @@ CByteChannel::~CByteChannel() {
 
 HRESULT CByteChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) {
   *got = 0;
+  bool wait_first = drained_;
   for (;;) {
+    if (wait_first) {
+      const HRESULT waited = WaitFor(fd_, POLLIN, deadline);
+      RETURN_IF_FAILED(waited);
+      if (waited == S_FALSE) return VISA_E_TIMEOUT;
+    }
     const ssize_t n = read(fd_, into.data(), into.size());
     if (n >= 0) {
       *got = static_cast<size_t>(n);
+      drained_ = *got < into.size();
       return S_OK;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      wait_first = false;
+      continue;
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure("Reading", errno);
-    const HRESULT waited = WaitFor(fd_, POLLIN, deadline);
-    RETURN_IF_FAILED(waited);
-    if (waited == S_FALSE) return VISA_E_TIMEOUT;
+    wait_first = true;
   }
 }
 

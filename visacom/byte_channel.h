@@ -39,6 +39,9 @@ class CByteChannel {
 
  private:
   int fd_;
+  // The last read left the socket empty: the next one waits before it reads,
+  // which saves the read that would only say "nothing yet".
+  bool drained_ = false;
 };
 
 }  // namespace visacom
