@@ -185,6 +185,7 @@ HRESULT Quobel::CreateInstanceOf(Derived** out) noexcept {
     object = new Derived();
     return S_OK;
   }));
+  if (!object) return E_OUTOFMEMORY;
   object->AddRef();
   const HRESULT hr = object->FinalConstruct();
   if (FAILED(hr)) {

@@ -3,6 +3,7 @@
 // SAFEARRAY. Lists read through one ScanInput over the instrument buffer, so
 // a list continues across raw reads without a flush in between.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,16 +27,27 @@ namespace {
 // The width of one number token; a longer run of digits is no real reply.
 constexpr LONG kNumberWidth = 100;
 
-bool IsSeparator(const std::string& separators, char c) { return separators.find(c) != std::string::npos; }
+// The separators of a list as a byte table.
+class SeparatorSet {
+ public:
+  explicit SeparatorSet(const std::string& separators) {
+    for (const char c : separators) bits_.set(static_cast<unsigned char>(c));
+  }
+  bool Empty() const { return bits_.none(); }
+  bool Has(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
+
+ private:
+  std::bitset<256> bits_;
+};
 
 // After an element whose stop character `c` has been consumed: does the list
 // go on? A separator does; white space that is not one is skipped. White
 // space that is a separator, followed by more white space and then a
 // non-separator, still separates: that byte begins the next element.
-HRESULT NextSeparator(ScanInput& in, const std::string& separators, char c, bool* more) {
+HRESULT NextSeparator(ScanInput& in, const SeparatorSet& separators, char c, bool* more) {
   bool white_separated = false;
   while (IsWhite(c)) {
-    white_separated = white_separated || IsSeparator(separators, c);
+    white_separated = white_separated || separators.Has(c);
     if (!in.More()) {
       *more = false;
       return S_OK;
@@ -47,7 +59,7 @@ HRESULT NextSeparator(ScanInput& in, const std::string& separators, char c, bool
       return S_OK;
     }
   }
-  if (IsSeparator(separators, c)) {
+  if (separators.Has(c)) {
     *more = true;
     return S_OK;
   }
@@ -56,13 +68,43 @@ HRESULT NextSeparator(ScanInput& in, const std::string& separators, char c, bool
 }
 
 // Reads the byte after a number and decides whether the list goes on.
-HRESULT SeparatorAfterNumber(ScanInput& in, const std::string& separators, bool* more) {
+HRESULT SeparatorAfterNumber(ScanInput& in, const SeparatorSet& separators, bool* more) {
   *more = false;
-  if (separators.empty() || !in.More()) return S_OK;
+  if (separators.Empty() || !in.More()) return S_OK;
   char c = 0;
   const HRESULT hr = in.Next(&c);
   if (FAILED(hr) || hr == S_FALSE) return FAILED(hr) ? hr : S_OK;
   return NextSeparator(in, separators, c, more);
+}
+
+// The common run of a list read in place from the buffered bytes: numbers
+// each followed by a separator that is not white space. Stops, with the
+// elements before it consumed, where anything else needs the byte-wise
+// reader: the end of the buffered bytes, another byte after a number, a
+// number the fast parse leaves to the state machine. check is the element
+// type's range check, which may fail.
+template <class T, class RangeCheck>
+HRESULT ReadBufferedNumbers(ScanInput& in, const SeparatorSet& separators, LONG width, T* values, LONG count,
+                            LONG* stored, RangeCheck check) {
+  const std::string_view span = in.Buffered();
+  const char* const begin = span.data();
+  const char* const end = begin + span.size();
+  const char* at = begin;
+  HRESULT hr = S_OK;
+  while (*stored < count) {
+    double value = 0;
+    const char* const after = CFormattedIo::detail::ParseBufferedReal(at, end, &value, width);
+    if (!after || IsWhite(*after) || !separators.Has(*after)) break;
+    hr = check(value);
+    if (FAILED(hr)) {
+      at = after;  // the number is read, its separator is not
+      break;
+    }
+    values[(*stored)++] = static_cast<T>(value);
+    at = after + 1;
+  }
+  if (at != begin) in.Skip(static_cast<size_t>(at - begin));
+  return hr;
 }
 
 template <class T>
@@ -196,11 +238,17 @@ HRESULT CIoSession::ReadNumberNoPollCore(T* value, bool flush_to_end, LONG timeo
 template <class T>
 HRESULT CIoSession::ReadNumberElements(ScanInput& in, T* values, LONG count, LONG* stored,
                                        const std::string& separators, bool* more) {
+  const SeparatorSet set(separators);
   *stored = 0;
   while (*more && *stored < count) {
+    if (!set.Empty()) {
+      RETURN_IF_FAILED(ReadBufferedNumbers(in, set, kNumberWidth, values, count, stored,
+                                           [this](double value) { return CheckRange<T>(value); }));
+      if (*stored == count) break;
+    }
     RETURN_IF_FAILED(ReadNumberElement(in, &values[*stored]));
     ++*stored;
-    RETURN_IF_FAILED(SeparatorAfterNumber(in, separators, more));
+    RETURN_IF_FAILED(SeparatorAfterNumber(in, set, more));
   }
   return S_OK;
 }
@@ -208,6 +256,7 @@ HRESULT CIoSession::ReadNumberElements(ScanInput& in, T* values, LONG count, LON
 HRESULT CIoSession::ReadStringElements(ScanInput& in, BSTR* values, LONG count, LONG* stored,
                                        const std::string& separators, bool* more) {
   const CFormattedIo::StopSet stops = CFormattedIo::StopSet::Of(separators);
+  const SeparatorSet separator_set(separators);
   const std::wstring terminator = read_terminator_;
   *stored = 0;
   int64_t total = 0;
@@ -231,7 +280,7 @@ HRESULT CIoSession::ReadStringElements(ScanInput& in, BSTR* values, LONG count, 
       values[(*stored)++] = element;
     }
     *more = false;
-    if (stopped && !separators.empty()) RETURN_IF_FAILED(NextSeparator(in, separators, outcome.last, more));
+    if (stopped && !separators.empty()) RETURN_IF_FAILED(NextSeparator(in, separator_set, outcome.last, more));
   }
   return S_OK;
 }

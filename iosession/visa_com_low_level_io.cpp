@@ -1,5 +1,6 @@
 // The raw byte transfers, the timeout and the termination switches of the
 // VISA-COM session, over the message interface of the open resource.
+#include <algorithm>
 #include <cstring>
 
 #include "iosession/timeout_scope.h"
@@ -80,6 +81,25 @@ HRESULT CVisaComSession::LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_
   RETURN_IF_FAILED(CheckVisaComOpen());
   if (!buffer) return Reporter()->ReportNullPointer(L"LowLevelReadNoPoll", L"pBuf", L"");
   CTimeoutScope scope(*this, timeout);
+  LONG total = 0;
+  HRESULT hr = S_OK;
+  do {
+    LONG got = 0;
+    hr = ReadPiece(buffer + total, std::min(count - total, kReadPiece), &got);
+    // What earlier pieces brought is the caller's: the read ends with it, and
+    // the failure, which loses nothing, comes back on the next read.
+    if (FAILED(hr)) {
+      if (total == 0) return hr;
+      hr = VISA_S_MAX_COUNT;
+      break;
+    }
+    total += got;
+  } while (hr == VISA_S_MAX_COUNT && total < count);
+  if (ret_count) *ret_count = total;
+  return TranslateReadStatus(hr);
+}
+
+HRESULT CVisaComSession::ReadPiece(BYTE* buffer, LONG count, LONG* got) {
   CSafeArray data;
   const HRESULT hr = message_->Read(count, data.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return hr;
@@ -88,8 +108,8 @@ HRESULT CVisaComSession::LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_
     return Reporter()->ReportIoError(L"Read function failed to copy data into the user buffer.");
   }
   if (received > 0) std::memcpy(buffer, data.Get()->pvData, received);
-  if (ret_count) *ret_count = static_cast<LONG>(received);
-  return TranslateReadStatus(hr);
+  *got = static_cast<LONG>(received);
+  return hr;
 }
 
 HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* text, LONG count, LONG timeout) {

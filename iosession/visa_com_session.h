@@ -61,6 +61,10 @@ class CVisaComSession : public CVisaSession,
 
   // Raw transfers.
   HRESULT LowLevelReadNoPoll(SAFEARRAY** array, LONG count, LONG timeout) override;
+  // Reads into the caller's bytes a piece of kReadPiece at a time, so that each
+  // piece is copied while it is in the cache and while the next ones arrive. A
+  // piece that fails after earlier ones ends the read with what they brought
+  // (S_MORE_DATA: the message goes on); the failure comes back on the next read.
   HRESULT LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
   HRESULT LowLevelReadStringNoPoll(BSTR* text, LONG count, LONG timeout) override;
   HRESULT LowLevelReadStringNoPoll(std::wstring* text, LONG count, LONG timeout) override;
@@ -237,6 +241,9 @@ class CVisaComSession : public CVisaSession,
                            LONG custom_event_type);
   // A switch of the message interface as a bool. REQUIRES: open.
   HRESULT GetMessageSwitch(HRESULT (IMessage::*get)(VARIANT_BOOL*), bool* enabled);
+  // One VISA-COM read of at most count bytes into buffer; *got its length.
+  HRESULT ReadPiece(BYTE* buffer, LONG count, LONG* got);
+  static constexpr LONG kReadPiece = 64 * 1024;
 
   ComPtr<IVisaSession> session_;
   ComPtr<IFormattedIO488> formatted_io_;

@@ -11,7 +11,6 @@
 #include "visacom/visa_failure.h"
 
 namespace visacom {
-namespace {
 
 HRESULT IoFailure(const char* what, int error) {
   const HRESULT hr = error == ECONNRESET || error == EPIPE || error == EIO || error == ENXIO
@@ -19,6 +18,8 @@ HRESULT IoFailure(const char* what, int error) {
                          : VISA_E_IO;
   return Fail(hr, NarrowToWide(std::string(what) + " failed: " + std::strerror(error) + "."));
 }
+
+namespace {
 
 // Waits for the events on fd until the deadline; S_FALSE when it passed.
 HRESULT WaitFor(int fd, short events, const CDeadline& deadline) {
@@ -46,7 +47,7 @@ HRESULT CByteChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, s
       RETURN_IF_FAILED(waited);
       if (waited == S_FALSE) return VISA_E_TIMEOUT;
     }
-    const ssize_t n = read(fd_, into.data(), into.size());
+    const long n = ReadNow(into);
     if (n >= 0) {
       *got = static_cast<size_t>(n);
       drained_ = *got < into.size();
@@ -81,10 +82,12 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
 void CByteChannel::DiscardInput() {
   BYTE scrap[4096];
   for (int round = 0; round < 64; ++round) {
-    const ssize_t n = read(fd_, scrap, sizeof scrap);
+    const long n = ReadNow(scrap);
     if (n <= 0 && !(n < 0 && errno == EINTR)) return;
   }
 }
+
+long CByteChannel::ReadNow(std::span<BYTE> into) { return read(fd_, into.data(), into.size()); }
 
 HRESULT CByteChannel::Apply(LONG /*attribute*/, ULONG /*value*/) { return S_OK; }
 

@@ -10,6 +10,10 @@
 
 namespace visacom {
 
+// A failed system call of a transport (errno `error`) as a VISA failure: a
+// reset, broken or vanished connection is VISA_E_CONNECTION_LOST.
+HRESULT IoFailure(const char* what, int error);
+
 class CByteChannel {
  public:
   explicit CByteChannel(int fd) : fd_(fd) {}
@@ -20,7 +24,7 @@ class CByteChannel {
   // Waits until bytes arrive and reads at most into.size() of them into
   // *got. *got 0 with S_OK means the peer closed the connection.
   // VISA_E_TIMEOUT when nothing came before the deadline; nothing is lost.
-  HRESULT Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got);
+  virtual HRESULT Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got);
   // Sends every byte before the deadline; *sent counts what went, also on failure.
   HRESULT Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent);
   // Drops the input that has arrived, in a bounded number of reads.
@@ -34,8 +38,10 @@ class CByteChannel {
 
  protected:
   int Fd() const { return fd_; }
-  // One send of at most bytes.size() bytes, as write(2) answers.
+  // One send of at most bytes.size() bytes, as write(2) answers, without waiting.
   virtual long SendSome(std::span<const BYTE> bytes) = 0;
+  // One read of what has arrived, without waiting, as read(2) answers.
+  virtual long ReadNow(std::span<BYTE> into);
 
  private:
   int fd_;

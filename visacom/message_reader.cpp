@@ -15,17 +15,17 @@ constexpr size_t kReceiveChunk = 64 * 1024;
 }  // namespace
 
 size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const {
-  const size_t limit = std::min(pending_.size() - start_, count);
+  const size_t limit = std::min(end_ - start_, count);
   if (from >= limit || !stops.Any()) return 0;
+  const BYTE* first = storage_.data() + start_;
   if (stops.end_bit_mask == 0) {
-    const BYTE* first = pending_.data() + start_;
     const void* found = std::memchr(first + from, stops.termination_character, limit - from);
     if (!found) return 0;
     *status = VISA_S_TERMINATION_CHARACTER;
     return static_cast<size_t>(static_cast<const BYTE*>(found) - first) + 1;
   }
   for (size_t i = from; i < limit; ++i) {
-    const BYTE b = pending_[start_ + i];
+    const BYTE b = first[i];
     if (stops.termination_enabled && b == stops.termination_character) {
       *status = VISA_S_TERMINATION_CHARACTER;
       return i + 1;
@@ -39,15 +39,27 @@ size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stop
 }
 
 void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
-  const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(start_);
-  out->insert(out->end(), first, first + static_cast<std::ptrdiff_t>(length));
+  const BYTE* first = storage_.data() + start_;
+  out->insert(out->end(), first, first + length);
   start_ += length;
-  if (start_ == pending_.size()) DiscardPending();
+  if (start_ == end_) DiscardPending();
+}
+
+HRESULT CMessageReader::ReceiveMore(const CDeadline& deadline, size_t* got) {
+  if (start_ > 0) {
+    std::memmove(storage_.data(), storage_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+  if (storage_.size() < end_ + kReceiveChunk) storage_.resize(end_ + kReceiveChunk);
+  const HRESULT hr = channel_->Receive(std::span<BYTE>(storage_).subspan(end_, kReceiveChunk), deadline, got);
+  end_ += *got;
+  return hr;
 }
 
 HRESULT CMessageReader::ReadUnstopped(size_t count, const CDeadline& deadline, std::vector<BYTE>* out) {
   const size_t base = out->size();
-  Take(std::min(pending_.size() - start_, count), out);
+  Take(std::min(end_ - start_, count), out);
   // Received through one chunk of its own, so that *out grows only by what
   // arrived and is never cleared ahead of the bytes.
   chunk_.resize(kReceiveChunk);
@@ -63,8 +75,9 @@ HRESULT CMessageReader::ReadUnstopped(size_t count, const CDeadline& deadline, s
     }
     if (FAILED(hr)) {
       // What this read took waits for the next one.
-      pending_.assign(out->begin() + static_cast<std::ptrdiff_t>(base), out->end());
+      storage_.assign(out->begin() + static_cast<std::ptrdiff_t>(base), out->end());
       start_ = 0;
+      end_ = storage_.size();
       out->resize(base);
       return hr;
     }
@@ -85,7 +98,7 @@ HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadli
       Take(length, out);
       return status;
     }
-    const size_t unread = pending_.size() - start_;
+    const size_t unread = end_ - start_;
     if (unread >= count) {
       Take(count, out);
       return VISA_S_MAX_COUNT;
@@ -96,13 +109,10 @@ HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadli
       Take(unread, out);
       return S_OK;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
-    const size_t room = std::min(count - unread, kReceiveChunk);
-    pending_.resize(scanned + room);
+    // A stop or the count will end this read, and the bytes past its end are
+    // kept: receive a whole chunk of what has arrived, not just the count's rest.
     size_t got = 0;
-    const HRESULT hr = channel_->Receive(std::span<BYTE>(pending_).subspan(scanned), deadline, &got);
-    pending_.resize(scanned + got);
+    const HRESULT hr = ReceiveMore(deadline, &got);
     if (hr == VISA_E_CONNECTION_LOST || (SUCCEEDED(hr) && got == 0)) {
       peer_closed_ = true;
     } else {

@@ -30,26 +30,27 @@ class CMessageReader {
   // VISA_E_CONNECTION_LOST.
   HRESULT Read(size_t count, const ReadStops& stops, const CDeadline& deadline, std::vector<BYTE>* out);
   // Forgets the bytes kept from earlier reads.
-  void DiscardPending() {
-    pending_.clear();
-    start_ = 0;
-  }
+  void DiscardPending() { start_ = end_ = 0; }
 
  private:
   // The length of the message at the front of the unread bytes when one stop ends it
   // within count bytes, scanning from `from`; 0 when none does.
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
   void Take(size_t length, std::vector<BYTE>* out);
+  // Receives what has arrived, up to one chunk, after the unread bytes.
+  HRESULT ReceiveMore(const CDeadline& deadline, size_t* got);
   // A read that only its count or the peer ends: the kept bytes, then the
   // rest received straight into *out.
   HRESULT ReadUnstopped(size_t count, const CDeadline& deadline, std::vector<BYTE>* out);
 
   CByteChannel* channel_;
-  // Received bytes; those before start_ are taken already. A read that stops
-  // often (a termination character in binary data) only moves start_; the
-  // taken bytes are dropped when more must be received.
-  std::vector<BYTE> pending_;
+  // Received bytes: storage_[start_, end_) are unread. A read that stops often
+  // (a termination character in binary data) only moves start_; the unread
+  // bytes move to the front when more must be received. The storage only
+  // grows, so receiving never clears memory it already has.
+  std::vector<BYTE> storage_;
   size_t start_ = 0;
+  size_t end_ = 0;
   std::vector<BYTE> chunk_;  // where a read that nothing stops receives
   bool peer_closed_ = false;
 };

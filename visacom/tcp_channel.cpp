@@ -1,11 +1,13 @@
 #include "visacom/tcp_channel.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +77,7 @@ HRESULT CTcpChannel::Connect(const std::string& host, USHORT port, const CDeadli
       *peer_address = NumericAddress(candidate->ai_addr, candidate->ai_addrlen);
       freeaddrinfo(found);
       channel->reset(new CTcpChannel(fd));
+      if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return IoFailure("fcntl", errno);
       return SetOption(fd, IPPROTO_TCP, TCP_NODELAY, true);
     }
     close(fd);
@@ -95,7 +98,44 @@ HRESULT CTcpChannel::Apply(LONG attribute, ULONG value) {
 }
 
 long CTcpChannel::SendSome(std::span<const BYTE> bytes) {
-  return send(Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return send(Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+long CTcpChannel::ReadNow(std::span<BYTE> into) { return recv(Fd(), into.data(), into.size(), MSG_DONTWAIT); }
+
+HRESULT CTcpChannel::SetReceiveTimeout(int milliseconds) {
+  if (milliseconds == receive_timeout_ms_) return S_OK;
+  timeval limit{};  // zero: no limit
+  if (milliseconds >= 0) {
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
+  }
+  if (setsockopt(Fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return IoFailure("setsockopt", errno);
+  receive_timeout_ms_ = milliseconds;
+  return S_OK;
+}
+
+HRESULT CTcpChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) {
+  *got = 0;
+  for (;;) {
+    // The whole milliseconds left, rounded up: a read that starts at once
+    // after its deadline was set finds the timeout the socket already has.
+    const int left = deadline.PollMilliseconds();
+    long n = 0;
+    if (left == 0) {
+      n = ReadNow(into);
+    } else {
+      RETURN_IF_FAILED(SetReceiveTimeout(left));
+      n = recv(Fd(), into.data(), into.size(), 0);
+    }
+    if (n >= 0) {
+      *got = static_cast<size_t>(n);
+      return S_OK;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure("Reading", errno);
+    if (left == 0 || deadline.Passed()) return VISA_E_TIMEOUT;
+  }
 }
 
 }  // namespace visacom

@@ -1,5 +1,8 @@
 // TCP sockets: a bounded, non-blocking connect to host:port with TCP_NODELAY
-// on; the no-delay and keep-alive attributes set the socket options.
+// on; the no-delay and keep-alive attributes set the socket options. Once
+// connected the socket blocks in receives, bounded by a receive timeout, so
+// that waiting for a reply and reading it is one system call; sends never
+// block.
 #pragma once
 
 #include <memory>
@@ -18,10 +21,17 @@ class CTcpChannel final : public CByteChannel {
                          std::unique_ptr<CByteChannel>* channel, std::string* peer_address);
 
   HRESULT Apply(LONG attribute, ULONG value) override;
+  HRESULT Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) override;
 
  private:
   explicit CTcpChannel(int fd) : CByteChannel(fd) {}
   long SendSome(std::span<const BYTE> bytes) override;
+  long ReadNow(std::span<BYTE> into) override;
+  // Sets the socket's receive timeout (-1: none) unless it already has it.
+  HRESULT SetReceiveTimeout(int milliseconds);
+
+  static constexpr int kTimeoutUnset = -2;
+  int receive_timeout_ms_ = kTimeoutUnset;
 };
 
 }  // namespace visacom

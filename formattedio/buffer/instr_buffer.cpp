@@ -51,7 +51,9 @@ HRESULT CInstrBuffer::AllocateWriteSide(LONG size) {
 }
 
 void CInstrBuffer::ClearReadSide() {
-  if (read_) std::memset(read_.get(), 0, static_cast<size_t>(read_capacity_));
+  // Only bytes that raw reads wrote can be other than zero.
+  if (read_) std::memset(read_.get(), 0, static_cast<size_t>(read_written_));
+  read_written_ = 0;
   unread_ = available_ = hidden_ = read_pos_ = 0;
   message_ended_ = true;
   term_char_end_ = false;
@@ -102,6 +104,8 @@ HRESULT CInstrBuffer::Refill() {
   hidden_ = 0;
   LONG got = 0;
   const HRESULT hr = io_->LowLevelReadNoPoll(read_.get() + keep, read_capacity_ - keep, &got, kKeepTimeout);
+  // A failed read may have written anywhere in the room it was given.
+  read_written_ = FAILED(hr) ? read_capacity_ : std::max(read_written_, keep + std::clamp<LONG>(got, 0, read_capacity_ - keep));
   if (FAILED(hr)) return hr;
   unread_ = keep + std::clamp<LONG>(got, 0, read_capacity_ - keep);
   NoteRawEnd(hr);

@@ -156,6 +156,8 @@ class CInstrBuffer final : public IIoBuffer {
   std::unique_ptr<BYTE[]> read_;
   std::unique_ptr<BYTE[]> write_;
   LONG read_capacity_ = 0;
+  // The read storage is zero past this many bytes: what clearing must zero.
+  LONG read_written_ = 0;
   LONG write_capacity_ = 0;
   // Bytes of the storage not yet consumed, the hidden terminator included.
   LONG unread_ = 0;

@@ -59,32 +59,40 @@ template <class T>
 
 namespace detail {
 
-// A real that lies whole in the buffered bytes, read by from_chars in place.
-// It takes what the state machine would: from_chars' number, plus an exponent
-// mark (and its sign) that has no digits, unless the number already has its
-// exponent, as an "e" then ends it. False, with nothing consumed, when
-// the number may go on past the buffered bytes, is longer than a width of 0
-// or more, or is not plainly a number; the state machine then reads it.
+// A real that lies whole in [at, end), read by from_chars in place. It takes
+// what the state machine would: leading white space, from_chars' number, plus
+// an exponent mark (and its sign) that has no digits, unless the number
+// already has its exponent, as an "e" then ends it. Returns the end of what it
+// takes, or nullptr when the number may go on past `end`, is longer than a
+// width of 0 or more, or is not plainly a number; the state machine then
+// reads it.
 template <class T>
-inline bool TryBufferedReal(ScanInput& in, T* out, LONG width = -1) {
-  const std::string_view span = in.Buffered();
-  const char* const end = span.data() + span.size();
-  const char* at = span.data();
+inline const char* ParseBufferedReal(const char* at, const char* end, T* out, LONG width = -1) {
   while (at < end && IsWhite(*at)) ++at;
   const bool plus = at < end && *at == '+';  // from_chars takes no "+" sign
   const char* number = plus ? at + 1 : at;
   const char* first = !plus && number < end && *number == '-' ? number + 1 : number;
-  if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
+  if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return nullptr;
   T value{};
   const auto [stop, ec] = std::from_chars(number, end, value);
-  if (ec != std::errc()) return false;
+  if (ec != std::errc()) return nullptr;
   const auto is_mark = [](char c) { return c == 'e' || c == 'E'; };
   const char* p = stop;
   if (p < end && is_mark(*p) && std::find_if(number, stop, is_mark) == stop) ++p;
   if (p > stop && p < end && (*p == '+' || *p == '-')) ++p;
-  if (p >= end || (width >= 0 && p - at > width)) return false;
+  if (p >= end || (width >= 0 && p - at > width)) return nullptr;
   *out = value;
-  in.Skip(static_cast<size_t>(p - span.data()));
+  return p;
+}
+
+// ParseBufferedReal over the buffered bytes, consuming what it takes. False,
+// with nothing consumed, where it gives nullptr.
+template <class T>
+inline bool TryBufferedReal(ScanInput& in, T* out, LONG width = -1) {
+  const std::string_view span = in.Buffered();
+  const char* const taken = ParseBufferedReal(span.data(), span.data() + span.size(), out, width);
+  if (!taken) return false;
+  in.Skip(static_cast<size_t>(taken - span.data()));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/iosession/fake_visa_com_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace iosession_test {
@@ -83,7 +84,17 @@ HRESULT CFakeVisaComObject::LockRsrc(LONG, LONG, BSTR, BSTR*) { return E_NOTIMPL
 HRESULT CFakeVisaComObject::UnlockRsrc() { return E_NOTIMPL; }
 HRESULT CFakeVisaComObject::Close() { return S_OK; }
 
-HRESULT CFakeVisaComObject::Read(LONG, SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CFakeVisaComObject::Read(LONG count, SAFEARRAY** data) {
+  Log(Call("Read", count));
+  if (reads.empty()) return E_NOTIMPL;
+  const ScriptedRead next = reads.front();
+  reads.erase(reads.begin());
+  if (FAILED(next.status)) return next.status;
+  const size_t length = std::min(next.bytes.size(), static_cast<size_t>(std::max<LONG>(count, 0)));
+  *data = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(length));
+  if (length > 0) std::memcpy((*data)->pvData, next.bytes.data(), length);
+  return next.status;
+}
 HRESULT CFakeVisaComObject::ReadString(LONG, BSTR*) { return E_NOTIMPL; }
 HRESULT CFakeVisaComObject::Write(SAFEARRAY*, LONG, LONG*) { return E_NOTIMPL; }
 HRESULT CFakeVisaComObject::WriteString(BSTR, LONG*) { return E_NOTIMPL; }

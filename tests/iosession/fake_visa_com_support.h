@@ -37,6 +37,13 @@ class CFakeVisaComObject final : public IVisaSession,
   LONG allocated_offset = 0;
   // The array WriteAsync received; the fake takes it over.
   CSafeArray written;
+  // What the reads answer, in order: a status and the bytes (at most the count
+  // asked for are delivered). With none left, Read answers E_NOTIMPL.
+  struct ScriptedRead {
+    HRESULT status;
+    std::string bytes;
+  };
+  std::vector<ScriptedRead> reads;
 
   // IUnknown (a stack object: references count nothing).
   HRESULT QueryInterface(REFIID iid, void** object) override;

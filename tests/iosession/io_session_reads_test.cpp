@@ -103,6 +103,71 @@ TEST_F(SessionReads, NumberListsStopAtTheirCountOrTheirSeparatorsAndDiscardTheRe
   EXPECT_TRUE(session_.io.reads.empty());
 }
 
+// Numbers that lie whole in the buffered bytes are read in place; the rest
+// byte by byte. Both must give the same list, status, reports and unread rest,
+// so each reply is read whole and in pieces that cut every number.
+TEST_F(SessionReads, NumberListsReadTheSameWhateverTheRawReadsHold) {
+  struct Outcome {
+    HRESULT hr = S_OK;
+    LONG count = -1;
+    std::vector<double> values;
+    std::vector<LONG> reports;
+    std::string rest;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto read = [&](auto zero, const std::string& reply, const wchar_t* separators, size_t chunk) {
+    using T = decltype(zero);
+    Drop();
+    Reply(reply, chunk);
+    std::vector<T> values(6, T{7});
+    Outcome out;
+    out.hr = session_.ReadListNoPoll(values.data(), 6, &out.count, separators, kKeepTimeout);
+    out.values.assign(values.begin(), values.end());
+    out.reports = ReportIds();
+    if (FAILED(out.hr)) out.rest = Rest();
+    return out;
+  };
+  struct Case {
+    std::string reply;
+    const wchar_t* separators;
+  };
+  const std::vector<Case> cases = {
+      {"1,2,3\n", L","},
+      {"1.5e3,-2.25,+7,.5,1E-2\n", L","},
+      {"1e,2\n", L","},
+      {"1e5e,2\n", L","},
+      {"1, 2 ,3\n", L", "},
+      {"1 2\t3\n", L" "},
+      {"1;2\n", L","},
+      {"1,2,70000,4\n", L","},
+      {"1,2,300,4\n", L","},
+      {"1,,2\n", L","},
+      {"1,2,\n", L","},
+      {"0x10,1\n", L","},
+      {"nan,1\n", L","},
+      {"1,2,3,4,5,6,7,8\n", L","},
+      {std::string(120, '1') + ",2\n", L","},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    for (const size_t chunk : {size_t{3}, size_t{1} << 20}) {
+      SCOPED_TRACE(chunk);
+      EXPECT_EQ(read(double{}, c.reply, c.separators, chunk), read(double{}, c.reply, c.separators, 1));
+      EXPECT_EQ(read(SHORT{}, c.reply, c.separators, chunk), read(SHORT{}, c.reply, c.separators, 1));
+      EXPECT_EQ(read(BYTE{}, c.reply, c.separators, chunk), read(BYTE{}, c.reply, c.separators, 1));
+    }
+  }
+  // The fast reads keep their values: a plain list comes whole.
+  const Outcome plain = read(double{}, "1.5e3,-2.25,+7,.5,1E-2\n", L",", size_t{1} << 20);
+  EXPECT_EQ(plain.hr, S_OK);
+  EXPECT_EQ(plain.values, (std::vector<double>{1500, -2.25, 7, 0.5, 0.01, 7}));
+  // A value out of its type's range stops the list where the byte-wise read stops it.
+  const Outcome out_of_range = read(SHORT{}, "1,2,70000,4\n", L",", size_t{1} << 20);
+  EXPECT_TRUE(FAILED(out_of_range.hr));
+  EXPECT_EQ(out_of_range.values, (std::vector<double>{1, 2, 7, 7, 7, 7}));
+  EXPECT_EQ(out_of_range.rest, ",4");
+}
+
 TEST_F(SessionReads, StringListsKeepEveryElementAndDropEmptyOnes) {
   struct Case {
     const char* reply;

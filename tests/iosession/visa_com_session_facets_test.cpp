@@ -52,6 +52,48 @@ class VisaComFacets : public ::testing::Test {
   CAttachedVisaComSession session_;
 };
 
+// --- Reads ---------------------------------------------------------------------
+
+// A large read reaches VISA-COM in pieces of 64 KiB and ends where a piece
+// ends the message; a piece that fails after earlier ones ends the read with
+// their bytes, and the failure comes back on the next read.
+TEST_F(VisaComFacets, LargeReadsGoThroughVisaComInPiecesAndLoseNothing) {
+  constexpr LONG kPiece = 64 * 1024;
+  const std::string full(kPiece, 'a');
+  struct Row {
+    int line;
+    LONG count;
+    std::vector<CFakeVisaComObject::ScriptedRead> script;
+    HRESULT want;
+    LONG want_count;
+    char want_last;  // the last byte delivered
+    Calls want_calls;
+  };
+  const Row rows[] = {
+      {__LINE__, 150000, {{VISA_S_MAX_COUNT, full}, {VISA_S_MAX_COUNT, full}, {S_OK, "end"}}, S_OK,
+       2 * kPiece + 3, 'd', {"Read(65536)", "Read(65536)", "Read(18928)"}},
+      {__LINE__, 2 * kPiece, {{VISA_S_MAX_COUNT, full}, {VISA_S_MAX_COUNT, full}}, S_MORE_DATA, 2 * kPiece, 'a',
+       {"Read(65536)", "Read(65536)"}},
+      {__LINE__, 150000, {{VISA_S_TERMINATION_CHARACTER, "line\n"}}, S_TERM_CHAR, 5, '\n', {"Read(65536)"}},
+      {__LINE__, 150000, {{VISA_S_MAX_COUNT, full}, {VISA_E_TIMEOUT, ""}}, S_MORE_DATA, kPiece, 'a',
+       {"Read(65536)", "Read(65536)"}},
+      {__LINE__, 10, {{VISA_E_TIMEOUT, ""}}, VISA_E_TIMEOUT, -1, 0, {"Read(10)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    object_.log.clear();
+    object_.reads = row.script;
+    std::vector<BYTE> buffer(static_cast<size_t>(row.count));
+    LONG got = -1;
+    EXPECT_EQ(session_.LowLevelReadNoPoll(buffer.data(), row.count, &got, kKeepTimeout), row.want);
+    EXPECT_EQ(got, row.want_count);
+    EXPECT_EQ(object_.log, row.want_calls);
+    if (row.want_count > 0) {
+      EXPECT_EQ(buffer[static_cast<size_t>(row.want_count) - 1], row.want_last);
+    }
+  }
+}
+
 // --- Attributes ---------------------------------------------------------------
 
 TEST_F(VisaComFacets, SetAttributeSendsTheVariantOfEachForm) {

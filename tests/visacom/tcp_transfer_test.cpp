@@ -121,6 +121,27 @@ TEST_F(TcpSessionTest, ZeroTimeoutReturnsAtOnceWithWhatHasArrived) {
   EXPECT_EQ(status, VISA_S_MAX_COUNT);
 }
 
+// A socket read waits inside the receive itself; the wait follows the
+// session's timeout as it changes: no limit, then a short one.
+TEST_F(TcpSessionTest, ReadsWaitAsLongAsTheTimeoutInForceSays) {
+  ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_INFINITE), S_OK);
+  HRESULT status = E_FAIL;
+  auto read = std::async(std::launch::async, [&] { return ReadBytes(Message(), 100, &status); });
+  EXPECT_EQ(read.wait_for(milliseconds(300)), std::future_status::timeout);
+  peer_.Send("late\n");
+  EXPECT_EQ(read.get(), "late\n");
+  EXPECT_EQ(status, VISA_S_TERMINATION_CHARACTER);
+
+  ASSERT_EQ(session_->put_Timeout(100), S_OK);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadBytes(Message(), 100, &status), "");
+  EXPECT_EQ(status, VISA_E_TIMEOUT);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(90));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
 TEST_F(TcpSessionTest, PeerCloseEndsTheMessageThenTheConnectionIsLost) {
   ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
   peer_.Send("partial");
