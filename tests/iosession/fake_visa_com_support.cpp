@@ -87,12 +87,16 @@ HRESULT CFakeVisaComObject::Close() { return S_OK; }
 HRESULT CFakeVisaComObject::Read(LONG count, SAFEARRAY** data) {
   Log(Call("Read", count));
   if (reads.empty()) return E_NOTIMPL;
-  const ScriptedRead next = reads.front();
+  ScriptedRead next = reads.front();
   reads.erase(reads.begin());
   if (FAILED(next.status)) return next.status;
   const size_t length = std::min(next.bytes.size(), static_cast<size_t>(std::max<LONG>(count, 0)));
   *data = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(length));
   if (length > 0) std::memcpy((*data)->pvData, next.bytes.data(), length);
+  if (length < next.bytes.size()) {
+    reads.insert(reads.begin(), ScriptedRead{next.status, next.bytes.substr(length)});
+    return VISA_S_MAX_COUNT;
+  }
   return next.status;
 }
 HRESULT CFakeVisaComObject::ReadString(LONG, BSTR*) { return E_NOTIMPL; }

@@ -37,8 +37,10 @@ class CFakeVisaComObject final : public IVisaSession,
   LONG allocated_offset = 0;
   // The array WriteAsync received; the fake takes it over.
   CSafeArray written;
-  // What the reads answer, in order: a status and the bytes (at most the count
-  // asked for are delivered). With none left, Read answers E_NOTIMPL.
+  // What the reads answer, in order: a status and the bytes. A read for fewer
+  // bytes takes the count and answers VISA_S_MAX_COUNT, leaving the rest, with
+  // its status, for the next read, as VISA-COM does. With none left, Read
+  // answers E_NOTIMPL.
   struct ScriptedRead {
     HRESULT status;
     std::string bytes;
@@ -139,6 +141,7 @@ class CFakeVisaComObject final : public IVisaSession,
 class CAttachedVisaComSession final : public CVisaComSession {
  public:
   HRESULT Open(CFakeVisaComObject* object, IErrorReporter& reporter);
+  using CIoSession::SetMaxReplyBytes;
 
  private:
   CCountingPoller poller_;
