@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "registered_modules.h"
 #include "vqQuobel.h"
 
@@ -357,20 +358,6 @@ void RunScript(ViSession vi, CScript& script) {
   }
 }
 
-std::vector<std::string> SplitFields(const uint8_t* data, size_t size, size_t fields) {
-  std::vector<std::string> parts(1);
-  for (size_t i = 0; i < size; ++i) {
-    if (parts.size() < fields && i + 1 < size && data[i] == 0xfe && data[i + 1] == 0xfe) {
-      parts.emplace_back();
-      ++i;
-    } else {
-      parts.back().push_back(static_cast<char>(data[i]));
-    }
-  }
-  parts.resize(fields);
-  return parts;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -383,7 +370,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
-  const std::vector<std::string> fields = SplitFields(data + 1, size - 1, 4);
+  std::vector<std::string> fields = SplitAtMarks(data + 1, size - 1, 4);
+  fields.resize(4);
   const bool simulated = (flags & 1) != 0;
   const InitTexts texts = MakeInitTexts(simulated, fields[0], fields[1], fields[2]);
   const ViBoolean id_query = (flags & 4) != 0 ? VI_TRUE : VI_FALSE;

@@ -18,6 +18,7 @@
 #include "formattedio/scanf/scanf_engine.h"
 #include "platform/bstr.h"
 #include "platform/variant.h"
+#include "fuzz_input.h"
 #include "recording_error_reporter.h"
 #include "tests/formattedio/fake_enum_formatter_support.h"
 #include "tests/formattedio/scripted_low_level_io_support.h"
@@ -157,26 +158,13 @@ const std::vector<ReadRow>& ReadRows() {
   return rows;
 }
 
-std::vector<std::string> SplitMessages(const uint8_t* data, size_t size) {
-  std::vector<std::string> messages(1);
-  for (size_t i = 0; i < size; ++i) {
-    if (i + 1 < size && data[i] == 0xfe && data[i + 1] == 0xfe) {
-      messages.emplace_back();
-      ++i;
-    } else {
-      messages.back().push_back(static_cast<char>(data[i]));
-    }
-  }
-  return messages;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t flags = data[0];
   const ReadRow& row = ReadRows()[data[1] % ReadRows().size()];
-  const std::vector<std::string> messages = SplitMessages(data + 2, size - 2);
+  const std::vector<std::string> messages = SplitAtMarks(data + 2, size - 2);
 
   static constexpr size_t kChunks[] = {1, 2, 3, 7, 64, 1u << 20};
   const bool term_char_end = (flags & 2) != 0;

@@ -22,6 +22,7 @@
 #include "contracts/keep_timeout.h"
 #include "platform/bstr.h"
 #include "platform/variant.h"
+#include "fuzz_input.h"
 #include "recording_error_reporter.h"
 #include "tests/iosession/fake_visa_com_support.h"
 
@@ -164,19 +165,6 @@ const std::vector<ReadRow>& ReadRows() {
   return rows;
 }
 
-std::vector<std::string> SplitMessages(const uint8_t* data, size_t size) {
-  std::vector<std::string> messages(1);
-  for (size_t i = 0; i < size; ++i) {
-    if (i + 1 < size && data[i] == 0xfe && data[i + 1] == 0xfe) {
-      messages.emplace_back();
-      ++i;
-    } else {
-      messages.back().push_back(static_cast<char>(data[i]));
-    }
-  }
-  return messages;
-}
-
 // The reads that serve one message in chunks of `chunk` bytes.
 std::vector<ScriptedRead> Chunks(const std::string& message, size_t chunk, HRESULT last) {
   std::vector<ScriptedRead> reads;
@@ -198,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   const ReadRow& row = ReadRows()[data[1] % ReadRows().size()];
   const ReadArgs args = MakeArgs(data[2]);
-  const std::vector<std::string> messages = SplitMessages(data + 3, size - 3);
+  const std::vector<std::string> messages = SplitAtMarks(data + 3, size - 3);
 
   static constexpr size_t kChunks[] = {1, 2, 3, 7, 64, 1u << 20};
   const size_t chunk = kChunks[(flags >> 1) % std::size(kChunks)];
