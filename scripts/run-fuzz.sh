@@ -22,19 +22,34 @@ findings=build/fuzz/findings
 mkdir -p "$findings"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-failed=0
-for target in "${targets[@]}"; do
+# One target: true when it ran its time without a finding.
+run_target() {
+  local target="$1" scratch
   # New inputs go to a scratch corpus, so the seeds in the tree stay as written.
   scratch=$(mktemp -d)
   if nice -n 19 "$bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -dict="tests/fuzz/dict/$target.dict" -artifact_prefix="$findings/$target-" \
       "$scratch" "tests/fuzz/corpus/$target" >"$findings/$target.log" 2>&1; then
     echo "$target: $(grep -o 'Done [0-9]* runs' "$findings/$target.log" | tail -1) in ${seconds} s, no finding"
+    rm -rf "$scratch"
   else
     echo "$target: FINDING, see $findings/$target.log" >&2
     tail -n 40 "$findings/$target.log" >&2
-    failed=1
+    rm -rf "$scratch"
+    return 1
   fi
-  rm -rf "$scratch"
+}
+
+# As many targets at once as there are processors (each is one process).
+failed=0
+running=()
+for target in "${targets[@]}"; do
+  run_target "$target" &
+  running+=($!)
+  if [ ${#running[@]} -ge "$(nproc)" ]; then
+    wait "${running[0]}" || failed=1
+    running=("${running[@]:1}")
+  fi
 done
+for pid in "${running[@]}"; do wait "$pid" || failed=1; done
 exit $failed
