@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "blocked_thread.h"
 #include "ivic/com_apartment.h"
@@ -132,27 +133,36 @@ class SessionHoldTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(IviC_EnsureComInitialized(), 0); }
 };
 
+// Runs `stopped`, whose member waits at `gate`, on one thread and, once it
+// has arrived there, `other` on a second thread; then lets both finish. True
+// when `other` was held off while `stopped` was in its member.
+bool HeldOffByACallInProgress(CGate& gate, std::function<void()> stopped, std::function<void()> other) {
+  gate.Shut();
+  CBlockedThread first(std::move(stopped));
+  EXPECT_TRUE(gate.WaitForArrival());
+  CBlockedThread second(std::move(other));
+  const bool held_off = second.IsBlocked();
+  gate.Open();
+  first.Join();
+  second.Join();
+  return held_off;
+}
+
 // A call in progress on one thread keeps LockSession on another waiting, so
 // the holder's sequence cannot begin while that call still runs.
 TEST_F(SessionHoldTest, CallInProgressHoldsOffLockSession) {
   GatedSession session;
-  session.driver.reset_gate.Shut();
   ViStatus reset = 1;
-  CBlockedThread caller([&] { reset = vqQuobel_reset(session.vi); });
-  EXPECT_TRUE(session.driver.reset_gate.WaitForArrival());
-
   ViStatus locked = 1;
   int resets_seen_by_holder = -1;
-  CBlockedThread holder([&] {
-    ViBoolean has_lock = VI_FALSE;
-    locked = vqQuobel_LockSession(session.vi, &has_lock);
-    resets_seen_by_holder = session.driver.resets;
-    vqQuobel_UnlockSession(session.vi, &has_lock);
-  });
-  EXPECT_TRUE(holder.IsBlocked());
-  session.driver.reset_gate.Open();
-  caller.Join();
-  holder.Join();
+  EXPECT_TRUE(HeldOffByACallInProgress(
+      session.driver.reset_gate, [&] { reset = vqQuobel_reset(session.vi); },
+      [&] {
+        ViBoolean has_lock = VI_FALSE;
+        locked = vqQuobel_LockSession(session.vi, &has_lock);
+        resets_seen_by_holder = session.driver.resets;
+        vqQuobel_UnlockSession(session.vi, &has_lock);
+      }));
   EXPECT_EQ(reset, 0);
   EXPECT_EQ(locked, 0);
   EXPECT_EQ(resets_seen_by_holder, 1);
@@ -184,16 +194,11 @@ TEST_F(SessionHoldTest, CallWaitingBehindCloseAnswersTheClosedHandle) {
   for (const SessionCall& row : kCalls) {
     SCOPED_TRACE(row.name);
     GatedSession session;
-    session.driver.close_gate.Shut();
     ViStatus closed = 1;
-    CBlockedThread closer([&] { closed = vqQuobel_close(session.vi); });
-    EXPECT_TRUE(session.driver.close_gate.WaitForArrival());
     ViStatus status = 1;
-    CBlockedThread other([&] { status = row.call(session.vi); });
-    EXPECT_TRUE(other.IsBlocked());
-    session.driver.close_gate.Open();
-    closer.Join();
-    other.Join();
+    EXPECT_TRUE(HeldOffByACallInProgress(
+        session.driver.close_gate, [&] { closed = vqQuobel_close(session.vi); },
+        [&] { status = row.call(session.vi); }));
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(status, kInvalidHandle);
     EXPECT_EQ(session.driver.resets, 0);

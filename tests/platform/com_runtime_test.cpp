@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -264,30 +265,16 @@ TEST(GlobalInterfaceTable, RevokeOnAnotherThreadDoesNotEndAnObjectMidGet) {
 // An object on the heap that the table alone keeps alive: it ends, and is
 // freed, when its last reference goes. It knows the cookie it was registered
 // under, so a fetch can tell whether it got the object of its cookie.
-class HeapThing final : public ITestThing {
+class HeapThing final : public CCountedObject<HeapThing, ITestThing> {
  public:
   HeapThing() { ++alive; }
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = static_cast<ITestThing*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      --alive;
-      delete this;
-    }
-    return left;
-  }
 
   std::atomic<DWORD> cookie{0};
   static inline std::atomic<int> alive{0};
 
  private:
-  ~HeapThing() = default;
-  std::atomic<ULONG> refs_{1};
+  friend class CCountedObject<HeapThing, ITestThing>;
+  ~HeapThing() { --alive; }
 };
 
 // Owners register objects, fetch them back and revoke them, round after
