@@ -31,14 +31,14 @@ ViStatus SetAttribute(ViSession vi, ViConstString rep_cap, ViAttr id, T value) {
 
 extern "C" {
 
-#define IVIC_VALUE_ACCESSORS(Type)                                                                                  \
-  ViStatus vqQuobel_GetAttribute##Type(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID,            \
-                                       Type* AttributeValue) {                                                      \
-    return IviCBoundary(Vi, [&] { return GetAttribute<Type>(Vi, RepCapIdentifier, AttributeID, AttributeValue); }); \
-  }                                                                                                                 \
-  ViStatus vqQuobel_SetAttribute##Type(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID,            \
-                                       Type AttributeValue) {                                                       \
-    return IviCBoundary(Vi, [&] { return SetAttribute<Type>(Vi, RepCapIdentifier, AttributeID, AttributeValue); }); \
+#define IVIC_VALUE_ACCESSORS(Type)                                                                                     \
+  ViStatus vqQuobel_GetAttribute##Type(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID,               \
+                                       Type* AttributeValue) {                                                         \
+    return IviCSessionCall(Vi, [&] { return GetAttribute<Type>(Vi, RepCapIdentifier, AttributeID, AttributeValue); }); \
+  }                                                                                                                    \
+  ViStatus vqQuobel_SetAttribute##Type(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID,               \
+                                       Type AttributeValue) {                                                          \
+    return IviCSessionCall(Vi, [&] { return SetAttribute<Type>(Vi, RepCapIdentifier, AttributeID, AttributeValue); }); \
   }
 IVIC_VALUE_ACCESSORS(ViInt32)
 IVIC_VALUE_ACCESSORS(ViReal64)
@@ -48,14 +48,14 @@ IVIC_VALUE_ACCESSORS(ViSession)
 
 ViStatus vqQuobel_GetAttributeViString(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID,
                                        ViInt32 BufferSize, ViChar AttributeValue[]) {
-  return IviCBoundary(
+  return IviCSessionCall(
       Vi, [&] { return GetAttribute<ViConstString>(Vi, RepCapIdentifier, AttributeID, BufferSize, AttributeValue); });
 }
 
 ViStatus vqQuobel_SetAttributeViString(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID,
                                        ViConstString AttributeValue) {
-  return IviCBoundary(Vi,
-                      [&] { return SetAttribute<ViConstString>(Vi, RepCapIdentifier, AttributeID, AttributeValue); });
+  return IviCSessionCall(
+      Vi, [&] { return SetAttribute<ViConstString>(Vi, RepCapIdentifier, AttributeID, AttributeValue); });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "ivic/session_hold.h"
 #include "ivic/status_map.h"
 #include "vqQuobel.h"
 
@@ -20,4 +21,13 @@ ViStatus IviCBoundary(ViSession vi, Body&& body) noexcept {
   } catch (...) {
     return IviC_FailQuietly(vi, VQQUOBEL_ERROR_CANNOT_RECOVER);
   }
+}
+
+// The frame of a C export that works on session vi: the boundary above, run
+// while the session's lock is held (CSessionHold), so that every step of the
+// call, the error it leaves included, is one piece.
+template <class Body>
+ViStatus IviCSessionCall(ViSession vi, Body&& body) noexcept {
+  const CSessionHold hold(vi);
+  return IviCBoundary(vi, static_cast<Body&&>(body));
 }

@@ -24,20 +24,20 @@ ViStatus Configure(ViSession vi, HRESULT (IQuobel::*member)(Com), C value) {
 extern "C" {
 
 ViStatus vqQuobel_ConfigureMode(ViSession Vi, ViInt32 Mode) {
-  return IviCBoundary(Vi, [&] { return Configure(Vi, &IQuobel::ConfigureMode, Mode); });
+  return IviCSessionCall(Vi, [&] { return Configure(Vi, &IQuobel::ConfigureMode, Mode); });
 }
 
 ViStatus vqQuobel_ConfigureRange(ViSession Vi, ViInt32 Range) {
-  return IviCBoundary(Vi, [&] { return Configure(Vi, &IQuobel::ConfigureRange, Range); });
+  return IviCSessionCall(Vi, [&] { return Configure(Vi, &IQuobel::ConfigureRange, Range); });
 }
 
 ViStatus vqQuobel_ConfigureSlewRate(ViSession Vi, ViReal64 SlewRate) {
-  return IviCBoundary(Vi, [&] { return Configure(Vi, &IQuobel::ConfigureSlewRate, SlewRate); });
+  return IviCSessionCall(Vi, [&] { return Configure(Vi, &IQuobel::ConfigureSlewRate, SlewRate); });
 }
 
-#define IVIC_QUERY(Function, Member, CType)                                         \
-  ViStatus Function(ViSession Vi, CType* Val) {                                     \
-    return IviCBoundary(Vi, [&] { return QueryValue(Vi, &IQuobel::Member, Val); }); \
+#define IVIC_QUERY(Function, Member, CType)                                            \
+  ViStatus Function(ViSession Vi, CType* Val) {                                        \
+    return IviCSessionCall(Vi, [&] { return QueryValue(Vi, &IQuobel::Member, Val); }); \
   }
 IVIC_QUERY(vqQuobel_QueryMode, QueryMode, ViInt32)
 IVIC_QUERY(vqQuobel_QueryRange, QueryRange, ViInt32)

@@ -8,31 +8,12 @@
 
 namespace {
 
-// Holds the session lock for the duration of a fetch.
-class CSessionLockHold {
- public:
-  explicit CSessionLockHold(ViSession vi) : vi_(vi) {}
-  CSessionLockHold(const CSessionLockHold&) = delete;
-  CSessionLockHold& operator=(const CSessionLockHold&) = delete;
-  ~CSessionLockHold() {
-    if (vi_ != 0) IviSession_Unlock(vi_, nullptr);
-  }
-
- private:
-  ViSession vi_;
-};
-
 constexpr ViStatus kCannotRecover = VQQUOBEL_ERROR_CANNOT_RECOVER;
 
-// Runs get(table, cookie) for the session's registration, under the session
-// lock (session 0 has none, and no registration either).
+// Runs get(table, cookie) for the session's registration (session 0 has
+// none). The C function that calls holds the session (CSessionHold).
 template <class Get>
 ViStatus WithRegistration(ViSession vi, Get&& get) {
-  // A session that cannot be locked is not unlocked either.
-  if (vi != 0) {
-    if (const ViStatus status = IviSession_Lock(vi, nullptr)) return status;
-  }
-  CSessionLockHold hold(vi);
   if (FAILED(IviC_EnsureComInitialized())) return IviC_SetErrorText(vi, kCannotRecover, L"Could not initialize COM.");
   ViUInt32 cookie = 0;
   if (const ViStatus status = IviSession_GetDataPtr(vi, &cookie)) return status;

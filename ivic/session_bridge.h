@@ -1,8 +1,12 @@
 // The bridge from an IVI-C session to its driver object. Each session owns
 // one object of the class Quobel, registered in the process's global
 // interface table; the registration cookie is the session's data word and
-// holds the only lasting reference. Calls fetch the object by that cookie
-// under the session lock and release the lock before any COM member runs.
+// holds the only lasting reference. Calls fetch the object by that cookie.
+// The C functions hold the session lock for their whole call (CSessionHold,
+// ivic/session_hold.h), the fetch, the COM member and the error it leaves,
+// so calls of several threads on one session run one after the other, and a
+// call never meets a session half closed: it runs before the close, or finds
+// the handle invalid after it.
 #pragma once
 
 #include "platform/unknown.h"

@@ -1,6 +1,7 @@
 // The C functions that open and close sessions, and those that pass straight
 // through to the session library (lock and error) or read only the status
-// texts.
+// texts. Reading or clearing a session's error waits, like every other call,
+// while another thread holds the session, so a holder's error stays its own.
 #include "ivic/boundary.h"
 #include "ivic/session_bridge.h"
 #include "ivic/string_out.h"
@@ -19,6 +20,9 @@ ViStatus vqQuobel_InitWithOptions(ViConstRsrc ResourceName, ViBoolean IdQuery, V
 }
 
 ViStatus vqQuobel_close(ViSession Vi) {
+  // Held to the session's end, so no other call runs while it closes. Its
+  // failures leave their texts on session 0, which outlives the session.
+  const CSessionHold hold(Vi);
   return IviCBoundary(0, [&] { return IviC_Close(Vi); });
 }
 
@@ -31,11 +35,11 @@ ViStatus vqQuobel_UnlockSession(ViSession Vi, ViBoolean* CallerHasLock) {
 }
 
 ViStatus vqQuobel_GetError(ViSession Vi, ViStatus* ErrorCode, ViInt32 BufferSize, ViChar Description[]) {
-  return IviCBoundary(Vi, [&] { return IviSession_GetError(Vi, BufferSize, ErrorCode, Description); });
+  return IviCSessionCall(Vi, [&] { return IviSession_GetError(Vi, BufferSize, ErrorCode, Description); });
 }
 
 ViStatus vqQuobel_ClearError(ViSession Vi) {
-  return IviCBoundary(Vi, [&] { return IviSession_ClearError(Vi); });
+  return IviCSessionCall(Vi, [&] { return IviSession_ClearError(Vi); });
 }
 
 ViStatus vqQuobel_error_message(ViSession, ViStatus ErrorCode, ViChar ErrorMessage[]) {

@@ -42,9 +42,9 @@ ViStatus RevisionQuery(ViSession vi, ViChar* driver_rev, ViChar* instr_rev) {
 
 extern "C" {
 
-#define IVIC_PLAIN_CALL(Function, Fetch, Member)                                 \
-  ViStatus Function(ViSession Vi) {                                              \
-    return IviCBoundary(Vi, [&] { return IviC_CallMember(Vi, Fetch, Member); }); \
+#define IVIC_PLAIN_CALL(Function, Fetch, Member)                                    \
+  ViStatus Function(ViSession Vi) {                                                 \
+    return IviCSessionCall(Vi, [&] { return IviC_CallMember(Vi, Fetch, Member); }); \
   }
 IVIC_PLAIN_CALL(vqQuobel_reset, &IviC_GetDriverUtility, &IIviDriverUtility::Reset)
 IVIC_PLAIN_CALL(vqQuobel_ResetWithDefaults, &IviC_GetDriverUtility, &IIviDriverUtility::ResetWithDefaults)
@@ -57,35 +57,35 @@ IVIC_PLAIN_CALL(vqQuobel_ResetInterchangeCheck, &IviC_GetDriverOperation, &IIviD
 #undef IVIC_PLAIN_CALL
 
 ViStatus vqQuobel_GetNextInterchangeWarning(ViSession Vi, ViInt32 BufferSize, ViChar Warning[]) {
-  return IviCBoundary(Vi, [&] {
+  return IviCSessionCall(Vi, [&] {
     return IviC_CallGetText(Vi, &IviC_GetDriverOperation, &IIviDriverOperation::GetNextInterchangeWarning, BufferSize,
                             Warning);
   });
 }
 
 ViStatus vqQuobel_GetNextCoercionRecord(ViSession Vi, ViInt32 BufferSize, ViChar Record[]) {
-  return IviCBoundary(Vi, [&] {
+  return IviCSessionCall(Vi, [&] {
     return IviC_CallGetText(Vi, &IviC_GetDriverOperation, &IIviDriverOperation::GetNextCoercionRecord, BufferSize,
                             Record);
   });
 }
 
 ViStatus vqQuobel_self_test(ViSession Vi, ViInt16* TestResult, ViChar TestMessage[]) {
-  return IviCBoundary(Vi, [&] {
+  return IviCSessionCall(Vi, [&] {
     if (!TestResult) return IviC_NullParameter(Vi, L"TestResult");
     return CallCodeAndMessage(Vi, &IIviDriverUtility::SelfTest, TestResult, TestMessage);
   });
 }
 
 ViStatus vqQuobel_error_query(ViSession Vi, ViInt32* ErrorCode, ViChar ErrorMessage[]) {
-  return IviCBoundary(Vi, [&] {
+  return IviCSessionCall(Vi, [&] {
     if (!ErrorCode) return IviC_NullParameter(Vi, L"ErrorCode");
     return CallCodeAndMessage(Vi, &IIviDriverUtility::ErrorQuery, ErrorCode, ErrorMessage);
   });
 }
 
 ViStatus vqQuobel_revision_query(ViSession Vi, ViChar DriverRev[], ViChar InstrRev[]) {
-  return IviCBoundary(Vi, [&] { return RevisionQuery(Vi, DriverRev, InstrRev); });
+  return IviCSessionCall(Vi, [&] { return RevisionQuery(Vi, DriverRev, InstrRev); });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -106,28 +107,44 @@ TEST_F(IviThreadsTest, InitAndCloseRaceCallsOnOtherSessions) {
   EXPECT_EQ(vqQuobel_close(steady), VI_SUCCESS);
 }
 
-// Closing a session while other threads call it: each call completes, or
-// fails cleanly: refused on the closed handle, or, when it had reached the
-// driver before the close, told the driver is no longer initialised or could
-// not be found any more.
+// Closing a session while other threads call it: every call runs whole
+// before the close, or answers the closed handle after it; none meets a
+// driver half closed.
 TEST_F(IviThreadsTest, CloseWhileOtherThreadsCallTheSession) {
-  const ViSession vi = OpenSimulated();
-  std::atomic<bool> closed{false};
-  OnThreads([&](int index) {
-    if (index == 0) {
-      EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
-      closed = true;
-      return;
-    }
-    for (int round = 0; round < kRounds; ++round) {
-      ViReal64 limit = 0;
-      const ViStatus status = vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit);
-      EXPECT_TRUE(status == VI_SUCCESS || status == VQQUOBEL_ERROR_INVALID_SESSION_HANDLE ||
-                  status == VQQUOBEL_ERROR_NOT_INITIALIZED || status == VQQUOBEL_ERROR_CANNOT_RECOVER)
-          << std::hex << status;
-    }
-  });
-  EXPECT_TRUE(closed.load());
+  constexpr int kSessions = 8;
+  const std::function<ViStatus(ViSession)> calls[] = {
+      [](ViSession vi) {
+        ViReal64 limit = 0;
+        return vqQuobel_GetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, &limit);
+      },
+      [](ViSession vi) { return vqQuobel_ConfigureMode(vi, VQQUOBEL_VAL_MODE_CONSTANT_CURRENT); },
+      vqQuobel_reset,
+      [](ViSession vi) {
+        ViStatus code = 0;
+        ViChar text[256];
+        return vqQuobel_GetError(vi, &code, sizeof text, text);
+      },
+  };
+  for (int session = 0; session < kSessions; ++session) {
+    const ViSession vi = OpenSimulated();
+    std::atomic<int> answered{0};
+    OnThreads([&](int index) {
+      if (index == 0) {
+        // Closes once the callers are under way, so that the close lands
+        // among their calls.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answered < kThreads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
+        return;
+      }
+      for (int round = 0; round < kRounds; ++round) {
+        const ViStatus status = calls[(index + round) % std::size(calls)](vi);
+        ++answered;
+        if (status == VQQUOBEL_ERROR_INVALID_SESSION_HANDLE) break;
+        EXPECT_EQ(status, VI_SUCCESS) << std::hex << status;
+      }
+    });
+  }
 }
 
 }  // namespace

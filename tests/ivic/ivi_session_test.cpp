@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +228,71 @@ TEST_F(SessionTest, WaiterOnADisposedSessionWakesWithInvalidHandle) {
   waiter.Join();
   EXPECT_EQ(waited, kInvalid);
   EXPECT_EQ(IviSession_Unlock(vi_, nullptr), kInvalid);
+}
+
+// Makers open sessions, give each a data word and an error of its own, lock
+// them and dispose of them, round after round, while users lock whatever
+// handle a maker published last. No handle is given out twice, each session
+// gives back its own data word and error, and a session disposed before or
+// during a user's call answers the invalid handle.
+TEST(SessionTableTest, SessionsComeAndGoUnderContention) {
+  constexpr int kMakers = 3;
+  constexpr int kUsers = 2;
+  constexpr int kRounds = 300;
+  constexpr uint32_t kDataMask = 0xA5A5A5A5u;
+  std::array<std::atomic<uint32_t>, kMakers> published{};
+  std::atomic<int> makers_running{kMakers};
+  std::atomic<int> wrong{0};
+  std::mutex handles_mutex;
+  std::set<uint32_t> handles;
+  std::vector<std::thread> threads;
+  for (int maker = 0; maker < kMakers; ++maker) {
+    threads.emplace_back([&, maker] {
+      for (int round = 0; round < kRounds; ++round) {
+        uint32_t vi = 0;
+        if (IviSession_New(&vi) != 0) ++wrong;
+        {
+          std::lock_guard<std::mutex> guard(handles_mutex);
+          if (!handles.insert(vi).second) ++wrong;
+        }
+        const std::string text = std::to_string(vi);
+        if (IviSession_SetDataPtr(vi, vi ^ kDataMask) != 0) ++wrong;
+        if (IviSession_SetError(vi, -1, text.c_str()) != 0) ++wrong;
+        published[maker] = vi;
+        if (IviSession_Lock(vi, nullptr) != 0) ++wrong;
+        uint32_t data = 0;
+        if (IviSession_GetDataPtr(vi, &data) != 0 || data != (vi ^ kDataMask)) ++wrong;
+        IviSession_Unlock(vi, nullptr);
+        int32_t status = 0;
+        char read[16] = {};
+        if (IviSession_GetError(vi, sizeof read, &status, read) != 0 || status != -1 || text != read) ++wrong;
+        if (IviSession_Dispose(vi) != 0) ++wrong;
+      }
+      --makers_running;
+    });
+  }
+  for (int user = 0; user < kUsers; ++user) {
+    threads.emplace_back([&] {
+      for (int maker = 0; makers_running > 0; maker = (maker + 1) % kMakers) {
+        const uint32_t vi = published[maker];
+        if (vi == 0) continue;
+        const int32_t locked = IviSession_Lock(vi, nullptr);
+        if (locked == kInvalid) continue;
+        if (locked != 0) ++wrong;
+        uint32_t data = 0;
+        const int32_t read = IviSession_GetDataPtr(vi, &data);
+        if (read != kInvalid && (read != 0 || data != (vi ^ kDataMask))) ++wrong;
+        IviSession_Unlock(vi, nullptr);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(handles.size(), size_t{kMakers} * kRounds);
+  for (const uint32_t vi : handles) {
+    uint32_t data = 0;
+    EXPECT_EQ(IviSession_GetDataPtr(vi, &data), kInvalid);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -258,6 +260,75 @@ TEST(GlobalInterfaceTable, RevokeOnAnotherThreadDoesNotEndAnObjectMidGet) {
   EXPECT_FALSE(thing.ended);  // the get's reference keeps it
   got->Release();
   EXPECT_TRUE(thing.ended);
+}
+
+// An object on the heap that the table alone keeps alive: it ends, and is
+// freed, when its last reference goes. It knows the cookie it was registered
+// under, so a fetch can tell whether it got the object of its cookie.
+class HeapThing final : public CCountedObject<HeapThing, ITestThing> {
+ public:
+  HeapThing() { ++alive; }
+
+  std::atomic<DWORD> cookie{0};
+  static inline std::atomic<int> alive{0};
+
+ private:
+  friend class CCountedObject<HeapThing, ITestThing>;
+  ~HeapThing() { --alive; }
+};
+
+// Owners register objects, fetch them back and revoke them, round after
+// round, while fetchers ask for the cookie each owner published last. A
+// fetch gets the object of its cookie or, once that is revoked, fails; the
+// revoke frees the object only after every fetch that got it has released it
+// (the sanitizers see any use after), and nothing is left at the end.
+TEST(GlobalInterfaceTable, RegisterFetchAndRevokeUnderContention) {
+  constexpr int kOwners = 3;
+  constexpr int kFetchers = 2;
+  constexpr int kRounds = 400;
+  std::array<std::atomic<DWORD>, kOwners> published{};
+  std::atomic<int> owners_running{kOwners};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int owner = 0; owner < kOwners; ++owner) {
+    threads.emplace_back([&, owner] {
+      for (int round = 0; round < kRounds; ++round) {
+        auto* thing = new HeapThing();
+        DWORD cookie = 0;
+        if (Git()->RegisterInterfaceInGlobal(thing, IidOf<ITestThing>(), &cookie) != S_OK) ++wrong;
+        thing->cookie = cookie;
+        thing->Release();  // the table's reference is the only one left
+        published[owner] = cookie;
+        IUnknown* got = nullptr;
+        if (Git()->GetInterfaceFromGlobal(cookie, IidOf<IUnknown>(), reinterpret_cast<void**>(&got)) != S_OK ||
+            got != static_cast<IUnknown*>(thing)) {
+          ++wrong;
+        }
+        if (got) got->Release();
+        if (Git()->RevokeInterfaceFromGlobal(cookie) != S_OK) ++wrong;
+      }
+      --owners_running;
+    });
+  }
+  for (int fetcher = 0; fetcher < kFetchers; ++fetcher) {
+    threads.emplace_back([&] {
+      for (int owner = 0; owners_running > 0; owner = (owner + 1) % kOwners) {
+        const DWORD cookie = published[owner];
+        if (cookie == 0) continue;
+        ITestThing* got = nullptr;
+        const HRESULT hr = Git()->GetInterfaceFromGlobal(cookie, IidOf<ITestThing>(), reinterpret_cast<void**>(&got));
+        if (hr == S_OK) {
+          if (static_cast<HeapThing*>(got)->cookie != cookie) ++wrong;
+          got->Release();
+        } else if (hr != E_INVALIDARG) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(HeapThing::alive, 0);
 }
 
 TEST(GlobalInterfaceTable, IsTheBuiltInClassOfCoCreateInstance) {
