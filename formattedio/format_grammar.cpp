@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace CFormattedIo {
 namespace {
@@ -287,9 +290,76 @@ bool MatchItem(const FormatGrammar& grammar, std::string_view text, size_t* end,
   return false;
 }
 
+// The item as it stands in a copy of its format text: views into the text at
+// `from` (of `length` bytes) move to the same places in the text at `to`.
+FormatItem Relocated(FormatItem item, const char* from, size_t length, const char* to) {
+  const auto move = [&](const char* at) {
+    const auto offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(from);
+    return at && offset <= length ? to + offset : at;
+  };
+  const auto move_view = [&](std::string_view* text) { *text = std::string_view(move(text->data()), text->size()); };
+  item.start = move(item.start);
+  SpecifierParts& parts = item.parts;
+  for (std::string_view* text : {&parts.flags, &parts.width.digits, &parts.precision.digits, &parts.separators,
+                                 &parts.count.digits, &parts.enum_name, &parts.scanset}) {
+    move_view(text);
+  }
+  return item;
+}
+
+// Callers format with the same few texts again and again: the splits of the
+// last few short formats are kept, each with a copy of its text, and a repeat
+// gets the same items pointing into its own text. Shared by every thread.
+class CSplitMemo {
+ public:
+  template <class Items>
+  bool Find(const FormatGrammar& grammar, std::string_view format, Items* items) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.grammar != &grammar || entry.text != format) continue;
+      for (const FormatItem& item : entry.items) {
+        items->push_back(Relocated(item, entry.text.data(), entry.text.size(), format.data()));
+      }
+      return true;
+    }
+    return false;
+  }
+  template <class Items>
+  void Remember(const FormatGrammar& grammar, std::string_view format, const Items& items, size_t first) {
+    if (format.size() > kLongestKept) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    entry.grammar = &grammar;
+    entry.text.assign(format);
+    entry.items.clear();
+    for (size_t i = first; i < items.size(); ++i) {
+      entry.items.push_back(Relocated(items[i], format.data(), format.size(), entry.text.data()));
+    }
+  }
+
+ private:
+  static constexpr size_t kLongestKept = 256;
+  struct Entry {
+    const FormatGrammar* grammar = nullptr;
+    std::string text;               // never moves: the entries stay where they are
+    std::vector<FormatItem> items;  // pointing into text
+  };
+  std::mutex mutex_;
+  std::array<Entry, 16> entries_;
+  size_t next_ = 0;
+};
+
+CSplitMemo& SplitMemo() {
+  static auto* memo = new CSplitMemo();  // used until the process ends
+  return *memo;
+}
+
 template <class Items>
 HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* items) {
   if (!items) return E_POINTER;
+  if (SplitMemo().Find(grammar, format, items)) return S_OK;
+  const size_t first = items->size();
   size_t pos = 0;
   while (pos < format.size()) {
     size_t end = 0;
@@ -298,6 +368,7 @@ HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* item
     items->push_back(item);
     pos += end;
   }
+  SplitMemo().Remember(grammar, format, *items, first);
   return S_OK;
 }
 

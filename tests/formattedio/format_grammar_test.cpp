@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,49 @@ TEST(FormatGrammarTest, ReadFormatsSplitIntoKinds) {
       {__LINE__, "%()d", E_UNEXPECTED, {}},
   };
   CheckSplits(rows, CFormattedIo::SplitReadFormat);
+}
+
+// Splits of a text seen before are kept; a repeat must still point into its
+// own text (every view of every item), whatever became of the first copy, and
+// the other direction's grammar must split the same text its own way.
+TEST(FormatGrammarTest, ARepeatedFormatPointsIntoItsOwnText) {
+  using Split = HRESULT (*)(std::string_view, std::vector<FormatItem>*);
+  const std::pair<Split, std::string> formats[] = {
+      {CFormattedIo::SplitWriteFormat, "V % { Ab_1 } -5.2Qs%*.*,*d%@3.2lf%(;)d end"},
+      {CFormattedIo::SplitReadFormat, "V %{Mode}*5qs%,#$Sqs%[^,]%(;s)d%@15d%,#lf end"},
+  };
+  const auto inside = [](std::string_view view, const std::string& owner) {
+    return view.empty() || (view.data() >= owner.data() && view.data() + view.size() <= owner.data() + owner.size());
+  };
+  const auto check = [&](Split split, const std::string& format,
+                         std::vector<FormatItem>* items) {
+    ASSERT_EQ(split(format, items), S_OK);
+    for (const FormatItem& item : *items) {
+      const CFormattedIo::SpecifierParts& p = item.parts;
+      for (std::string_view view : {item.Text(), p.flags, p.width.digits, p.precision.digits, p.separators,
+                                    p.count.digits, p.enum_name, p.scanset}) {
+        EXPECT_TRUE(inside(view, format)) << view;
+      }
+    }
+  };
+  for (const auto& [split, text] : formats) {
+    SCOPED_TRACE(text);
+    auto first = std::make_unique<std::string>(text);
+    std::vector<FormatItem> before;
+    check(split, *first, &before);
+    const std::vector<Piece> want = Pieces(before);
+    std::string again = text;  // same text, another place
+    first->assign(text.size(), 'x');
+    first.reset();
+    std::vector<FormatItem> after;
+    check(split, again, &after);
+    EXPECT_EQ(Pieces(after), want);
+  }
+  std::vector<FormatItem> written;
+  std::vector<FormatItem> read;
+  ASSERT_EQ(CFormattedIo::SplitWriteFormat("%5s%d", &written), S_OK);
+  ASSERT_EQ(CFormattedIo::SplitReadFormat("%5s%d", &read), S_OK);
+  EXPECT_NE(written[0].kind, read[0].kind);
 }
 
 TEST(FormatGrammarTest, GrammarsAreHandedOut) {
