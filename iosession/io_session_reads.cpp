@@ -3,7 +3,6 @@
 // SAFEARRAY. Lists read through one ScanInput over the instrument buffer, so
 // a list continues across raw reads without a flush in between.
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,18 +26,8 @@ namespace {
 // The width of one number token; a longer run of digits is no real reply.
 constexpr LONG kNumberWidth = 100;
 
-// The separators of a list as a byte table.
-class SeparatorSet {
- public:
-  explicit SeparatorSet(const std::string& separators) {
-    for (const char c : separators) bits_.set(static_cast<unsigned char>(c));
-  }
-  bool Empty() const { return bits_.none(); }
-  bool Has(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
-
- private:
-  std::bitset<256> bits_;
-};
+// The separators of a list: exactly its characters.
+using SeparatorSet = CFormattedIo::StopSet;
 
 // After an element whose stop character `c` has been consumed: does the list
 // go on? A separator does; white space that is not one is skipped. White
@@ -47,7 +36,7 @@ class SeparatorSet {
 HRESULT NextSeparator(ScanInput& in, const SeparatorSet& separators, char c, bool* more) {
   bool white_separated = false;
   while (IsWhite(c)) {
-    white_separated = white_separated || separators.Has(c);
+    white_separated = white_separated || separators.Stops(c);
     if (!in.More()) {
       *more = false;
       return S_OK;
@@ -59,7 +48,7 @@ HRESULT NextSeparator(ScanInput& in, const SeparatorSet& separators, char c, boo
       return S_OK;
     }
   }
-  if (separators.Has(c)) {
+  if (separators.Stops(c)) {
     *more = true;
     return S_OK;
   }
@@ -94,7 +83,7 @@ HRESULT ReadBufferedNumbers(ScanInput& in, const SeparatorSet& separators, LONG 
   while (*stored < count) {
     double value = 0;
     const char* const after = CFormattedIo::detail::ParseBufferedReal(at, end, &value, width);
-    if (!after || IsWhite(*after) || !separators.Has(*after)) break;
+    if (!after || IsWhite(*after) || !separators.Stops(*after)) break;
     hr = check(value);
     if (FAILED(hr)) {
       at = after;  // the number is read, its separator is not
@@ -238,7 +227,7 @@ HRESULT CIoSession::ReadNumberNoPollCore(T* value, bool flush_to_end, LONG timeo
 template <class T>
 HRESULT CIoSession::ReadNumberElements(ScanInput& in, T* values, LONG count, LONG* stored,
                                        const std::string& separators, bool* more) {
-  const SeparatorSet set(separators);
+  const SeparatorSet set = SeparatorSet::Only(separators);
   *stored = 0;
   while (*more && *stored < count) {
     if (!set.Empty()) {
@@ -256,7 +245,7 @@ HRESULT CIoSession::ReadNumberElements(ScanInput& in, T* values, LONG count, LON
 HRESULT CIoSession::ReadStringElements(ScanInput& in, BSTR* values, LONG count, LONG* stored,
                                        const std::string& separators, bool* more) {
   const CFormattedIo::StopSet stops = CFormattedIo::StopSet::Of(separators);
-  const SeparatorSet separator_set(separators);
+  const SeparatorSet separator_set = SeparatorSet::Only(separators);
   const std::wstring terminator = read_terminator_;
   *stored = 0;
   int64_t total = 0;

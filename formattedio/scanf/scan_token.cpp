@@ -84,9 +84,14 @@ std::bitset<256> ScansetMembers(std::string_view members) {
 
 }  // namespace
 
-StopSet StopSet::Of(std::string_view chars) {
+StopSet StopSet::Only(std::string_view chars) {
   StopSet set;
   for (char c : chars) set.bits_.set(static_cast<unsigned char>(c));
+  return set;
+}
+
+StopSet StopSet::Of(std::string_view chars) {
+  StopSet set = Only(chars);
   set.bits_.set(0);
   return set;
 }

@@ -33,6 +33,8 @@ class StopSet {
   StopSet() = default;  // nothing stops
   // The characters of `chars` stop a token, and so does a NUL byte.
   static StopSet Of(std::string_view chars);
+  // Exactly the characters of `chars` (a NUL byte only when they hold one).
+  static StopSet Only(std::string_view chars);
   // Every byte that the scanset "[...]" or "[^...]" (up to its first "]")
   // does not accept stops a token, and so does a NUL byte. A byte is accepted
   // exactly when glibc's sscanf("%1[...]") accepts it: chained ranges, a "-"
