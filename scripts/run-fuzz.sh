@@ -7,13 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
-vq_required_packages="clang libclang-rt-14-dev cmake ninja-build libxml2-dev"
+vq_required_packages="clang libclang-rt-14-dev cmake ninja-build libxml2-dev libgtest-dev"
 vq_ensure_packages
 seconds="${1:-20}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(reply_reader_fuzz format_fuzz option_string_fuzz resource_name_fuzz store_reader_fuzz
-  session_reads_fuzz c_api_fuzz)
+  session_reads_fuzz c_api_fuzz driver_replies_fuzz)
 
 cmake --preset fuzz >/dev/null
 nice -n 19 cmake --build --preset fuzz -j3 >/dev/null
