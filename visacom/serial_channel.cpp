@@ -63,7 +63,7 @@ bool IsTerminalDevice(dev_t device) {
 // close), so the path is first only looked at (O_PATH runs no driver), and
 // the device it names is opened through that look once it is known to be a
 // terminal; the descriptor is checked again afterwards.
-HRESULT OpenTerminal(const std::string& path, int* fd) {
+HRESULT OpenTerminal(const std::string& path, int* fd, dev_t* device) {
   const int look = open(path.c_str(), O_PATH | O_CLOEXEC);
   if (look < 0) return NotFound(path, std::string(std::strerror(errno)) + ".");
   struct stat info {};
@@ -71,6 +71,7 @@ HRESULT OpenTerminal(const std::string& path, int* fd) {
     close(look);
     return NotFound(path, "it is not a terminal device.");
   }
+  *device = info.st_rdev;
   const std::string looked_at = "/proc/self/fd/" + std::to_string(look);
   *fd = open(looked_at.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   const int open_error = errno;
@@ -89,9 +90,9 @@ HRESULT OpenTerminal(const std::string& path, int* fd) {
 
 }  // namespace
 
-HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChannel>* channel) {
+HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChannel>* channel, dev_t* device) {
   int fd = -1;
-  RETURN_IF_FAILED(OpenTerminal(path, &fd));
+  RETURN_IF_FAILED(OpenTerminal(path, &fd, device));
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return Busy(path);
