@@ -50,7 +50,12 @@ HRESULT CSession::Create(const ResourceAddress& address, std::unique_ptr<CByteCh
     CVariant value;
     value.vt = VT_UI4;
     value.ulVal = setting.value;
-    RETURN_IF_FAILED(created->WriteAttribute(setting.attribute, value));
+    const HRESULT hr = created->WriteAttribute(setting.attribute, value);
+    // A stored setting the connection cannot do is a bad setup of the resource.
+    if (hr == VISA_E_ATTRIBUTE_VALUE_NOT_SUPPORTED) {
+      return FailAgain(VISA_E_INVALID_SETUP, L"The stored settings of " + address.canonical + L" cannot be applied");
+    }
+    RETURN_IF_FAILED(hr);
   }
   *session = created.Detach();
   return S_OK;

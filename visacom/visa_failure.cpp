@@ -57,6 +57,12 @@ HRESULT Fail(HRESULT hr, std::wstring_view description) {
   return hr;
 }
 
+HRESULT FailAgain(HRESULT hr, std::wstring_view context) {
+  const PendingFailure* const pending = Pending();
+  const std::wstring cause = pending ? pending->description : std::wstring();
+  return Fail(hr, std::wstring(context) + L": " + cause);
+}
+
 std::wstring_view StatusText(HRESULT hr) {
   for (const StatusRow& row : kStatusTexts) {
     if (row.hr == hr) return row.text;

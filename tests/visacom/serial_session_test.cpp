@@ -125,6 +125,14 @@ TEST_F(SerialSessionTest, BadRegistrySettingIsABadSetup) {
   EXPECT_NE(LastErrorDescription().find(L"DataBits"), std::wstring::npos) << LastErrorDescription();
 }
 
+// A well-formed number that the port cannot do is a bad setup as well.
+TEST_F(SerialSessionTest, StoredBaudRateThePortCannotDoIsABadSetup) {
+  StoreSetting(L"BaudRate", L"12345");
+  EXPECT_EQ(OpenSession(pty_.ResourceName(), &session_), VISA_E_INVALID_SETUP);
+  EXPECT_FALSE(session_);
+  EXPECT_NE(LastErrorDescription().find(L"baud rate 12345"), std::wstring::npos) << LastErrorDescription();
+}
+
 TEST_F(SerialSessionTest, PortHeldByAnotherSessionIsBusy) {
   Open();
   ComPtr<IVisaSession> second;
