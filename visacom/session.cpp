@@ -152,6 +152,10 @@ HRESULT CSession::WriteAttribute(LONG attribute, const VARIANT& value) {
     return Fail(VISA_E_ATTRIBUTE_READ_ONLY,
                 L"Attribute " + std::to_wstring(static_cast<ULONG>(attribute)) + L" is read-only.");
   }
+  if (row->access == AttrAccess::Fixed) {
+    return Fail(VISA_E_ATTRIBUTE_NOT_SUPPORTED, L"Attribute " + std::to_wstring(static_cast<ULONG>(attribute)) +
+                                                    L" cannot be set: this resource always acts as it reads.");
+  }
   ULONG number = 0;
   RETURN_IF_FAILED(ValueFromVariant(*row, value, &number));
   RETURN_IF_FAILED(channel_->Apply(attribute, number));
