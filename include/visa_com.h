@@ -125,7 +125,7 @@ inline constexpr LONG VISA_ASRL_FLOW_RTS_CTS = 2;
 // END modes: of a read (END IN) and of a write with SendEndEnabled (END OUT).
 inline constexpr LONG VISA_ASRL_END_NONE = 0;
 inline constexpr LONG VISA_ASRL_END_LAST_BIT = 1;  // in only: a byte with the highest data bit set ends the read
-inline constexpr LONG VISA_ASRL_END_TERMCHAR = 2;  // in: no END of its own; out: the character follows the data
+inline constexpr LONG VISA_ASRL_END_TERMCHAR = 2;  // out only: the termination character follows the data
 inline constexpr LONG VISA_ASRL_END_BREAK = 3;     // out only: a break follows the data
 
 // ---------------------------------------------------------------------------
@@ -146,7 +146,7 @@ inline constexpr LONG VISA_ATTR_SEND_END_EN = VisaId(0x3FFF0016u);      // switc
 inline constexpr LONG VISA_ATTR_TERMCHAR = VisaId(0x3FFF0018u);         // 8-bit, default 0x0A
 inline constexpr LONG VISA_ATTR_TMO_VALUE = VisaId(0x3FFF001Au);        // 32-bit milliseconds, default 2000
 inline constexpr LONG VISA_ATTR_IO_PROT = VisaId(0x3FFF001Cu);          // 16-bit protocol
-inline constexpr LONG VISA_ATTR_SUPPRESS_END_EN = VisaId(0x3FFF0036u);  // switch
+inline constexpr LONG VISA_ATTR_SUPPRESS_END_EN = VisaId(0x3FFF0036u);  // switch, off; a set is not supported
 inline constexpr LONG VISA_ATTR_TERMCHAR_EN = VisaId(0x3FFF0038u);      // switch, default off
 inline constexpr LONG VISA_ATTR_INTF_TYPE = VisaId(0x3FFF0171u);        // 16-bit, read-only
 inline constexpr LONG VISA_ATTR_INTF_NUM = VisaId(0x3FFF0176u);         // 16-bit, read-only
@@ -165,7 +165,7 @@ inline constexpr LONG VISA_ATTR_ASRL_DATA_BITS = VisaId(0x3FFF0022u);   // 16-bi
 inline constexpr LONG VISA_ATTR_ASRL_PARITY = VisaId(0x3FFF0023u);      // 16-bit VISA_ASRL_PARITY_
 inline constexpr LONG VISA_ATTR_ASRL_STOP_BITS = VisaId(0x3FFF0024u);   // 16-bit VISA_ASRL_STOP_
 inline constexpr LONG VISA_ATTR_ASRL_FLOW_CNTRL = VisaId(0x3FFF0025u);  // 16-bit VISA_ASRL_FLOW_
-inline constexpr LONG VISA_ATTR_ASRL_END_IN = VisaId(0x3FFF00B3u);      // 16-bit END mode, default TERMCHAR
+inline constexpr LONG VISA_ATTR_ASRL_END_IN = VisaId(0x3FFF00B3u);      // 16-bit END mode, default NONE
 inline constexpr LONG VISA_ATTR_ASRL_END_OUT = VisaId(0x3FFF00B4u);     // 16-bit END mode, default NONE
 
 // ---------------------------------------------------------------------------

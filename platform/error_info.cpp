@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "platform/thread_exit_safe.h"
+
 namespace {
 
 class CErrorObject final : public IErrorInfo, public ICreateErrorInfo {
@@ -83,10 +85,9 @@ struct ThreadSlot {
   }
 };
 
-ThreadSlot& Slot() {
-  thread_local ThreadSlot slot;
-  return slot;
-}
+// Null once the thread's exit has released the slot: error information set
+// after that is not kept.
+ThreadSlot* Slot() { return ThreadExitSafe<ThreadSlot>(); }
 
 }  // namespace
 
@@ -101,10 +102,11 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** out) {
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
   if (reserved != 0) return E_INVALIDARG;
+  ThreadSlot* const slot = Slot();
+  if (!slot) return S_OK;
   if (info) info->AddRef();
-  ThreadSlot& slot = Slot();
-  IErrorInfo* old = slot.info;
-  slot.info = info;
+  IErrorInfo* old = slot->info;
+  slot->info = info;
   if (old) old->Release();
   return S_OK;
 }
@@ -113,9 +115,10 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (reserved != 0) return E_INVALIDARG;
-  ThreadSlot& slot = Slot();
-  *out = slot.info;
-  slot.info = nullptr;
+  ThreadSlot* const slot = Slot();
+  if (!slot) return S_FALSE;
+  *out = slot->info;
+  slot->info = nullptr;
   return *out ? S_OK : S_FALSE;
 }
 

@@ -17,7 +17,9 @@ constexpr ULONG kParities[] = {VISA_ASRL_PARITY_NONE, VISA_ASRL_PARITY_ODD, VISA
                                VISA_ASRL_PARITY_MARK, VISA_ASRL_PARITY_SPACE};
 constexpr ULONG kStopBits[] = {VISA_ASRL_STOP_ONE, VISA_ASRL_STOP_TWO};
 constexpr ULONG kFlowControls[] = {VISA_ASRL_FLOW_NONE, VISA_ASRL_FLOW_XON_XOFF, VISA_ASRL_FLOW_RTS_CTS};
-constexpr ULONG kEndIn[] = {VISA_ASRL_END_NONE, VISA_ASRL_END_LAST_BIT, VISA_ASRL_END_TERMCHAR};
+// The termination character ends a read only as itself, while it is enabled:
+// it is never an END of its own here.
+constexpr ULONG kEndIn[] = {VISA_ASRL_END_NONE, VISA_ASRL_END_LAST_BIT};
 constexpr ULONG kEndOut[] = {VISA_ASRL_END_NONE, VISA_ASRL_END_TERMCHAR, VISA_ASRL_END_BREAK};
 
 // The manufacturer identifier this component reports.
@@ -32,7 +34,7 @@ constexpr AttributeRow kRows[] = {
     {VISA_ATTR_TERMCHAR, U8, ReadWrite, kEveryClass, '\n', 0, 0xFF},
     {VISA_ATTR_TMO_VALUE, U32, ReadWrite, kEveryClass, 2000},
     {VISA_ATTR_IO_PROT, U16, ReadWrite, kEveryClass, VISA_PROT_NORMAL, 0, 0, kProtocols},
-    {VISA_ATTR_SUPPRESS_END_EN, Switch, ReadWrite, kEveryClass, 0},
+    {VISA_ATTR_SUPPRESS_END_EN, Switch, Fixed, kEveryClass, 0},  // an END always ends a read
     {VISA_ATTR_TERMCHAR_EN, Switch, ReadWrite, kEveryClass, 0},
     {VISA_ATTR_INTF_TYPE, U16, ReadOnly, kEveryClass, 0},
     {VISA_ATTR_INTF_NUM, U16, ReadOnly, kEveryClass, 0},
@@ -49,7 +51,7 @@ constexpr AttributeRow kRows[] = {
     {VISA_ATTR_ASRL_PARITY, U16, ReadWrite, kSerialClass, VISA_ASRL_PARITY_NONE, 0, 0, kParities},
     {VISA_ATTR_ASRL_STOP_BITS, U16, ReadWrite, kSerialClass, VISA_ASRL_STOP_ONE, 0, 0, kStopBits},
     {VISA_ATTR_ASRL_FLOW_CNTRL, U16, ReadWrite, kSerialClass, VISA_ASRL_FLOW_NONE, 0, 0, kFlowControls},
-    {VISA_ATTR_ASRL_END_IN, U16, ReadWrite, kSerialClass, VISA_ASRL_END_TERMCHAR, 0, 0, kEndIn},
+    {VISA_ATTR_ASRL_END_IN, U16, ReadWrite, kSerialClass, VISA_ASRL_END_NONE, 0, 0, kEndIn},
     {VISA_ATTR_ASRL_END_OUT, U16, ReadWrite, kSerialClass, VISA_ASRL_END_NONE, 0, 0, kEndOut},
 };
 

@@ -10,7 +10,10 @@
 namespace visacom {
 
 enum class AttrType : uint8_t { Text, Switch, U8, U16, U32 };
-enum class AttrAccess : uint8_t { ReadOnly, ReadWrite };
+// Fixed: the value is what the resource always does here, and no set can
+// change that, so a set is refused as an attribute not supported (a stored
+// value that changed nothing would be a silent failure).
+enum class AttrAccess : uint8_t { ReadOnly, ReadWrite, Fixed };
 
 // The resource classes an attribute belongs to.
 enum AttrClasses : uint8_t { kSocketClass = 1, kSerialClass = 2, kEveryClass = 3 };

@@ -5,9 +5,12 @@
 
 namespace visacom {
 
+// Never destroyed: the last session may be released by the exit handlers,
+// after the statics made during main (a client's global session, a static
+// driver object).
 CLockManager& CLockManager::Instance() {
-  static CLockManager manager;
-  return manager;
+  static CLockManager* const manager = new CLockManager();
+  return *manager;
 }
 
 bool CLockManager::CanLock(const ResourceLocks& locks, const void* owner, LONG lock_type,

@@ -1,6 +1,7 @@
 #include "visacom/resource_manager.h"
 
-#include <cstdlib>
+#include <sys/sysmacros.h>
+
 #include <memory>
 
 #include "platform/text_encoding.h"
@@ -13,12 +14,14 @@
 namespace visacom {
 namespace {
 
-// The name a serial port is locked by: its device file, however it was named.
-std::wstring DeviceKey(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  const std::wstring key = NarrowToWide(resolved ? resolved : path);
-  std::free(resolved);
-  return L"ASRL:" + key;
+// Locks belong to the instrument, however its name was spelt: a socket's to
+// the address and port connected to, a serial port's to its device number.
+std::wstring SocketLockKey(const std::string& peer_address, USHORT port) {
+  return NarrowToWide("TCPIP [" + peer_address + "]:" + std::to_string(port));
+}
+
+std::wstring SerialLockKey(dev_t device) {
+  return L"ASRL " + std::to_wstring(major(device)) + L":" + std::to_wstring(minor(device));
 }
 
 HRESULT OpenResource(std::wstring_view name, LONG open_timeout, ComPtr<IVisaSession>* session) {
@@ -27,14 +30,16 @@ HRESULT OpenResource(std::wstring_view name, LONG open_timeout, ComPtr<IVisaSess
   const CDeadline deadline = CDeadline::After(open_timeout);
   std::unique_ptr<CByteChannel> channel;
   std::vector<AttributeSetting> settings;
-  std::wstring lock_key = address.canonical;
+  std::wstring lock_key;
   std::string peer_address;
   if (address.kind == ResourceKind::TcpipSocket) {
     RETURN_IF_FAILED(CTcpChannel::Connect(WideToNarrow(address.host), address.port, deadline, &channel, &peer_address));
+    lock_key = SocketLockKey(peer_address, address.port);
   } else {
     RETURN_IF_FAILED(ReadSerialSettings(address.canonical, &settings));
-    RETURN_IF_FAILED(CSerialChannel::Open(address.device_path, &channel));
-    lock_key = DeviceKey(address.device_path);
+    dev_t device = 0;
+    RETURN_IF_FAILED(CSerialChannel::Open(address.device_path, &channel, &device));
+    lock_key = SerialLockKey(device);
   }
   return CSession::Create(address, std::move(channel), std::move(lock_key), NarrowToWide(peer_address), settings,
                           session->ReleaseAndGetAddressOf());

@@ -1,5 +1,8 @@
 #include "visacom/resource_name.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/text_encoding.h"
@@ -33,14 +36,34 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
+// The parts between "::", a bracketed IPv6 address ("[::1]") being one part.
 std::vector<std::wstring_view> SplitTokens(std::wstring_view name) {
   std::vector<std::wstring_view> tokens;
   for (;;) {
-    const size_t at = name.find(L"::");
+    const size_t bracket_end = name.starts_with(L'[') ? name.find(L']') : 0;
+    const size_t at = name.find(L"::", bracket_end == std::wstring_view::npos ? 0 : bracket_end);
     tokens.push_back(name.substr(0, at));
     if (at == std::wstring_view::npos) return tokens;
     name.remove_prefix(at + 2);
   }
+}
+
+// C0 controls, DEL and C1 controls: never part of a name, and a NUL would cut
+// the name short where it reaches the system.
+bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::wstring ControlCode(wchar_t c) {
+  constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+  return {L'0', L'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+}
+
+// The name as a description may quote it: each control character as '?'.
+std::wstring Printable(std::wstring_view name) {
+  std::wstring text(name);
+  for (wchar_t& c : text) {
+    if (IsControl(c)) c = L'?';
+  }
+  return text;
 }
 
 // A decimal number within [low, high]; digits only.
@@ -58,7 +81,7 @@ bool ParseNumber(std::wstring_view text, ULONG low, ULONG high, ULONG* value) {
 
 HRESULT BadName(std::wstring_view name, std::wstring_view why) {
   return Fail(VISA_E_INVALID_RESOURCE_NAME,
-              L"\"" + std::wstring(name) + L"\" is not a valid resource name: " + std::wstring(why));
+              L"\"" + Printable(name) + L"\" is not a valid resource name: " + std::wstring(why));
 }
 
 HRESULT NotHere(std::wstring_view kind) {
@@ -67,11 +90,28 @@ HRESULT NotHere(std::wstring_view kind) {
                                              L"(TCPIP::host::port::SOCKET) and serial ports (ASRL) are.");
 }
 
+// The host to connect to: a name or address as written, or the numeric IPv6
+// address inside brackets. False for brackets around anything else.
+bool ParseHost(std::wstring_view text, std::wstring* host) {
+  if (!text.starts_with(L'[')) {
+    *host = std::wstring(text);
+    return true;
+  }
+  if (!text.ends_with(L']')) return false;
+  const std::string inside = WideToNarrow(text.substr(1, text.size() - 2));
+  in6_addr parsed{};
+  if (inet_pton(AF_INET6, inside.c_str(), &parsed) != 1) return false;
+  *host = NarrowToWide(inside);
+  return true;
+}
+
 HRESULT ParseTcpip(std::wstring_view name, const std::vector<std::wstring_view>& tokens, ResourceAddress* address) {
   ULONG board = 0;
   const std::wstring_view board_text = tokens[0].substr(5);
   if (!board_text.empty() && !ParseNumber(board_text, 0, 65535, &board)) return BadName(name, L"bad board number.");
   if (tokens.size() < 2 || tokens[1].empty()) return BadName(name, L"no host.");
+  std::wstring host;
+  if (!ParseHost(tokens[1], &host)) return BadName(name, L"brackets hold a numeric IPv6 address only.");
   const bool socket = tokens.size() == 4 && SameText(tokens[3], L"SOCKET");
   if (!socket) {
     if (tokens.size() > 4) return BadName(name, L"too many parts.");
@@ -81,10 +121,11 @@ HRESULT ParseTcpip(std::wstring_view name, const std::vector<std::wstring_view>&
   if (!ParseNumber(tokens[2], 1, 65535, &port)) return BadName(name, L"bad port number.");
   address->kind = ResourceKind::TcpipSocket;
   address->board = static_cast<USHORT>(board);
-  address->host = std::wstring(tokens[1]);
+  address->host = std::move(host);
   address->port = static_cast<USHORT>(port);
   address->interface_name = L"TCPIP" + std::to_wstring(board);
-  address->canonical = address->interface_name + L"::" + address->host + L"::" + std::to_wstring(port) + L"::SOCKET";
+  address->canonical =
+      address->interface_name + L"::" + std::wstring(tokens[1]) + L"::" + std::to_wstring(port) + L"::SOCKET";
   address->resource_class = L"SOCKET";
   address->interface_type = VISA_INTF_TCPIP;
   return S_OK;
@@ -116,6 +157,9 @@ HRESULT ParseSerial(std::wstring_view name, const std::vector<std::wstring_view>
 }  // namespace
 
 HRESULT ParseResourceName(std::wstring_view name, ResourceAddress* address) {
+  if (const auto control = std::ranges::find_if(name, IsControl); control != name.end()) {
+    return BadName(name, L"it holds the control character " + ControlCode(*control) + L".");
+  }
   const std::vector<std::wstring_view> tokens = SplitTokens(name);
   for (const InterfaceKeyword& keyword : kKeywords) {
     if (!StartsWith(tokens[0], keyword.word)) continue;

@@ -1,6 +1,8 @@
-// Resource names the component opens: "TCPIP[board]::host::port::SOCKET" and
+// Resource names the component opens: "TCPIP[board]::host::port::SOCKET"
+// (host a name, an IPv4 address or a bracketed IPv6 address "[::1]") and
 // "ASRL<n>[::INSTR]" or "ASRL<device path>[::INSTR]", in any case. Other VISA
-// kinds are recognised only to be refused as not supported here.
+// kinds are recognised only to be refused as not supported here; a name with
+// a control character in it is no resource name.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ enum class ResourceKind { TcpipSocket, Serial };
 struct ResourceAddress {
   ResourceKind kind = ResourceKind::TcpipSocket;
   USHORT board = 0;           // interface number
-  std::wstring host;          // TCPIP: as written
+  std::wstring host;          // TCPIP: as written, an IPv6 address without its brackets
   USHORT port = 0;            // TCPIP
   std::string device_path;    // serial: the terminal device
   std::wstring canonical;     // "TCPIP0::host::5025::SOCKET", "ASRL1::INSTR"

@@ -4,11 +4,13 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/text_encoding.h"
 #include "visacom/visa_failure.h"
@@ -39,16 +41,44 @@ HRESULT Busy(const std::string& path) {
   return Fail(VISA_E_RESOURCE_BUSY, NarrowToWide("The serial port " + path + " is in use by another session."));
 }
 
-// A terminal device, checked before it is opened (nothing else is ever
-// opened) and again through the descriptor afterwards.
-HRESULT OpenTerminal(const std::string& path, int* fd) {
+// Unix98 pseudo-terminal devices have these majors and no entry under
+// /sys/dev/char.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+// Whether the character device is a terminal, told by the kernel's device
+// class without opening it.
+bool IsTerminalDevice(dev_t device) {
+  if (major(device) >= kPtySlaveMajorFirst && major(device) <= kPtySlaveMajorLast) return true;
+  const std::string link = "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) +
+                           "/subsystem";
+  char target[256];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return false;
+  const std::string_view subsystem(target, static_cast<size_t>(length));
+  return subsystem.ends_with("/tty");
+}
+
+// Opening a device has effects of its own (a watchdog arms, a tape rewinds on
+// close), so the path is first only looked at (O_PATH runs no driver), and
+// the device it names is opened through that look once it is known to be a
+// terminal; the descriptor is checked again afterwards.
+HRESULT OpenTerminal(const std::string& path, int* fd, dev_t* device) {
+  const int look = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (look < 0) return NotFound(path, std::string(std::strerror(errno)) + ".");
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return NotFound(path, std::string(std::strerror(errno)) + ".");
-  if (!S_ISCHR(info.st_mode)) return NotFound(path, "it is not a terminal device.");
-  *fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fstat(look, &info) != 0 || !S_ISCHR(info.st_mode) || !IsTerminalDevice(info.st_rdev)) {
+    close(look);
+    return NotFound(path, "it is not a terminal device.");
+  }
+  *device = info.st_rdev;
+  const std::string looked_at = "/proc/self/fd/" + std::to_string(look);
+  *fd = open(looked_at.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int open_error = errno;
+  close(look);
   if (*fd < 0) {
-    if (errno == EBUSY) return Busy(path);
-    return NotFound(path, std::string(std::strerror(errno)) + ".");
+    if (open_error == EBUSY) return Busy(path);
+    return NotFound(path, std::string(std::strerror(open_error)) + ".");
   }
   if (!isatty(*fd)) {
     close(*fd);
@@ -60,9 +90,9 @@ HRESULT OpenTerminal(const std::string& path, int* fd) {
 
 }  // namespace
 
-HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChannel>* channel) {
+HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChannel>* channel, dev_t* device) {
   int fd = -1;
-  RETURN_IF_FAILED(OpenTerminal(path, &fd));
+  RETURN_IF_FAILED(OpenTerminal(path, &fd, device));
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return Busy(path);

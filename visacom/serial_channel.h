@@ -3,6 +3,8 @@
 // settings and the END OUT mode arrive through Apply.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -12,10 +14,11 @@ namespace visacom {
 
 class CSerialChannel final : public CByteChannel {
  public:
-  // Opens the terminal device at path. VISA_E_RESOURCE_NOT_FOUND for a path
-  // that is missing or no terminal, VISA_E_RESOURCE_BUSY for a port that
+  // Opens the terminal device at path; *device receives its device number.
+  // VISA_E_RESOURCE_NOT_FOUND for a path that is missing or no terminal
+  // (nothing else is ever opened), VISA_E_RESOURCE_BUSY for a port that
   // another session or program holds.
-  static HRESULT Open(const std::string& path, std::unique_ptr<CByteChannel>* channel);
+  static HRESULT Open(const std::string& path, std::unique_ptr<CByteChannel>* channel, dev_t* device);
   ~CSerialChannel() override;
 
   void DiscardInput() override;

@@ -50,7 +50,12 @@ HRESULT CSession::Create(const ResourceAddress& address, std::unique_ptr<CByteCh
     CVariant value;
     value.vt = VT_UI4;
     value.ulVal = setting.value;
-    RETURN_IF_FAILED(created->WriteAttribute(setting.attribute, value));
+    const HRESULT hr = created->WriteAttribute(setting.attribute, value);
+    // A stored setting the connection cannot do is a bad setup of the resource.
+    if (hr == VISA_E_ATTRIBUTE_VALUE_NOT_SUPPORTED) {
+      return FailAgain(VISA_E_INVALID_SETUP, L"The stored settings of " + address.canonical + L" cannot be applied");
+    }
+    RETURN_IF_FAILED(hr);
   }
   *session = created.Detach();
   return S_OK;
@@ -146,6 +151,10 @@ HRESULT CSession::WriteAttribute(LONG attribute, const VARIANT& value) {
   if (row->access == AttrAccess::ReadOnly) {
     return Fail(VISA_E_ATTRIBUTE_READ_ONLY,
                 L"Attribute " + std::to_wstring(static_cast<ULONG>(attribute)) + L" is read-only.");
+  }
+  if (row->access == AttrAccess::Fixed) {
+    return Fail(VISA_E_ATTRIBUTE_NOT_SUPPORTED, L"Attribute " + std::to_wstring(static_cast<ULONG>(attribute)) +
+                                                    L" cannot be set: this resource always acts as it reads.");
   }
   ULONG number = 0;
   RETURN_IF_FAILED(ValueFromVariant(*row, value, &number));

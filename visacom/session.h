@@ -30,9 +30,11 @@ struct AttributeSetting {
 
 class CSession final : public IVisaSession, public IMessage, public IEventManager {
  public:
-  // A session over an open channel. lock_key names the resource among the
-  // process's locks; peer_address is the TCPIP address connected to. The
-  // settings are applied in order; a failure closes the channel again.
+  // A session over an open channel. lock_key names the instrument among the
+  // process's locks, the same under every name that reaches it; peer_address
+  // is the TCPIP address connected to. The settings are applied in order; a
+  // failure closes the channel again, and one the channel cannot do is
+  // VISA_E_INVALID_SETUP.
   static HRESULT Create(const ResourceAddress& address, std::unique_ptr<CByteChannel> channel,
                         std::wstring lock_key, std::wstring peer_address, std::span<const AttributeSetting> settings,
                         IVisaSession** session);

@@ -25,7 +25,19 @@ HRESULT SetOption(int fd, int level, int option, bool on) {
   return Fail(VISA_E_IO, NarrowToWide(std::string("Setting a socket option failed: ") + std::strerror(errno) + "."));
 }
 
+// An IPv4 peer reached through its IPv4-mapped IPv6 address is written as
+// the IPv4 address, so that it is one peer under either name.
 std::string NumericAddress(const sockaddr* address, socklen_t length) {
+  sockaddr_in mapped{};
+  if (address->sa_family == AF_INET6) {
+    const in6_addr& ipv6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&ipv6)) {
+      mapped.sin_family = AF_INET;
+      std::memcpy(&mapped.sin_addr, ipv6.s6_addr + 12, sizeof mapped.sin_addr);
+      address = reinterpret_cast<const sockaddr*>(&mapped);
+      length = sizeof mapped;
+    }
+  }
   char host[NI_MAXHOST] = "";
   getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
   return host;

@@ -1,6 +1,7 @@
 #include "visacom/visa_failure.h"
 
 #include "platform/error_info.h"
+#include "platform/thread_exit_safe.h"
 
 namespace visacom {
 namespace {
@@ -10,7 +11,9 @@ struct PendingFailure {
   std::wstring description;
 };
 
-thread_local PendingFailure t_pending;
+// Null once the thread's exit has destroyed it: a failure after that keeps
+// only its HRESULT and is described by the status's standard text.
+PendingFailure* Pending() { return ThreadExitSafe<PendingFailure>(); }
 
 struct StatusRow {
   HRESULT hr;
@@ -47,9 +50,17 @@ constexpr StatusRow kStatusTexts[] = {
 }  // namespace
 
 HRESULT Fail(HRESULT hr, std::wstring_view description) {
-  t_pending.hr = hr;
-  t_pending.description.assign(description);
+  if (PendingFailure* const pending = Pending()) {
+    pending->hr = hr;
+    pending->description.assign(description);
+  }
   return hr;
+}
+
+HRESULT FailAgain(HRESULT hr, std::wstring_view context) {
+  const PendingFailure* const pending = Pending();
+  const std::wstring cause = pending ? pending->description : std::wstring();
+  return Fail(hr, std::wstring(context) + L": " + cause);
 }
 
 std::wstring_view StatusText(HRESULT hr) {
@@ -62,14 +73,18 @@ std::wstring_view StatusText(HRESULT hr) {
 namespace detail {
 
 void ClearPendingFailure() {
-  t_pending.hr = S_OK;
-  t_pending.description.clear();
+  if (PendingFailure* const pending = Pending()) {
+    pending->hr = S_OK;
+    pending->description.clear();
+  }
 }
 
 void PublishFailure(REFIID iid, HRESULT hr) {
   try {
-    const std::wstring description =
-        t_pending.hr == hr && !t_pending.description.empty() ? t_pending.description : std::wstring(StatusText(hr));
+    const PendingFailure* const pending = Pending();
+    const std::wstring description = pending && pending->hr == hr && !pending->description.empty()
+                                          ? pending->description
+                                          : std::wstring(StatusText(hr));
     ComPtr<ICreateErrorInfo> create;
     if (FAILED(CreateErrorInfo(create.ReleaseAndGetAddressOf()))) return;
     create->SetGUID(iid);

@@ -15,6 +15,10 @@ namespace visacom {
 // when the operation ends with that same hr.
 HRESULT Fail(HRESULT hr, std::wstring_view description);
 
+// Records the failure just recorded again as hr, its description after
+// `context` ("context: description"), and returns hr.
+HRESULT FailAgain(HRESULT hr, std::wstring_view context);
+
 // The standard text of a status, used when a failure has no description.
 std::wstring_view StatusText(HRESULT hr);
 

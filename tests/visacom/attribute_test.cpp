@@ -27,7 +27,6 @@ const AttributeRow kCommonRows[] = {
     {__LINE__, VISA_ATTR_TERMCHAR, VT_UI1, '\n', true, '\r', 256},
     {__LINE__, VISA_ATTR_TERMCHAR_EN, VT_BOOL, 0, true, 1, 2},
     {__LINE__, VISA_ATTR_SEND_END_EN, VT_BOOL, 1, true, 0, -1},
-    {__LINE__, VISA_ATTR_SUPPRESS_END_EN, VT_BOOL, 0, true, 1, 5},
     {__LINE__, VISA_ATTR_IO_PROT, VT_UI2, VISA_PROT_NORMAL, true, VISA_PROT_4882_STRS, VISA_PROT_HS488},
     {__LINE__, VISA_ATTR_MAX_QUEUE_LENGTH, VT_UI4, 50, true, 10, 0},
     {__LINE__, VISA_ATTR_RSRC_LOCK_STATE, VT_UI4, VISA_NO_LOCK, false, 0, 0},
@@ -46,7 +45,7 @@ const AttributeRow kSerialRows[] = {
     {__LINE__, VISA_ATTR_ASRL_PARITY, VT_UI2, VISA_ASRL_PARITY_NONE, true, VISA_ASRL_PARITY_NONE, 5},
     {__LINE__, VISA_ATTR_ASRL_STOP_BITS, VT_UI2, VISA_ASRL_STOP_ONE, true, VISA_ASRL_STOP_TWO, 15},
     {__LINE__, VISA_ATTR_ASRL_FLOW_CNTRL, VT_UI2, VISA_ASRL_FLOW_NONE, true, VISA_ASRL_FLOW_XON_XOFF, 4},
-    {__LINE__, VISA_ATTR_ASRL_END_IN, VT_UI2, VISA_ASRL_END_TERMCHAR, true, VISA_ASRL_END_NONE, VISA_ASRL_END_BREAK},
+    {__LINE__, VISA_ATTR_ASRL_END_IN, VT_UI2, VISA_ASRL_END_NONE, true, VISA_ASRL_END_LAST_BIT, VISA_ASRL_END_TERMCHAR},
     {__LINE__, VISA_ATTR_ASRL_END_OUT, VT_UI2, VISA_ASRL_END_NONE, true, VISA_ASRL_END_BREAK, VISA_ASRL_END_LAST_BIT},
 };
 
@@ -83,6 +82,44 @@ TEST(SerialAttributes, SerialAttributesFollowTheTable) {
   CheckRows(session.Get(), kCommonRows);
   CheckRows(session.Get(), kSerialRows);
   EXPECT_EQ(SetNumber(session.Get(), VISA_ATTR_TCPIP_NODELAY, 1), VISA_E_ATTRIBUTE_NOT_SUPPORTED);
+}
+
+struct FixedRow {
+  int line;
+  LONG id;
+  LONG value;     // a set of it is refused with status
+  HRESULT status;
+  ULONG reads;    // before and after
+};
+
+// What the resource always does reads as it is; a set that would store a value
+// without its effect is refused.
+void CheckFixedRows(IVisaSession* session, std::span<const FixedRow> rows) {
+  for (const FixedRow& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(GetNumber(session, row.id), row.reads);
+    EXPECT_EQ(SetNumber(session, row.id, row.value), row.status);
+    EXPECT_EQ(GetNumber(session, row.id), row.reads);
+  }
+}
+
+const FixedRow kCommonFixedRows[] = {
+    {__LINE__, VISA_ATTR_SUPPRESS_END_EN, 1, VISA_E_ATTRIBUTE_NOT_SUPPORTED, 0},
+    {__LINE__, VISA_ATTR_SUPPRESS_END_EN, 0, VISA_E_ATTRIBUTE_NOT_SUPPORTED, 0},
+};
+const FixedRow kSerialFixedRows[] = {
+    {__LINE__, VISA_ATTR_ASRL_END_IN, VISA_ASRL_END_TERMCHAR, VISA_E_ATTRIBUTE_VALUE_NOT_SUPPORTED, VISA_ASRL_END_NONE},
+};
+
+TEST_F(TcpSessionTest, SettingsWithoutAnEffectAreRefused) { CheckFixedRows(session_.Get(), kCommonFixedRows); }
+
+TEST(SerialAttributes, SettingsWithoutAnEffectAreRefused) {
+  ScopedRegistryRoot registry;
+  PseudoTerminal pty;
+  ComPtr<IVisaSession> session;
+  ASSERT_EQ(OpenSession(pty.ResourceName(), &session), S_OK);
+  CheckFixedRows(session.Get(), kCommonFixedRows);
+  CheckFixedRows(session.Get(), kSerialFixedRows);
 }
 
 TEST_F(TcpSessionTest, UnknownAndInapplicableAttributesAreNotSupported) {

@@ -109,4 +109,34 @@ TEST_F(LockTest, OpenWithALockTakesIt) {
   EXPECT_EQ(OpenSession(peer_.ResourceName(), &refused, 5), VISA_E_INVALID_LOCK_TYPE);
 }
 
+struct SpellingRow {
+  int line;
+  std::wstring_view prefix;  // the name up to the port
+  std::wstring_view canonical_prefix;
+};
+
+// The lock holds the instrument, whatever name, case or board another session
+// reaches it by; each session still reports its own name.
+TEST_F(LockTest, ALockHoldsTheInstrumentUnderEverySpellingOfItsName) {
+  const SpellingRow rows[] = {
+      {__LINE__, L"TCPIP::localhost::", L"TCPIP0::localhost::"},
+      {__LINE__, L"TCPIP::LOCALHOST::", L"TCPIP0::LOCALHOST::"},
+      {__LINE__, L"tcpip1::127.0.0.1::", L"TCPIP1::127.0.0.1::"},
+      {__LINE__, L"TCPIP::[::ffff:127.0.0.1]::", L"TCPIP0::[::ffff:127.0.0.1]::"},
+  };
+  const std::wstring port_and_class = std::to_wstring(peer_.Port()) + L"::SOCKET";
+  ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
+  for (const SpellingRow& row : rows) {
+    SCOPED_TRACE(row.line);
+    if (row.prefix.find(L'[') != std::wstring_view::npos && !HasIpv6Loopback()) continue;
+    ComPtr<IVisaSession> other;
+    ASSERT_EQ(OpenSession(std::wstring(row.prefix) + port_and_class, &other), S_OK) << LastErrorDescription();
+    ASSERT_GE(peer_.Accept(), 0);
+    EXPECT_EQ(GetText(other.Get(), VISA_ATTR_RSRC_NAME), std::wstring(row.canonical_prefix) + port_and_class);
+    EXPECT_EQ(GetNumber(other.Get(), VISA_ATTR_RSRC_LOCK_STATE), static_cast<ULONG>(VISA_EXCLUSIVE_LOCK));
+    EXPECT_EQ(Write(other.Get()), VISA_E_RESOURCE_LOCKED);
+    EXPECT_EQ(Lock(other.Get(), VISA_SHARED_LOCK), VISA_E_TIMEOUT);
+  }
+}
+
 }  // namespace

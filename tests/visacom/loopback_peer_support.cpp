@@ -19,20 +19,38 @@ sockaddr_in Loopback(int port) {
   return address;
 }
 
-int BoundSocket() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket bound to a free port of 127.0.0.1, or of ::1 only; -1 when the
+// machine has no such address.
+int TryBoundSocket(LoopbackFamily family) {
+  const bool ipv6 = family == LoopbackFamily::IPv6;
+  const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   sockaddr_in address = Loopback(0);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    throw std::runtime_error("cannot bind a loopback socket");
-  }
+  sockaddr_in6 address6{};
+  address6.sin6_family = AF_INET6;
+  address6.sin6_addr = in6addr_loopback;
+  const int on = 1;
+  const bool bound = ipv6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) == 0 &&
+                                bind(fd, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0
+                          : bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (bound) return fd;
+  close(fd);
+  return -1;
+}
+
+int BoundSocket(LoopbackFamily family) {
+  const int fd = TryBoundSocket(family);
+  if (fd < 0) throw std::runtime_error("cannot bind a loopback socket");
   return fd;
 }
 
 int PortOf(int fd) {
-  sockaddr_in address{};
+  sockaddr_storage address{};
   socklen_t size = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
+  const in_port_t port = address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                       : reinterpret_cast<sockaddr_in*>(&address)->sin_port;
+  return ntohs(port);
 }
 
 bool Readable(int fd, std::chrono::milliseconds timeout) {
@@ -42,7 +60,13 @@ bool Readable(int fd, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-LoopbackPeer::LoopbackPeer() : listener_(BoundSocket()) {
+bool HasIpv6Loopback() {
+  const int fd = TryBoundSocket(LoopbackFamily::IPv6);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+LoopbackPeer::LoopbackPeer(LoopbackFamily family) : family_(family), listener_(BoundSocket(family)) {
   listen(listener_, 8);
   port_ = PortOf(listener_);
 }
@@ -55,7 +79,8 @@ LoopbackPeer::~LoopbackPeer() {
 }
 
 std::wstring LoopbackPeer::ResourceName() const {
-  return L"TCPIP0::127.0.0.1::" + std::to_wstring(port_) + L"::SOCKET";
+  const wchar_t* const host = family_ == LoopbackFamily::IPv6 ? L"[::1]" : L"127.0.0.1";
+  return L"TCPIP0::" + std::wstring(host) + L"::" + std::to_wstring(port_) + L"::SOCKET";
 }
 
 int LoopbackPeer::Accept(std::chrono::milliseconds timeout) {
@@ -117,7 +142,7 @@ void LoopbackPeer::CloseConnection(int connection) {
 }
 
 int ClosedLoopbackPort() {
-  const int fd = BoundSocket();
+  const int fd = BoundSocket(LoopbackFamily::IPv4);
   const int port = PortOf(fd);
   close(fd);
   return port;

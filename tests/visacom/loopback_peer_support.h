@@ -1,21 +1,26 @@
-// A peer on 127.0.0.1 that the tests start themselves: it listens on a free
-// port, accepts the component's connections and sends and receives bytes.
-// Every wait is bounded by a timeout.
+// A peer on 127.0.0.1 (or ::1) that the tests start themselves: it listens on
+// a free port, accepts the component's connections and sends and receives
+// bytes. Every wait is bounded by a timeout.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+enum class LoopbackFamily { IPv4, IPv6 };
+
+// Whether the machine has the IPv6 loopback address ::1.
+bool HasIpv6Loopback();
+
 class LoopbackPeer {
  public:
-  LoopbackPeer();
+  explicit LoopbackPeer(LoopbackFamily family = LoopbackFamily::IPv4);
   ~LoopbackPeer();
   LoopbackPeer(const LoopbackPeer&) = delete;
   LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
   int Port() const { return port_; }
-  // "TCPIP0::127.0.0.1::<port>::SOCKET".
+  // "TCPIP0::127.0.0.1::<port>::SOCKET" ("[::1]" for IPv6).
   std::wstring ResourceName() const;
 
   // Accepts the next connection; returns its index (or -1 after the timeout).
@@ -31,6 +36,7 @@ class LoopbackPeer {
  private:
   int Fd(int connection) const;
 
+  LoopbackFamily family_;
   int listener_ = -1;
   int port_ = 0;
   std::vector<int> connections_;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "visa_com.h"
+#include "session_support.h"
 #include "visacom/resource_name.h"
+#include "visacom/visa_failure.h"
 
 namespace {
+
+using namespace std::literals;
 
 struct NameRow {
   int line;
@@ -42,6 +46,24 @@ TEST(ResourceName, ParsesSocketsAndSerialPortsAndRefusesTheRest) {
       {__LINE__, L"ASRL::INSTR", VISA_E_INVALID_RESOURCE_NAME, L""},
       {__LINE__, L"ASRLdev/ttyS0::INSTR", VISA_E_INVALID_RESOURCE_NAME, L""},
       {__LINE__, L"ASRL1::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::[::1]::5025::SOCKET", S_OK, L"TCPIP0::[::1]::5025::SOCKET"},
+      {__LINE__, L"TCPIP1::[2001:db8::7]::80::SOCKET", S_OK, L"TCPIP1::[2001:db8::7]::80::SOCKET"},
+      {__LINE__, L"TCPIP::[::ffff:192.0.2.7]::80::SOCKET", S_OK, L"TCPIP0::[::ffff:192.0.2.7]::80::SOCKET"},
+      {__LINE__, L"TCPIP::[::1::5025::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::[]::5025::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::[box]::5025::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::[192.0.2.7]::5025::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::[::1]x::5025::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      // Control characters, a NUL above all, are never part of a name.
+      {__LINE__, L"ASRL/dev/pts/0\0/../../../etc/passwd::INSTR"sv, VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::127.0.0.1\0garbage::5025::SOCKET"sv, VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::127.0.0.1::5025::SOCKET\0"sv, VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"TCPIP::host\tname::5025::SOCKET", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"ASRL/dev/tty\nS0::INSTR", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"ASRL/dev/tty\x7FS0::INSTR", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"ASRL/dev/tty\x85S0::INSTR", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"GPIB0::5\x1B::INSTR", VISA_E_INVALID_RESOURCE_NAME, L""},
+      {__LINE__, L"ASRL/dev/tty\xA0S0::INSTR", S_OK, L"ASRL/dev/tty\xA0S0::INSTR"},
   };
   for (const NameRow& row : rows) {
     SCOPED_TRACE(row.line);
@@ -70,6 +92,21 @@ TEST(ResourceName, SocketAndSerialFacts) {
   EXPECT_EQ(serial.device_path, "/dev/ttyUSB0");
   EXPECT_EQ(serial.resource_class, L"INSTR");
   EXPECT_EQ(serial.interface_type, VISA_INTF_ASRL);
+
+  visacom::ResourceAddress ipv6;
+  ASSERT_EQ(visacom::ParseResourceName(L"TCPIP::[::1]::5025::SOCKET", &ipv6), S_OK);
+  EXPECT_EQ(ipv6.host, L"::1");
+  EXPECT_EQ(ipv6.port, 5025);
+}
+
+TEST(ResourceName, ADescriptionShowsAControlCharacterAsAQuestionMark) {
+  visacom::ResourceAddress address;
+  visacom::detail::ClearPendingFailure();
+  ASSERT_EQ(visacom::RunEntry(IidOf<IResourceManager>(),
+                              [&] { return visacom::ParseResourceName(L"ASRL/dev/pts/0\0/x\n::INSTR"sv, &address); }),
+            VISA_E_INVALID_RESOURCE_NAME);
+  EXPECT_EQ(LastErrorDescription(),
+            L"\"ASRL/dev/pts/0?/x?::INSTR\" is not a valid resource name: it holds the control character 0x00.");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Serial ports over a pseudo-terminal pair: raw mode, termination only while
 // enabled, END modes, exclusive use, line settings from the registry and
 // from attributes, and names that never open anything but a terminal.
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +125,14 @@ TEST_F(SerialSessionTest, BadRegistrySettingIsABadSetup) {
   EXPECT_NE(LastErrorDescription().find(L"DataBits"), std::wstring::npos) << LastErrorDescription();
 }
 
+// A well-formed number that the port cannot do is a bad setup as well.
+TEST_F(SerialSessionTest, StoredBaudRateThePortCannotDoIsABadSetup) {
+  StoreSetting(L"BaudRate", L"12345");
+  EXPECT_EQ(OpenSession(pty_.ResourceName(), &session_), VISA_E_INVALID_SETUP);
+  EXPECT_FALSE(session_);
+  EXPECT_NE(LastErrorDescription().find(L"baud rate 12345"), std::wstring::npos) << LastErrorDescription();
+}
+
 TEST_F(SerialSessionTest, PortHeldByAnotherSessionIsBusy) {
   Open();
   ComPtr<IVisaSession> second;
@@ -153,6 +163,68 @@ TEST(SerialSessionOpen, NothingButATerminalDeviceIsOpened) {
               VISA_E_RESOURCE_NOT_FOUND);
     EXPECT_NE(LastErrorDescription().find(L"serial port"), std::wstring::npos);
   }
+}
+
+// Watches a file for opens, by anyone, from its construction on.
+class COpenWatch {
+ public:
+  explicit COpenWatch(const char* path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, path, IN_OPEN), 0) << path;
+  }
+  ~COpenWatch() { close(fd_); }
+  COpenWatch(const COpenWatch&) = delete;
+  COpenWatch& operator=(const COpenWatch&) = delete;
+
+  // Whether an open was seen since the construction (the kernel queues the
+  // event before the open returns).
+  bool SawOpen() const {
+    alignas(inotify_event) char events[4096];
+    return read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether refusing the name opened the device. Other processes may open a
+// device such as /dev/null at any moment, but a refusal that opens it does
+// so every time: three tries in which the watch saw an open mean it did.
+bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const COpenWatch watch(device);
+    ComPtr<IVisaSession> session;
+    EXPECT_EQ(OpenSession(name, &session), VISA_E_RESOURCE_NOT_FOUND);
+    EXPECT_NE(LastErrorDescription().find(L"not a terminal device"), std::wstring::npos) << LastErrorDescription();
+    if (!watch.SawOpen()) return false;
+  }
+  return true;
+}
+
+// Opening a device has effects of its own, so the path is known to be a
+// terminal before anything is opened; a pseudo-terminal still opens.
+TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
+  ScopedRegistryRoot registry;
+  {
+    const COpenWatch watch("/dev/null");
+    close(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(watch.SawOpen()) << "inotify does not report opens here";
+  }
+  const struct {
+    const wchar_t* name;
+    const char* device;
+  } rows[] = {
+      {L"ASRL/dev/null::INSTR", "/dev/null"},
+      {L"ASRL/dev/zero::INSTR", "/dev/zero"},
+      {L"ASRL/dev/../dev/urandom::INSTR", "/dev/urandom"},
+      {L"asrl/dev/full", "/dev/full"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.device);
+    EXPECT_FALSE(RefusalOpensTheDevice(row.name, row.device));
+  }
+  PseudoTerminal pty;
+  ComPtr<IVisaSession> session;
+  EXPECT_EQ(OpenSession(pty.ResourceName(), &session), S_OK) << LastErrorDescription();
 }
 
 }  // namespace
