@@ -50,6 +50,27 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
     char filler;
     std::function<HRESULT(CIoSession&)> call;
   };
+  // After 'x' the endless part is met by a discard; blanks are met first by
+  // the skip before a number or a separator.
+  const auto number = [](CIoSession& s) {
+    double v = 0;
+    return s.ReadNumber(&v, true, kKeepTimeout);
+  };
+  const auto typed_list = [](CIoSession& s) {
+    LONG v[2] = {};
+    LONG n = 0;
+    return s.ReadList(v, 2, &n, L",", kKeepTimeout);
+  };
+  const auto safearray_list = [](CIoSession& s) {
+    SAFEARRAY* a = nullptr;
+    const HRESULT hr = s.ReadList(&a, 5, L",", kKeepTimeout);
+    EXPECT_EQ(a, nullptr);
+    return hr;
+  };
+  const auto scanned_number = [](CIoSession& s) {
+    LONG v = 0;
+    return s.Scanf(L"%ld", &v);
+  };
   const std::vector<Case> cases = {
       {"FlushRead", "A", 'x',
        [](CIoSession& s) {
@@ -57,30 +78,15 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
          EXPECT_EQ(s.ReadBytesNoPoll(&b, kKeepTimeout), S_MORE_DATA);
          return s.FlushRead(kKeepTimeout);
        }},
-      {"typed list, closing discard", "1,2,3,", 'x',
-       [](CIoSession& s) {
-         LONG v[2] = {};
-         LONG n = 0;
-         return s.ReadList(v, 2, &n, L",", kKeepTimeout);
-       }},
-      {"SAFEARRAY list, closing discard", "1,2;", 'x',
-       [](CIoSession& s) {
-         SAFEARRAY* a = nullptr;
-         const HRESULT hr = s.ReadList(&a, 5, L",", kKeepTimeout);
-         EXPECT_EQ(a, nullptr);
-         return hr;
-       }},
+      {"typed list, closing discard", "1,2,3,", 'x', typed_list},
+      {"SAFEARRAY list, closing discard", "1,2;", 'x', safearray_list},
       {"QueryList, closing discard", "1,2,3,", 'x',
        [](CIoSession& s) {
          double v[2] = {};
          LONG n = 0;
          return s.QueryList(std::wstring(L"L?"), v, 2, &n, L",", kKeepTimeout);
        }},
-      {"ReadNumber with flushToEnd", "1;", 'x',
-       [](CIoSession& s) {
-         double v = 0;
-         return s.ReadNumber(&v, true, kKeepTimeout);
-       }},
+      {"ReadNumber with flushToEnd", "1;", 'x', number},
       {"ReadBlock with flushToEnd", "#12AB", 'x',
        [](CIoSession& s) {
          BYTE v[2] = {};
@@ -93,11 +99,7 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
          LONG n = 0;
          return s.ReadBytes(v, 2, &n, true, kKeepTimeout);
        }},
-      {"Scanf, closing discard", "1;", 'x',
-       [](CIoSession& s) {
-         LONG v = 0;
-         return s.Scanf(L"%ld", &v);
-       }},
+      {"Scanf, closing discard", "1;", 'x', scanned_number},
       {"VScanf, closing discard", "1;", 'x',
        [](CIoSession& s) {
          LONG v = 0;
@@ -110,39 +112,15 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
          LONG v = 0;
          return s.Queryf(L"X?", L"%ld", &v);
        }},
-      {"blanks before a number", "", ' ',
-       [](CIoSession& s) {
-         double v = 0;
-         return s.ReadNumberNoPoll(&v, false, kKeepTimeout);
-       }},
-      {"blanks before a separator", "1", ' ',
-       [](CIoSession& s) {
-         LONG v[2] = {};
-         LONG n = 0;
-         return s.ReadListNoPoll(v, 2, &n, L",", kKeepTimeout);
-       }},
-      {"blanks after a separator", "1,", ' ',
-       [](CIoSession& s) {
-         LONG v[2] = {};
-         LONG n = 0;
-         return s.ReadListNoPoll(v, 2, &n, L",", kKeepTimeout);
-       }},
-      {"blanks between SAFEARRAY list elements", "1,", ' ',
-       [](CIoSession& s) {
-         SAFEARRAY* a = nullptr;
-         const HRESULT hr = s.ReadListNoPoll(&a, 2, L",", kKeepTimeout);
-         EXPECT_EQ(a, nullptr);
-         return hr;
-       }},
-      {"blanks before a scanned number", "", ' ',
-       [](CIoSession& s) {
-         LONG v = 0;
-         return s.ScanfNoPoll(L"%ld", &v);
-       }},
+      {"blanks before a number", "", ' ', number},
+      {"blanks before a separator", "1", ' ', typed_list},
+      {"blanks after a separator", "1,", ' ', typed_list},
+      {"blanks between SAFEARRAY list elements", "1,", ' ', safearray_list},
+      {"blanks before a scanned number", "", ' ', scanned_number},
       {"blanks between scanned list elements", "1", ' ',
        [](CIoSession& s) {
          LONG v[2] = {};
-         return s.ScanfNoPoll(L"%,2ld", v);
+         return s.Scanf(L"%,2ld", v);
        }},
   };
   for (const Case& c : cases) {
