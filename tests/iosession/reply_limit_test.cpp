@@ -67,6 +67,11 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
     EXPECT_EQ(a, nullptr);
     return hr;
   };
+  const auto block = [](CIoSession& s) {
+    BYTE v[2] = {};
+    LONG n = 0;
+    return s.ReadBlock(v, 2, &n, false, true, kKeepTimeout);
+  };
   const auto scanned_number = [](CIoSession& s) {
     LONG v = 0;
     return s.Scanf(L"%ld", &v);
@@ -87,12 +92,8 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
          return s.QueryList(std::wstring(L"L?"), v, 2, &n, L",", kKeepTimeout);
        }},
       {"ReadNumber with flushToEnd", "1;", 'x', number},
-      {"ReadBlock with flushToEnd", "#12AB", 'x',
-       [](CIoSession& s) {
-         BYTE v[2] = {};
-         LONG n = 0;
-         return s.ReadBlock(v, 2, &n, false, true, kKeepTimeout);
-       }},
+      {"ReadBlock with flushToEnd", "#12AB", 'x', block},
+      {"ReadBlock, discard of unread block data", "#9999999999", 'x', block},
       {"ReadBytes with flushToEnd", "AB", 'x',
        [](CIoSession& s) {
          BYTE v[2] = {};
