@@ -22,6 +22,7 @@ HRESULT CIoSession::Initialize(const std::wstring&, IInstrErrorPoller* poller, I
   buffer_.reset();
   buffer_.reset(new (std::nothrow) CInstrBuffer(this, reporter, read_terminator, write_terminator));
   if (!buffer_) return reporter->ReportOutOfMemory(L"Failed to create the formatted I/O read and write buffers.");
+  buffer_->SetReplyLimit(max_reply_bytes_);
   poller_ = poller;
   reporter_ = reporter;
   enum_formatter_ = enum_formatter;
@@ -82,6 +83,11 @@ HRESULT CIoSession::FlushRead(LONG timeout) {
   RETURN_IF_FAILED(CheckOpen());
   CTimeoutScope scope(*this, timeout);
   return buffer_->FlushRead();
+}
+
+void CIoSession::SetMaxReplyBytes(LONG bytes) {
+  max_reply_bytes_ = bytes;
+  if (buffer_) buffer_->SetReplyLimit(bytes);
 }
 
 HRESULT CIoSession::PollInstrumentStatus() { return poller_ ? poller_->PollInstrumentErrors() : S_OK; }

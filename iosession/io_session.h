@@ -25,10 +25,14 @@
 //   overflows 32 bits or needs more than 9 length digits: message 8, nothing
 //   buffered. A null value array with a count above 0: message 22.
 // Reads:
-// - The whole-message reads (ReadString, the string and SAFEARRAY lists) and a
-//   block header seek stop with message 42 after MaxReplyBytes() bytes, far
-//   above any real reply. Block data are read as they come: the announced
-//   length never sizes an allocation up front.
+// - One reply brings at most MaxReplyBytes() bytes, far above any real reply.
+//   Every read counts the reply's bytes in the buffer, whatever its kind (a
+//   whole message, a list, a header seek, the blanks before a number or
+//   between list elements, block data, a discard), so a reply that never ends
+//   stops the call with message 42 after the limit plus one raw read. A
+//   SAFEARRAY list is bounded by the reply's bytes, not by its elements' size.
+//   Block data are read as they come: the announced length never sizes an
+//   allocation up front.
 // - BSTR list elements must be null on entry; each receives a new BSTR that
 //   the caller frees. A non-null element is overwritten, not freed.
 // - ReadBlock with flush_to_end discards the unread block bytes and then the
@@ -63,8 +67,7 @@ class ScanInput;
 
 class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
  public:
-  // The bytes one whole-message read or header seek takes before it gives up
-  // with message 42.
+  // The bytes of one reply a read takes before it gives up with message 42.
   static constexpr LONG kMaxReplyBytes = 256 * 1024 * 1024;
 
   CIoSession() = default;
@@ -132,6 +135,11 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   template <class T>
   HRESULT CheckRange(double value);
 
+  LONG MaxReplyBytes() const { return max_reply_bytes_; }
+  // Lowers the bound on one reply, for tests that need an endless reply to
+  // stop soon; it holds for the open buffer and every later one.
+  void SetMaxReplyBytes(LONG bytes);
+
  protected:
   bool IsOpen() const { return buffer_ != nullptr; }
   // S_OK when open, else message 12 (reported when a reporter is held).
@@ -139,9 +147,6 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   // Null while closed.
   IErrorReporter* Reporter() const { return reporter_; }
   CInstrBuffer* Buffer() const { return buffer_.get(); }
-  LONG MaxReplyBytes() const { return max_reply_bytes_; }
-  // For a session that needs a lower bound on whole-message reads (tests).
-  void SetMaxReplyBytes(LONG bytes) { max_reply_bytes_ = bytes; }
 
  private:
   // Write family cores (io_session_writes.cpp).
@@ -217,8 +222,6 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   HRESULT ReadBlockIntoSafeArray(CFormattedIo::ScanInput& in, LONG length, bool flush_to_end, SAFEARRAY** out);
   // Discards the `bytes` block bytes not read, then the rest of the message.
   HRESULT DiscardBlockRest(CFormattedIo::ScanInput& in, int64_t bytes);
-  // Message 42: a reply longer than MaxReplyBytes().
-  HRESULT ReportEndlessReply();
 
   // Query cores (io_session_queries.cpp).
   template <class Reply>

@@ -23,14 +23,12 @@ constexpr const wchar_t* kNoHeader = L"Binary block header not found.";
 
 HRESULT CIoSession::ReadBlockHeader(ScanInput& in, bool seek_header, LONG* length) {
   char c = 0;
-  int64_t skipped = 0;
   for (;;) {
     if (!in.More()) return reporter_->ReportUnexpectedResponse(kNoHeader);
     const HRESULT hr = in.Next(&c);
     if (FAILED(hr)) return hr;
     if (hr != S_FALSE && c == '#') break;
     if (hr == S_FALSE || !seek_header) return reporter_->ReportUnexpectedResponse(kNoHeader);
-    if (++skipped >= max_reply_bytes_) return ReportEndlessReply();
   }
   const auto next_digit = [&](char* digit) {
     if (!in.More()) return reporter_->ReportUnexpectedResponse(kNoHeader);

@@ -167,16 +167,13 @@ HRESULT CIoSession::ReadStringNoPollCore(std::wstring* text, LONG timeout) {
   LONG capacity = 0;
   RETURN_IF_FAILED(buffer_->GetReadBufferSize(&capacity));
   std::vector<BYTE> scratch(static_cast<size_t>(std::max<LONG>(capacity, 1)));
-  int64_t total = 0;
   HRESULT hr = S_MORE_DATA;
   while (hr == S_MORE_DATA) {
-    if (total >= max_reply_bytes_) return ReportEndlessReply();
     LONG got = 0;
     hr = buffer_->Read(scratch.data(), static_cast<LONG>(scratch.size()), &got, false);
     if (FAILED(hr)) return hr;
     AppendNarrowToWide(std::string_view(reinterpret_cast<const char*>(scratch.data()), static_cast<size_t>(got)),
                        text);
-    total += got;
   }
   return hr;
 }
@@ -191,10 +188,6 @@ HRESULT CIoSession::ReadStringNoPollCore(BSTR* text, LONG timeout) {
   *text = SysAllocStringLen(reply.data(), static_cast<ULONG>(reply.size()));
   if (!*text) return reporter_->ReportOutOfMemory(L"Couldn't allocate temporary buffer.");
   return hr;
-}
-
-HRESULT CIoSession::ReportEndlessReply() {
-  return reporter_->ReportIoError(L"The reply did not end within " + std::to_wstring(max_reply_bytes_) + L" bytes.");
 }
 
 // ---- Numbers.
@@ -248,16 +241,12 @@ HRESULT CIoSession::ReadStringElements(ScanInput& in, BSTR* values, LONG count, 
   const SeparatorSet separator_set = SeparatorSet::Only(separators);
   const std::wstring terminator = read_terminator_;
   *stored = 0;
-  int64_t total = 0;
   while (*more && *stored < count) {
     std::wstring token;
     CFormattedIo::TokenOutcome outcome;
-    RETURN_IF_FAILED(CFormattedIo::ScanToken(in, max_reply_bytes_, stops, CFormattedIo::kTokenConsumeStop,
+    RETURN_IF_FAILED(CFormattedIo::ScanToken(in, -1, stops, CFormattedIo::kTokenConsumeStop,
                                              CFormattedIo::TokenSink{nullptr, &token}, &outcome));
-    total += outcome.consumed;
     const bool stopped = outcome.stopped && in.More();
-    if (!outcome.stopped && in.More()) return ReportEndlessReply();  // the limit, not a stop, ended it
-    if (total > max_reply_bytes_) return ReportEndlessReply();
     if (!token.empty()) {
       const bool last = *stored + 1 == count || !stopped;
       if (last && !terminator.empty() && token.size() >= terminator.size() &&
@@ -304,16 +293,12 @@ HRESULT CIoSession::ReadListNoPollCore(BSTR* values, LONG count, LONG* ret_count
 template <class T>
 HRESULT CIoSession::ReadListIntoSafeArray(const std::string& separators, SAFEARRAY** out) {
   constexpr LONG kPortion = std::is_same_v<T, BSTR> ? 1024 : static_cast<LONG>(4096 / sizeof(T));
-  const LONG limit = static_cast<LONG>(std::max<int64_t>(max_reply_bytes_ / static_cast<LONG>(sizeof(T)), 1));
   std::vector<T> elements;
   ScanInput in(buffer_.get());
   bool more = true;
   HRESULT hr = S_OK;
+  // Every element takes at least one byte of the reply, which the buffer bounds.
   while (more && SUCCEEDED(hr)) {
-    if (static_cast<int64_t>(elements.size()) >= limit) {
-      hr = ReportEndlessReply();
-      break;
-    }
     const size_t at = elements.size();
     elements.resize(at + kPortion);
     LONG stored = 0;
@@ -324,6 +309,8 @@ HRESULT CIoSession::ReadListIntoSafeArray(const std::string& separators, SAFEARR
     }
     elements.resize(at + static_cast<size_t>(stored));
   }
+  // The rest of the reply goes first: a failed discard hands out no array.
+  if (SUCCEEDED(hr)) hr = buffer_->FlushRead();
   SAFEARRAY* array = nullptr;
   if (SUCCEEDED(hr)) {
     array = SafeArrayCreateVector(kVarTypeOf<T>, 0, static_cast<ULONG>(elements.size()));
@@ -335,7 +322,7 @@ HRESULT CIoSession::ReadListIntoSafeArray(const std::string& separators, SAFEARR
   }
   if (!elements.empty()) std::memcpy(array->pvData, elements.data(), elements.size() * sizeof(T));
   *out = array;
-  return buffer_->FlushRead();
+  return S_OK;
 }
 
 HRESULT CIoSession::ReadListNoPollCore(SAFEARRAY** array, LONG element_type, const std::wstring& separators,

@@ -57,6 +57,13 @@ void CInstrBuffer::ClearReadSide() {
   unread_ = available_ = hidden_ = read_pos_ = 0;
   message_ended_ = true;
   term_char_end_ = false;
+  reply_bytes_ = 0;
+}
+
+HRESULT CInstrBuffer::CheckReplyLimit() {
+  if (reply_bytes_ < reply_limit_) return S_OK;
+  reply_bytes_ = 0;
+  return reporter_->ReportIoError(L"The reply did not end within " + std::to_wstring(reply_limit_) + L" bytes.");
 }
 
 HRESULT CInstrBuffer::ReportInvalid(std::wstring_view what) { return reporter_->ReportText(E_INVALIDARG, what); }
@@ -94,6 +101,8 @@ void CInstrBuffer::ComputeAvailable() {
 }
 
 HRESULT CInstrBuffer::Refill() {
+  if (message_ended_) reply_bytes_ = 0;  // this raw read begins the next reply
+  RETURN_IF_FAILED(CheckReplyLimit());
   // While the message goes on, the unread bytes are a held-back terminator
   // start that the new bytes must follow; after its end they are stale.
   const LONG keep = message_ended_ ? 0 : unread_;
@@ -107,6 +116,7 @@ HRESULT CInstrBuffer::Refill() {
   // A failed read may have written anywhere in the room it was given.
   read_written_ = FAILED(hr) ? read_capacity_ : std::max(read_written_, keep + std::clamp<LONG>(got, 0, read_capacity_ - keep));
   if (FAILED(hr)) return hr;
+  CountReplyBytes(got);
   unread_ = keep + std::clamp<LONG>(got, 0, read_capacity_ - keep);
   NoteRawEnd(hr);
   ComputeAvailable();
@@ -200,7 +210,10 @@ bool CInstrBuffer::ReopenForData() noexcept {
 HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
   // Nothing left of an ended message: this read begins the next one.
   const bool starting = available_ == 0 && message_ended_;
-  if (starting) unread_ = hidden_ = 0;
+  if (starting) {
+    unread_ = hidden_ = 0;
+    reply_bytes_ = 0;
+  }
   const LONG n = std::min(count, unread_);
   if (n > 0) {
     std::memcpy(dst, read_.get() + read_pos_, static_cast<size_t>(n));
@@ -216,9 +229,11 @@ HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
   // ended it may have been a data byte, and the switch is off now.
   const bool ended_at_end = message_ended_ && !term_char_end_;
   if (rest <= 0 || (!starting && ended_at_end)) return ReadStatus();
+  RETURN_IF_FAILED(CheckReplyLimit());
   LONG got = 0;
   const HRESULT hr = io_->LowLevelReadNoPoll(dst + n, rest, &got, kKeepTimeout);
   if (FAILED(hr)) return hr;
+  CountReplyBytes(got);
   if (ret_count) *ret_count = n + std::clamp<LONG>(got, 0, rest);
   // The storage no longer precedes what the caller holds: nothing to push back.
   read_pos_ = unread_ = available_ = hidden_ = 0;
@@ -230,8 +245,11 @@ HRESULT CInstrBuffer::FlushRead() {
   HRESULT hr = S_OK;
   if (!message_ended_) {
     do {
+      hr = CheckReplyLimit();
+      if (FAILED(hr)) break;
       CBstr discarded;
       hr = io_->LowLevelReadStringNoPoll(&discarded, 1000, kKeepTimeout);
+      if (SUCCEEDED(hr)) CountReplyBytes(static_cast<LONG>(discarded.Length()));
     } while (hr == S_MORE_DATA);
   }
   ClearReadSide();

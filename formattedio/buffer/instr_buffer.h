@@ -20,6 +20,13 @@
 //   pulls in the next one.
 // - GetChar that finds no further byte (the message ended with the raw read it
 //   made) stores '\0' and returns S_FALSE: success, message exhausted, no byte.
+// - One reply is bounded (SetReplyLimit): every raw read of the current
+//   message counts its bytes, whoever asked for them (a text read, a number's
+//   blanks, block data, a discard), and once the count has reached the limit
+//   the next raw read of that message is refused with message 42 instead. So
+//   no read takes more than the limit plus one raw read of a reply that never
+//   ends. The count starts again with each message, and after each refusal,
+//   so that a later discard may take the rest of a reply that was merely long.
 //
 // Write side: a full storage is sent without END only when more bytes need the
 // room, so a command of exactly the capacity still goes out with terminator and
@@ -36,6 +43,9 @@
 // Not thread-safe: the session uses it under the driver object's lock.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +57,8 @@
 class CInstrBuffer final : public IIoBuffer {
  public:
   static constexpr LONG kDefaultCapacity = 4096;
+  // The bound on one reply until SetReplyLimit sets another.
+  static constexpr LONG kNoReplyLimit = std::numeric_limits<LONG>::max();
 
   // io and reporter are not owned and must outlive the buffer. Both sides get
   // kDefaultCapacity bytes; a failed allocation is reported and leaves that side
@@ -89,6 +101,8 @@ class CInstrBuffer final : public IIoBuffer {
   // behind a full buffer, keeping the waiting bytes. Reports message 20 when
   // the storage cannot be had.
   HRESULT SetWriteTerminator(std::string_view terminator);
+  // The most bytes one reply may bring (at least 1); see the read side above.
+  void SetReplyLimit(LONG bytes) noexcept { reply_limit_ = std::max<LONG>(bytes, 1); }
 
   // For data that the reply announced (a definite-length block), which may
   // hold any byte, once the text reads found the message ended: a read
@@ -139,6 +153,13 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT AllocateWriteSide(LONG size);
   HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count);
   HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count);
+  // Before a raw read of the current message: message 42 once the reply has
+  // brought the limit (the count then starts again), else S_OK.
+  HRESULT CheckReplyLimit();
+  // After a raw read: its bytes join the reply's count. A read that brought
+  // nothing counts one, so a transport that claims more data and delivers none
+  // meets the limit too.
+  void CountReplyBytes(LONG got) noexcept { reply_bytes_ += std::max<LONG>(got, 1); }
   // Takes the end of a raw read that succeeded with status hr.
   void NoteRawEnd(HRESULT hr) noexcept {
     message_ended_ = hr != S_MORE_DATA;
@@ -174,6 +195,9 @@ class CInstrBuffer final : public IIoBuffer {
   // The message ended at the termination character, not at END.
   bool term_char_end_ = false;
   bool swap_bytes_ = true;
+  // Bytes the raw reads of the current message have brought, and their bound.
+  int64_t reply_bytes_ = 0;
+  LONG reply_limit_ = kNoReplyLimit;
   std::string read_terminator_;
   std::string write_terminator_;
 };

@@ -3,6 +3,7 @@
 // and no connection left behind by any path.
 #include <functional>
 
+#include "iosession/io_session.h"
 #include "sim_driver_support.h"
 
 namespace {
@@ -221,6 +222,55 @@ TEST_F(DriverTcpTest, AfterAReplyThatDidNotScanEachQueryReadsItsOwnReply) {
   EXPECT_EQ(limit, 7.0);
   EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
   EXPECT_EQ(volts, 10.0);
+}
+
+// A reply that runs on (blanks without a line end, far past the session's
+// bound on one reply) ends the call with message 42 at that bound, whichever
+// read meets it, instead of holding the call, and the object's lock, for as
+// long as the load sends. The bound is lowered so that the load's run-on is
+// far past it.
+TEST_F(DriverTcpTest, ARunOnReplyEndsTheCallAtTheReplyLimit) {
+  constexpr LONG kLimit = 64 * 1024;
+  struct Row {
+    const char* path;
+    std::function<HRESULT()> call;
+  };
+  double volts = 0;
+  double values[20] = {};
+  LONG count = 0;
+  const Row rows[] = {
+      {"the discard after a model query's number", [&] { return load()->MeasureVoltage(&volts); }},
+      {"the blanks before the next model query's number",
+       [&] {
+         EXPECT_EQ(load()->MeasureVoltage(&volts), kIoError);
+         return load()->MeasureVoltage(&volts);
+       }},
+      {"a list's closing discard",
+       [&] { return session().QueryList(std::wstring(L"SIM:LIST? 10"), values, 2, &count, L",", -2); }},
+      {"the blanks after a list's last element",
+       [&] { return session().QueryList(std::wstring(L"SIM:LIST? 3"), values, 20, &count, L",", -2); }},
+      {"the discard that opens a formatted query",
+       [&] {
+         char first = 0;
+         EXPECT_EQ(session().WriteString(std::wstring(L"*IDN?"), true, -2), S_OK);
+         EXPECT_EQ(session().ScanfNoPoll(L"%c", &first), S_MORE_DATA);
+         LONG one = 0;
+         return session().Queryf(L"*OPC?", L"%ld", &one);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    NewDriver();
+    Connect();
+    dynamic_cast<CIoSession&>(session()).SetMaxReplyBytes(kLimit);
+    ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT RUNON"), true, -2), S_OK);
+    EXPECT_EQ(r.call(), kIoError);
+    const std::wstring description = TakeThreadError().description;
+    EXPECT_NE(description.find(L"The reply did not end within 65536 bytes."), std::wstring::npos)
+        << testing::PrintToString(description);
+    EXPECT_EQ(load()->Close(), S_OK);
+    EXPECT_TRUE(LoadIsFree());
+  }
 }
 
 TEST_F(DriverTcpTest, NoConnectionStaysOpenAfterAFailedInitialize) {

@@ -141,7 +141,6 @@ class CFakeVisaComObject final : public IVisaSession,
 class CAttachedVisaComSession final : public CVisaComSession {
  public:
   HRESULT Open(CFakeVisaComObject* object, IErrorReporter& reporter);
-  using CIoSession::SetMaxReplyBytes;
 
  private:
   CCountingPoller poller_;

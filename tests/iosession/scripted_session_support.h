@@ -37,8 +37,6 @@ class CScriptedSession final : public CIoSession {
   std::vector<std::string> timeout_calls;
   LONG timeout = 2000;
 
-  using CIoSession::SetMaxReplyBytes;
-
   HRESULT ReadStatusByte(SHORT* status_byte) override;
   HRESULT Clear() override;
   HRESULT SetTimeout(LONG milliseconds) override;

@@ -29,6 +29,17 @@ TEST_F(SimInstrumentTest, FaultCommandChangesHowRepliesAreSent) {
   ASSERT_TRUE(client().Send("SIM:FAULT SPLIT\n*IDN?\n"));
   EXPECT_EQ(client().ReadUntil("\r\n"), kIdentityLine);
 
+  // A run-on reply: its line end (of a block reply, the line feed alone) comes
+  // only after the blanks.
+  const std::string blanks(kRunOnBytes, ' ');
+  ASSERT_TRUE(client().Send("SIM:FAULT RUNON\n*IDN?\nSIM:BLOCK? 1\n"));
+  EXPECT_EQ(client().ReadExactly(kIdentityLine.size() + kRunOnBytes),
+            std::string(kIdentityLine.substr(0, kIdentityLine.size() - 2)) + blanks + "\r\n");
+  const std::optional<std::string> block = client().ReadExactly(11 + kRunOnBytes + 1);
+  ASSERT_TRUE(block.has_value());
+  EXPECT_EQ(block->substr(0, 3), "#18");
+  EXPECT_EQ(block->substr(11), blanks + "\n");
+
   ASSERT_TRUE(client().Send("SIM:FAULT GARBAGE\n*IDN?\n"));
   EXPECT_EQ(client().ReadUntil("\r\n"), kGarbageReply);
 

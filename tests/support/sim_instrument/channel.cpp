@@ -60,12 +60,12 @@ bool CChannel::TakeInput(std::string_view input, CCommandInterpreter& interprete
     }
     const std::optional<std::string_view> reply = interpreter.Execute(pending_);
     pending_.clear();
-    if (reply && !SendReply(*reply, interpreter.fault())) return false;
+    if (reply && !SendReply(*reply, interpreter.LineEndLength(), interpreter.fault())) return false;
   }
   return true;
 }
 
-bool CChannel::SendReply(std::string_view reply, FaultMode fault) const {
+bool CChannel::SendReply(std::string_view reply, size_t line_end, FaultMode fault) const {
   bool sent = true;
   switch (fault) {
     case FaultMode::None:
@@ -83,9 +83,25 @@ bool CChannel::SendReply(std::string_view reply, FaultMode fault) const {
       sent = WriteAll(reply.substr(0, std::max<size_t>(1, reply.size() / 2)), kWholeReply);
       if (kind_ == ChannelKind::Socket) return false;
       break;
+    case FaultMode::RunOn: {
+      const size_t body = reply.size() - std::min(line_end, reply.size());
+      sent = WriteAll(reply.substr(0, body), kWholeReply) && WriteBlanks(kRunOnBytes) &&
+             WriteAll(reply.substr(body), kWholeReply);
+      break;
+    }
   }
   // A terminal whose reader has stopped loses the reply but stays in service.
   return sent || kind_ == ChannelKind::Terminal;
+}
+
+bool CChannel::WriteBlanks(size_t count) const {
+  static const std::string blanks(kReadChunk, ' ');
+  while (count > 0) {
+    const size_t piece = std::min(count, blanks.size());
+    if (!WriteAll(std::string_view(blanks).substr(0, piece), kWholeReply)) return false;
+    count -= piece;
+  }
+  return true;
 }
 
 bool CChannel::WriteAll(std::string_view bytes, size_t chunk) const {

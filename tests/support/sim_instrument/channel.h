@@ -35,8 +35,10 @@ class CChannel {
   void Record(const char* data, size_t size) const;
   // Runs the complete messages in `input`; false when the line has ended.
   [[nodiscard]] bool TakeInput(std::string_view input, CCommandInterpreter& interpreter);
-  [[nodiscard]] bool SendReply(std::string_view reply, FaultMode fault) const;
+  // `line_end`: the length of the reply's line end, its last bytes.
+  [[nodiscard]] bool SendReply(std::string_view reply, size_t line_end, FaultMode fault) const;
   [[nodiscard]] bool WriteAll(std::string_view bytes, size_t chunk) const;
+  [[nodiscard]] bool WriteBlanks(size_t count) const;
 
   int fd_;
   ChannelKind kind_;

@@ -25,6 +25,8 @@ class CCommandInterpreter {
   // or nothing when the message held no query. The reply stays valid until the
   // next call; its storage is kept, so a bulk reply costs one copy.
   std::optional<std::string_view> Execute(std::string_view message);
+  // The length of the line end of the last reply: 1 after a block, else 2.
+  size_t LineEndLength() const { return reply_.ends_with_block ? 1 : 2; }
 
   // A message that could not be taken whole (longer than the input limit).
   void RejectMessage() { load_.OrRegister(Register::EventStatus, kCommandErrorBit); }

@@ -11,7 +11,7 @@ struct FaultName {
 
 constexpr FaultName kFaultNames[] = {
     {"NONE", FaultMode::None},       {"CLOSE", FaultMode::Close}, {"SILENT", FaultMode::Silent},
-    {"GARBAGE", FaultMode::Garbage}, {"SPLIT", FaultMode::Split},
+    {"GARBAGE", FaultMode::Garbage}, {"SPLIT", FaultMode::Split}, {"RUNON", FaultMode::RunOn},
 };
 
 }  // namespace
