@@ -84,7 +84,10 @@ HRESULT CIoSession::FlushRead(LONG timeout) {
   return buffer_->FlushRead();
 }
 
-HRESULT CIoSession::PollInstrumentStatus() { return poller_ ? poller_->PollInstrumentErrors() : S_OK; }
+HRESULT CIoSession::PollInstrumentStatus() {
+  RETURN_IF_FAILED(CheckOpen());
+  return poller_->PollInstrumentErrors();
+}
 
 template <class NoPoll>
 HRESULT CIoSession::LowLevelPolled(NoPoll&& no_poll) {

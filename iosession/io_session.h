@@ -96,7 +96,7 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   HRESULT GetWriteBufferSize(LONG* size) override;
   HRESULT FlushWrite(bool send_end, LONG timeout) override;
   HRESULT FlushRead(LONG timeout) override;
-  // The driver's poll, unchanged (S_OK when the session holds no poller).
+  // The driver's poll, unchanged; on a closed session message 12, as for I/O.
   HRESULT PollInstrumentStatus() override;
 
   HRESULT Printf(const wchar_t* format, ...) override;

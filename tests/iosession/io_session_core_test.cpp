@@ -27,6 +27,7 @@ TEST(ClosedSession, SendsNothingAndAnswersMessage12) {
       [&] { return session.FlushWrite(true, kKeepTimeout); },
       [&] { return session.LowLevelWrite(raw, 2, nullptr, kKeepTimeout); },
       [&] { return session.LowLevelRead(raw, 2, nullptr, kKeepTimeout); },
+      [&] { return session.PollInstrumentStatus(); },
   };
   for (const auto& operation : operations) EXPECT_EQ(operation(), kNotConnectedHResult);
   EXPECT_TRUE(session.io.writes.empty());
