@@ -68,7 +68,8 @@ class CInstrBuffer final : public IIoBuffer {
   // for the raw read. Buffered bytes come first (a hidden read terminator
   // included, since here it is data); the rest is read straight into pBuf,
   // unless the message ended at END. With nothing left of an ended message,
-  // it begins the next message.
+  // it begins the next message. A termination character that ended a raw read
+  // and is delivered here is data: the message has not ended with it.
   HRESULT ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;
   HRESULT PutChar(char c, bool flush) override;
   HRESULT Write(BSTR text, LONG* pRetCount, bool flush) override;
@@ -139,6 +140,9 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT AllocateWriteSide(LONG size);
   HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count);
   HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count);
+  // Delivers n unread bytes, a hidden terminator among them, as binary data.
+  // REQUIRES: 0 < n <= unread_.
+  void TakeUnreadAsData(BYTE* dst, LONG n);
   // Takes the end of a raw read that succeeded with status hr.
   void NoteRawEnd(HRESULT hr) noexcept {
     message_ended_ = hr != S_MORE_DATA;
