@@ -168,6 +168,85 @@ TEST_F(SessionReads, NumberListsReadTheSameWhateverTheRawReadsHold) {
   EXPECT_EQ(out_of_range.rest, ",4");
 }
 
+// A number list whose message ends right after a separator ends there, with
+// the elements read and their count: typed and SAFEARRAY forms alike, whether
+// the numbers lie in the buffered bytes or come a raw read at a time. A blank
+// after the separator and then no number is a missing number.
+TEST_F(SessionReads, ANumberListEndingInASeparatorEndsWithTheElementsRead) {
+  struct Form {
+    const char* name;
+    std::function<HRESULT(CIoSession&, std::vector<double>*)> read;
+  };
+  const auto typed = [](auto zero) {
+    return [](CIoSession& s, std::vector<double>* out) {
+      std::vector<decltype(zero)> values(600);
+      LONG count = -1;
+      const HRESULT hr = s.ReadList(values.data(), 600, &count, L",", kKeepTimeout);
+      if (SUCCEEDED(hr)) out->assign(values.begin(), values.begin() + count);
+      return hr;
+    };
+  };
+  const auto array = [](auto zero, LONG code) {
+    return [code](CIoSession& s, std::vector<double>* out) {
+      SAFEARRAY* list = nullptr;
+      const HRESULT hr = s.ReadList(&list, code, L",", kKeepTimeout);
+      if (list) {
+        const auto* values = static_cast<const decltype(zero)*>(list->pvData);
+        out->assign(values, values + list->rgsabound[0].cElements);
+        SafeArrayDestroy(list);
+      }
+      return hr;
+    };
+  };
+  const Form forms[] = {
+      {"long", typed(LONG{})},
+      {"double", typed(double{})},
+      {"SAFEARRAY of shorts", array(SHORT{}, 1)},
+      {"SAFEARRAY of doubles", array(double{}, 5)},
+  };
+  struct Row {
+    int line;
+    int elements;
+    const char* tail;
+    const char* terminator;
+    size_t chunk;
+    HRESULT hr;
+  };
+  constexpr size_t kWhole = size_t{1} << 20;
+  const Row rows[] = {
+      {__LINE__, 2, ",", "\n", kWhole, S_OK},
+      {__LINE__, 2, ",", "\n", 1, S_OK},
+      {__LINE__, 2, ",", "\n", 4, S_OK},  // the separator ends a raw read, the terminator comes alone
+      {__LINE__, 2, ",", "\r\n", 5, S_OK},
+      {__LINE__, 512, ",", "\n", 1000, S_OK},  // a portion of the SAFEARRAY of doubles fills exactly
+      {__LINE__, 2, ", ", "\n", kWhole, E_UNEXPECTED},
+      {__LINE__, 2, ", ", "\n", 1, E_UNEXPECTED},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    std::string reply;
+    std::vector<double> want;
+    for (int i = 1; i <= row.elements; ++i) {
+      reply += (i > 1 ? "," : "") + std::to_string(i);
+      want.push_back(i);
+    }
+    reply += std::string(row.tail) + row.terminator;
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.name);
+      Drop();
+      session_.SetReadTerminator(NarrowToWide(row.terminator));
+      session_.io.AddMessage(reply, row.chunk);
+      session_.io.AddMessage(std::string("NEXT") + row.terminator);
+      std::vector<double> got;
+      EXPECT_EQ(form.read(session_, &got), row.hr);
+      if (SUCCEEDED(row.hr)) {
+        EXPECT_EQ(got, want);
+      }
+      EXPECT_EQ(Rest(), "NEXT");
+    }
+  }
+}
+
 // A definite block whose data end in the termination character, or with the
 // read terminator, over a transport whose messages end only at the
 // termination character: the raw read that brings the block ends at its last
