@@ -8,6 +8,7 @@
 
 #include "platform/text_encoding.h"
 
+#include "tests/iosession/block_read_forms_support.h"
 #include "tests/iosession/scripted_session_support.h"
 
 namespace iosession_test {
@@ -254,57 +255,13 @@ TEST_F(SessionReads, ANumberListEndingInASeparatorEndsWithTheElementsRead) {
 // takes that byte as data, and the reply after the block is the next read's,
 // whether the block came in the header's raw read or in pieces.
 TEST_F(SessionReads, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
-  struct Form {
-    const char* name;
-    // Reads the block and hands back the bytes it delivered.
-    std::function<HRESULT(CIoSession&, std::string*)> read;
-    size_t delivered;
-  };
-  const auto bytes_of = [](const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); };
-  const auto typed = [&](auto zero, LONG count) {
-    return [=](CIoSession& s, std::string* got) {
-      std::vector<decltype(zero)> values(16);
-      LONG n = 0;
-      const HRESULT hr = s.ReadBlock(values.data(), count, &n, false, true, kKeepTimeout);
-      *got = bytes_of(values.data(), static_cast<size_t>(n) * sizeof(zero));
-      return hr;
-    };
-  };
-  const auto array = [&](LONG code) {
-    return [=](CIoSession& s, std::string* got) {
-      SAFEARRAY* block = nullptr;
-      const HRESULT hr = s.ReadBlock(&block, code, false, true, kKeepTimeout);
-      if (block) {
-        *got = bytes_of(block->pvData, block->rgsabound[0].cElements * block->cbElements);
-        SafeArrayDestroy(block);
-      }
-      return hr;
-    };
-  };
-  const Form forms[] = {
-      {"bytes", typed(BYTE{}, 16), 8},
-      {"bytes, fewer than the header's length", typed(BYTE{}, 3), 3},
-      {"doubles", typed(double{}, 4), 8},
-      {"SAFEARRAY of bytes", array(0), 8},
-      {"SAFEARRAY of doubles", array(5), 8},
-      {"%#b through Scanf",
-       [&](CIoSession& s, std::string* got) {
-         char data[16] = {};
-         LONG n = 16;
-         const HRESULT hr = s.Scanf(L"%#b", &n, data);
-         *got = bytes_of(data, static_cast<size_t>(n));
-         return hr;
-       },
-       8},
-  };
-  const std::string data_ends[] = {"ABCDEFG\n", "ABCDEF\r\n", std::string("\x3F\xF0\0\0\0\0\0\x0A", 8)};
   for (const char* terminator : {"\n", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(terminator)));
-    for (const std::string& data : data_ends) {
+    for (const std::string& data : BlockDataEndingLikeAMessage()) {
       SCOPED_TRACE(testing::PrintToString(data));
       for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
         SCOPED_TRACE(chunk);
-        for (const Form& form : forms) {
+        for (const BlockReadForm& form : BlockReadForms()) {
           SCOPED_TRACE(form.name);
           Drop();
           session_.SetReadTerminator(NarrowToWide(terminator));
