@@ -155,8 +155,7 @@ HRESULT CIoSession::QueryfWithTimeout(const wchar_t* write_format, const wchar_t
   va_list args;
   va_start(args, timeout);
   CTimeoutScope scope(*this, timeout);  // the poll too runs under it
-  const HRESULT hr = VQueryf(write_format ? write_format : L"", read_format ? read_format : L"", &args,
-                             kKeepTimeout);
+  const HRESULT hr = VQueryf(write_format ? write_format : L"", read_format ? read_format : L"", &args, kKeepTimeout);
   va_end(args);
   return hr;
 }

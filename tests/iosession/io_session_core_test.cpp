@@ -145,7 +145,7 @@ TEST_F(SessionCore, QueriesPollOnlyAfterTheWholeReplyAndUnderTheirOwnTimeout) {
    private:
     const CScriptedSession& session_;
   };
-  using Query = HRESULT (*)(CIoSession&, LONG* value);
+  using Query = HRESULT (*)(CIoSession&, LONG*);
   struct Row {
     int line;
     const char* name;
@@ -154,8 +154,8 @@ TEST_F(SessionCore, QueriesPollOnlyAfterTheWholeReplyAndUnderTheirOwnTimeout) {
   };
   const Row rows[] = {
       {__LINE__, "Queryf", [](CIoSession& s, LONG* v) { return s.Queryf(L"L?", L"%ld", v); }, 2000},
-      {__LINE__, "QueryfWithTimeout",
-       [](CIoSession& s, LONG* v) { return s.QueryfWithTimeout(L"L?", L"%ld", 500, v); }, 500},
+      {__LINE__, "QueryfWithTimeout", [](CIoSession& s, LONG* v) { return s.QueryfWithTimeout(L"L?", L"%ld", 500, v); },
+       500},
       {__LINE__, "VQueryf", [](CIoSession& s, LONG* v) { return VQueryfOf(s, 500, L"L?", L"%ld", v); }, 2000},
   };
   for (const Row& row : rows) {
