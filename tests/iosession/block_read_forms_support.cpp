@@ -54,6 +54,25 @@ const std::vector<BlockReadForm>& BlockReadForms() {
          return hr;
        },
        8},
+      {"%3b through Scanf",
+       [](IIoSession& s, std::string* got) {
+         char data[3] = {};
+         const HRESULT hr = s.Scanf(L"%3b", data);
+         *got = BytesOf(data, sizeof data);
+         return hr;
+       },
+       3},
+      {"%$Sb through Scanf",
+       [](IIoSession& s, std::string* got) {
+         SAFEARRAY* block = nullptr;
+         const HRESULT hr = s.Scanf(L"%$Sb", &block);
+         if (block) {
+           *got = BytesOf(block->pvData, block->rgsabound[0].cElements);
+           SafeArrayDestroy(block);
+         }
+         return hr;
+       },
+       8},
   };
   return forms;
 }

@@ -11,8 +11,8 @@
 namespace iosession_test {
 
 // One way to read a definite block of 8 data bytes that discards the rest of
-// its message: typed into an array, into a new SAFEARRAY, or "%#b" through
-// Scanf. `read` hands back the data bytes it delivered, `delivered` of them.
+// its message: typed into an array, into a new SAFEARRAY, or through Scanf
+// into an array or a SAFEARRAY. `read` hands back the data bytes it delivered, `delivered` of them.
 struct BlockReadForm {
   const char* name;
   std::function<HRESULT(IIoSession&, std::string* got)> read;
