@@ -51,7 +51,7 @@ inline constexpr HRESULT S_TERM_CHAR = MakeHResult(0x00040103u);
   F(Name, (SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout), (array, count, ret_count, timeout), true) \
   F(Name, (const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout), (buffer, count, ret_count, timeout), true)
 
-// LowLevelWriteString: a null BSTR is refused; the std::wstring form sends an empty text.
+// LowLevelWriteString: an empty BSTR, null or not, is refused; the std::wstring form sends an empty text.
 #define VQ_LOW_LEVEL_WRITE_STRING_FORMS(F, Name)                                        \
   F(Name, (BSTR text, LONG* ret_count, LONG timeout), (text, ret_count, timeout), true) \
   F(Name, (const std::wstring& text, LONG* ret_count, LONG timeout), (text, ret_count, timeout), true)

@@ -90,7 +90,10 @@ void CIoSession::SetMaxReplyBytes(LONG bytes) {
   if (buffer_) buffer_->SetReplyLimit(bytes);
 }
 
-HRESULT CIoSession::PollInstrumentStatus() { return poller_ ? poller_->PollInstrumentErrors() : S_OK; }
+HRESULT CIoSession::PollInstrumentStatus() {
+  RETURN_IF_FAILED(CheckOpen());
+  return poller_ ? poller_->PollInstrumentErrors() : S_OK;
+}
 
 template <class NoPoll>
 HRESULT CIoSession::LowLevelPolled(NoPoll&& no_poll) {

@@ -16,7 +16,9 @@
 //   4096-byte sides, so on a closed session SetSwapBytes changes nothing and
 //   GetSwapBytes answers true, the flag the next open will have.
 // - A polling form whose NoPoll form left bytes of the reply unread returns
-//   S_MORE_DATA without polling (poll_rule.h).
+//   S_MORE_DATA without polling (poll_rule.h), the Queryf family included.
+//   Only QueryfWithTimeout and ScanfWithTimeout poll under the caller's
+//   timeout; the V forms poll after it has been restored.
 //
 // Writes:
 // - Integers go as "%d" text; reals as the shortest text that reads back as
@@ -99,7 +101,7 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   HRESULT GetWriteBufferSize(LONG* size) override;
   HRESULT FlushWrite(bool send_end, LONG timeout) override;
   HRESULT FlushRead(LONG timeout) override;
-  // The driver's poll, unchanged (S_OK when the session holds no poller).
+  // The driver's poll, unchanged; on a closed session message 12, as for I/O.
   HRESULT PollInstrumentStatus() override;
 
   HRESULT Printf(const wchar_t* format, ...) override;

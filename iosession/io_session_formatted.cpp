@@ -112,12 +112,11 @@ HRESULT CIoSession::VQueryfNoPoll(const std::wstring& write_format, const std::w
   return Scan(read_format, args);
 }
 
+// The poll runs once the caller's timeout has been restored, and never while
+// the reply still has bytes: its exchange would take them for its answer.
 HRESULT CIoSession::VQueryf(const std::wstring& write_format, const std::wstring& read_format, va_list* args,
                             LONG timeout) {
-  RETURN_IF_FAILED(CheckOpen());
-  CTimeoutScope scope(*this, timeout);
-  RETURN_IF_FAILED(VQueryfNoPoll(write_format, read_format, args, kKeepTimeout));
-  return PollInstrumentStatus();
+  return PollAfter(VQueryfNoPoll(write_format, read_format, args, timeout), true, *this);
 }
 
 HRESULT CIoSession::QueryfNoPoll(const wchar_t* write_format, const wchar_t* read_format, ...) {
@@ -155,7 +154,8 @@ HRESULT CIoSession::QueryfWithTimeout(const wchar_t* write_format, const wchar_t
   RETURN_IF_FAILED(CheckOpen());
   va_list args;
   va_start(args, timeout);
-  const HRESULT hr = VQueryf(write_format ? write_format : L"", read_format ? read_format : L"", &args, timeout);
+  CTimeoutScope scope(*this, timeout);  // the poll too runs under it
+  const HRESULT hr = VQueryf(write_format ? write_format : L"", read_format ? read_format : L"", &args, kKeepTimeout);
   va_end(args);
   return hr;
 }

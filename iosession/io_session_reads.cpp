@@ -29,10 +29,23 @@ constexpr LONG kNumberWidth = 100;
 // The separators of a list: exactly its characters.
 using SeparatorSet = CFormattedIo::StopSet;
 
+// After a separator: the list goes on only when its message has another byte.
+// A separator that was the last byte of the message ends the list there.
+HRESULT ByteAfterSeparator(ScanInput& in, bool* more) {
+  *more = false;
+  if (!in.More()) return S_OK;
+  char c = 0;
+  const HRESULT hr = in.Next(&c);
+  if (FAILED(hr) || hr == S_FALSE) return FAILED(hr) ? hr : S_OK;
+  *more = true;
+  return in.Unget();
+}
+
 // After an element whose stop character `c` has been consumed: does the list
-// go on? A separator does; white space that is not one is skipped. White
-// space that is a separator, followed by more white space and then a
-// non-separator, still separates: that byte begins the next element.
+// go on? A separator does, unless the message ends with it; white space that
+// is not one is skipped. White space that is a separator, followed by more
+// white space and then a non-separator, still separates: that byte begins the
+// next element.
 HRESULT NextSeparator(ScanInput& in, const SeparatorSet& separators, char c, bool* more) {
   bool white_separated = false;
   while (IsWhite(c)) {
@@ -48,10 +61,7 @@ HRESULT NextSeparator(ScanInput& in, const SeparatorSet& separators, char c, boo
       return S_OK;
     }
   }
-  if (separators.Stops(c)) {
-    *more = true;
-    return S_OK;
-  }
+  if (separators.Stops(c)) return ByteAfterSeparator(in, more);
   *more = white_separated;
   return white_separated ? in.Unget() : S_OK;
 }
@@ -224,9 +234,12 @@ HRESULT CIoSession::ReadNumberElements(ScanInput& in, T* values, LONG count, LON
   *stored = 0;
   while (*more && *stored < count) {
     if (!set.Empty()) {
+      const LONG before = *stored;
       RETURN_IF_FAILED(ReadBufferedNumbers(in, set, kNumberWidth, values, count, stored,
                                            [this](double value) { return CheckRange<T>(value); }));
-      if (*stored == count) break;
+      // Each number it read took its separator with it.
+      if (*stored > before) RETURN_IF_FAILED(ByteAfterSeparator(in, more));
+      if (*stored == count || !*more) break;
     }
     RETURN_IF_FAILED(ReadNumberElement(in, &values[*stored]));
     ++*stored;

@@ -152,17 +152,25 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LON
   return FAILED(hr) ? hr : S_OK;
 }
 
+// A COM string has one empty value, null or not: this form refuses it.
 HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) {
   RETURN_IF_FAILED(CheckVisaComOpen());
-  if (!text) return Reporter()->ReportNullPointer(L"LowLevelWriteStringNoPoll", L"bstrBuf", L"");
+  if (SysStringLen(text) == 0) return Reporter()->ReportNullPointer(L"LowLevelWriteStringNoPoll", L"bstrBuf", L"");
+  return WriteText(text, ret_count, timeout);
+}
+
+// An empty text is sent as it is here.
+HRESULT CVisaComSession::LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) {
+  RETURN_IF_FAILED(CheckVisaComOpen());
+  const CBstr copy(text);
+  if (!copy.Get()) return Reporter()->ReportOutOfMemory(L"Could not allocate the text to write.");
+  return WriteText(copy.Get(), ret_count, timeout);
+}
+
+HRESULT CVisaComSession::WriteText(BSTR text, LONG* ret_count, LONG timeout) {
   CTimeoutScope scope(*this, timeout);
   LONG written = 0;
   const HRESULT hr = message_->WriteString(text, &written);
   if (SUCCEEDED(hr) && ret_count) *ret_count = written;
   return hr;
-}
-
-HRESULT CVisaComSession::LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) {
-  CBstr copy(text);  // an empty text is an empty, non-null string here
-  return LowLevelWriteStringNoPoll(copy.Get(), ret_count, timeout);
 }

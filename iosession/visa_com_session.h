@@ -241,6 +241,9 @@ class CVisaComSession : public CVisaSession,
                            LONG custom_event_type);
   // A switch of the message interface as a bool. REQUIRES: open.
   HRESULT GetMessageSwitch(HRESULT (IMessage::*get)(VARIANT_BOOL*), bool* enabled);
+  // One VISA-COM WriteString of `text` under the timeout argument; on success
+  // *ret_count (when not null) receives the count written. REQUIRES: open.
+  HRESULT WriteText(BSTR text, LONG* ret_count, LONG timeout);
   // One VISA-COM read of at most count bytes into buffer; *got its length.
   HRESULT ReadPiece(BYTE* buffer, LONG count, LONG* got);
   static constexpr LONG kReadPiece = 64 * 1024;

@@ -207,6 +207,27 @@ bool CInstrBuffer::ReopenForData() noexcept {
   return available_ > 0 || !message_ended_;
 }
 
+void CInstrBuffer::TakeUnreadAsData(BYTE* dst, LONG n) {
+  std::memcpy(dst, read_.get() + read_pos_, static_cast<size_t>(n));
+  read_pos_ += n;
+  unread_ -= n;
+  if (n > available_) {
+    // The hidden terminator was data after all, and so is what is left of it.
+    hidden_ = 0;
+    available_ = unread_;
+  } else {
+    available_ -= n;
+  }
+  if (available_ > 0 || !message_ended_) return;
+  // The last byte of the raw read went as data. If it was the termination
+  // character, it did not end the message: the real end is still to come.
+  if (hidden_ == 0 && term_char_end_) {
+    message_ended_ = term_char_end_ = false;
+  } else {
+    ConsumeHiddenTerminator();
+  }
+}
+
 HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
   // Nothing left of an ended message: this read begins the next one.
   const bool starting = available_ == 0 && message_ended_;
@@ -215,14 +236,7 @@ HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
     reply_bytes_ = 0;
   }
   const LONG n = std::min(count, unread_);
-  if (n > 0) {
-    std::memcpy(dst, read_.get() + read_pos_, static_cast<size_t>(n));
-    if (n > available_) hidden_ = 0;  // the hidden terminator was data after all
-    read_pos_ += n;
-    unread_ -= n;
-    available_ = std::max<LONG>(available_ - n, 0);
-    if (available_ == 0 && message_ended_) ConsumeHiddenTerminator();
-  }
+  if (n > 0) TakeUnreadAsData(dst, n);
   if (ret_count) *ret_count = n;
   const LONG rest = count - n;
   // Past END the message has no more bytes; a termination character that

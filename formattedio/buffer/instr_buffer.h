@@ -80,7 +80,8 @@ class CInstrBuffer final : public IIoBuffer {
   // for the raw read. Buffered bytes come first (a hidden read terminator
   // included, since here it is data); the rest is read straight into pBuf,
   // unless the message ended at END. With nothing left of an ended message,
-  // it begins the next message.
+  // it begins the next message. A termination character that ended a raw read
+  // and is delivered here is data: the message has not ended with it.
   HRESULT ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;
   HRESULT PutChar(char c, bool flush) override;
   HRESULT Write(BSTR text, LONG* pRetCount, bool flush) override;
@@ -160,6 +161,9 @@ class CInstrBuffer final : public IIoBuffer {
   // nothing counts one, so a transport that claims more data and delivers none
   // meets the limit too.
   void CountReplyBytes(LONG got) noexcept { reply_bytes_ += std::max<LONG>(got, 1); }
+  // Delivers n unread bytes, a hidden terminator among them, as binary data.
+  // REQUIRES: 0 < n <= unread_.
+  void TakeUnreadAsData(BYTE* dst, LONG n);
   // Takes the end of a raw read that succeeded with status hr.
   void NoteRawEnd(HRESULT hr) noexcept {
     message_ended_ = hr != S_MORE_DATA;

@@ -22,6 +22,17 @@ void CScriptedLowLevelIo::AddMessage(const std::string& bytes, size_t chunk, HRE
   }
 }
 
+void CScriptedLowLevelIo::AddStream(const std::string& bytes, size_t chunk) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t line_end = bytes.find('\n', at);
+    const size_t end = std::min(line_end == std::string::npos ? bytes.size() : line_end + 1, at + chunk);
+    const bool ends_line = line_end != std::string::npos && end == line_end + 1;
+    AddChunk(bytes.substr(at, end - at), ends_line ? S_TERM_CHAR : S_MORE_DATA);
+    at = end;
+  }
+}
+
 size_t CScriptedLowLevelIo::PendingBytes() const {
   size_t total = 0;
   for (const Chunk& c : chunks_) total += c.bytes.size();

@@ -49,6 +49,10 @@ class CScriptedLowLevelIo final : public ILowLevelIo {
   // its last read ends with `end` (S_OK: END; S_TERM_CHAR: the termination
   // character, which is then the message's last byte).
   void AddMessage(const std::string& bytes, size_t chunk = 1u << 20, HRESULT end = S_OK);
+  // Bytes as a transport whose messages end only at the termination character
+  // (a socket) delivers them with the switch on: every line feed ends a raw
+  // read (S_TERM_CHAR), and no raw read brings more than `chunk` bytes.
+  void AddStream(const std::string& bytes, size_t chunk = 1u << 20);
   void AddFailure(HRESULT hr) { AddChunk("", hr); }
   bool ScriptDone() const { return chunks_.empty(); }
   size_t PendingBytes() const;

@@ -101,7 +101,11 @@ HRESULT CFakeVisaComObject::Read(LONG count, SAFEARRAY** data) {
 }
 HRESULT CFakeVisaComObject::ReadString(LONG, BSTR*) { return E_NOTIMPL; }
 HRESULT CFakeVisaComObject::Write(SAFEARRAY*, LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CFakeVisaComObject::WriteString(BSTR, LONG*) { return E_NOTIMPL; }
+HRESULT CFakeVisaComObject::WriteString(BSTR text, LONG* written) {
+  const std::wstring_view wide = BstrView(text);
+  *written = static_cast<LONG>(wide.size());
+  return Log("WriteString(" + std::string(wide.begin(), wide.end()) + ")");
+}
 HRESULT CFakeVisaComObject::Clear() { return E_NOTIMPL; }
 HRESULT CFakeVisaComObject::ReadSTB(SHORT*) { return E_NOTIMPL; }
 HRESULT CFakeVisaComObject::AssertTrigger(LONG trigger_protocol) { return Log(Call("AssertTrigger", trigger_protocol)); }

@@ -37,6 +37,7 @@ class CFakeVisaComObject final : public IVisaSession,
   LONG allocated_offset = 0;
   // The array WriteAsync received; the fake takes it over.
   CSafeArray written;
+  // WriteString logs its text, e.g. "WriteString(*IDN?)", and takes all of it.
   // What the reads answer, in order: a status and the bytes. A read for fewer
   // bytes takes the count and answers VISA_S_MAX_COUNT, leaving the rest, with
   // its status, for the next read, as VISA-COM does. With none left, Read

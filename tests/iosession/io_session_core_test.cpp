@@ -3,6 +3,7 @@
 // refusal, printf, scanf and queries with their flushes, discards and polls.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,15 @@
 
 namespace iosession_test {
 namespace {
+
+// VQueryf with the caller's own argument list.
+HRESULT VQueryfOf(CIoSession& session, LONG timeout, const wchar_t* write_format, const wchar_t* read_format, ...) {
+  va_list args;
+  va_start(args, read_format);
+  const HRESULT hr = session.VQueryf(write_format, read_format, &args, timeout);
+  va_end(args);
+  return hr;
+}
 
 TEST(ClosedSession, SendsNothingAndAnswersMessage12) {
   CScriptedSession session;
@@ -27,6 +37,7 @@ TEST(ClosedSession, SendsNothingAndAnswersMessage12) {
       [&] { return session.FlushWrite(true, kKeepTimeout); },
       [&] { return session.LowLevelWrite(raw, 2, nullptr, kKeepTimeout); },
       [&] { return session.LowLevelRead(raw, 2, nullptr, kKeepTimeout); },
+      [&] { return session.PollInstrumentStatus(); },
   };
   for (const auto& operation : operations) EXPECT_EQ(operation(), kNotConnectedHResult);
   EXPECT_TRUE(session.io.writes.empty());
@@ -115,6 +126,60 @@ TEST_F(SessionCore, QueryfWithTimeoutSetsItForTheQueryAndItsPoll) {
   session_.io.AddMessage("1\n");
   EXPECT_EQ(session_.Queryf(L"X?", L"%ld", &got), S_OK);
   EXPECT_TRUE(session_.timeout_calls.empty());
+}
+
+// A query whose reply still has bytes returns S_MORE_DATA without a poll: the
+// poll's exchange would take the rest of the reply for its answer and every
+// later reply would come one message late. Only QueryfWithTimeout polls under
+// the caller's timeout; VQueryf polls once it has been restored.
+TEST_F(SessionCore, QueriesPollOnlyAfterTheWholeReplyAndUnderTheirOwnTimeout) {
+  class CTimeoutAtPoll final : public IInstrErrorPoller {
+   public:
+    explicit CTimeoutAtPoll(const CScriptedSession& session) : session_(session) {}
+    HRESULT PollInstrumentErrors() override {
+      seen.push_back(session_.timeout);
+      return S_OK;
+    }
+    std::vector<LONG> seen;
+
+   private:
+    const CScriptedSession& session_;
+  };
+  using Query = HRESULT (*)(CIoSession&, LONG*);
+  struct Row {
+    int line;
+    const char* name;
+    Query query;
+    LONG poll_timeout;  // the timeout in force while the poll runs
+  };
+  const Row rows[] = {
+      {__LINE__, "Queryf", [](CIoSession& s, LONG* v) { return s.Queryf(L"L?", L"%ld", v); }, 2000},
+      {__LINE__, "QueryfWithTimeout", [](CIoSession& s, LONG* v) { return s.QueryfWithTimeout(L"L?", L"%ld", 500, v); },
+       500},
+      {__LINE__, "VQueryf", [](CIoSession& s, LONG* v) { return VQueryfOf(s, 500, L"L?", L"%ld", v); }, 2000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    session_.io = CScriptedLowLevelIo();
+    CTimeoutAtPoll poller(session_);
+    ASSERT_EQ(session_.Initialize(L"TEST", &poller, &reporter_, &enums_), S_OK);
+    session_.io.AddMessage("1,2,3\n");
+    LONG value = 0;
+    EXPECT_EQ(row.query(session_, &value), S_MORE_DATA);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(poller.seen.empty());
+    std::wstring rest;
+    EXPECT_EQ(session_.ReadStringNoPoll(&rest, kKeepTimeout), S_OK);
+    EXPECT_EQ(rest, L",2,3");
+    EXPECT_EQ(session_.timeout, 2000);
+
+    Reply("7\n");
+    EXPECT_EQ(row.query(session_, &value), S_OK);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(poller.seen, std::vector<LONG>{row.poll_timeout});
+    EXPECT_EQ(session_.timeout, 2000);
+    EXPECT_TRUE(SentinelUntouched());
+  }
 }
 
 TEST_F(SessionCore, TypedQueriesSendOneMessageAndReadTheReply) {

@@ -8,6 +8,7 @@
 
 #include "platform/text_encoding.h"
 
+#include "tests/iosession/block_read_forms_support.h"
 #include "tests/iosession/scripted_session_support.h"
 
 namespace iosession_test {
@@ -166,6 +167,115 @@ TEST_F(SessionReads, NumberListsReadTheSameWhateverTheRawReadsHold) {
   EXPECT_TRUE(FAILED(out_of_range.hr));
   EXPECT_EQ(out_of_range.values, (std::vector<double>{1, 2, 7, 7, 7, 7}));
   EXPECT_EQ(out_of_range.rest, ",4");
+}
+
+// A number list whose message ends right after a separator ends there, with
+// the elements read and their count: typed and SAFEARRAY forms alike, whether
+// the numbers lie in the buffered bytes or come a raw read at a time. A blank
+// after the separator and then no number is a missing number.
+TEST_F(SessionReads, ANumberListEndingInASeparatorEndsWithTheElementsRead) {
+  struct Form {
+    const char* name;
+    std::function<HRESULT(CIoSession&, std::vector<double>*)> read;
+  };
+  const auto typed = [](auto zero) {
+    return [](CIoSession& s, std::vector<double>* out) {
+      std::vector<decltype(zero)> values(600);
+      LONG count = -1;
+      const HRESULT hr = s.ReadList(values.data(), 600, &count, L",", kKeepTimeout);
+      if (SUCCEEDED(hr)) out->assign(values.begin(), values.begin() + count);
+      return hr;
+    };
+  };
+  const auto array = [](auto zero, LONG code) {
+    return [code](CIoSession& s, std::vector<double>* out) {
+      SAFEARRAY* list = nullptr;
+      const HRESULT hr = s.ReadList(&list, code, L",", kKeepTimeout);
+      if (list) {
+        const auto* values = static_cast<const decltype(zero)*>(list->pvData);
+        out->assign(values, values + list->rgsabound[0].cElements);
+        SafeArrayDestroy(list);
+      }
+      return hr;
+    };
+  };
+  const Form forms[] = {
+      {"long", typed(LONG{})},
+      {"double", typed(double{})},
+      {"SAFEARRAY of shorts", array(SHORT{}, 1)},
+      {"SAFEARRAY of doubles", array(double{}, 5)},
+  };
+  struct Row {
+    int line;
+    int elements;
+    const char* tail;
+    const char* terminator;
+    size_t chunk;
+    HRESULT hr;
+  };
+  constexpr size_t kWhole = size_t{1} << 20;
+  const Row rows[] = {
+      {__LINE__, 2, ",", "\n", kWhole, S_OK},
+      {__LINE__, 2, ",", "\n", 1, S_OK},
+      {__LINE__, 2, ",", "\n", 4, S_OK},  // the separator ends a raw read, the terminator comes alone
+      {__LINE__, 2, ",", "\r\n", 5, S_OK},
+      {__LINE__, 512, ",", "\n", 1000, S_OK},  // a portion of the SAFEARRAY of doubles fills exactly
+      {__LINE__, 2, ", ", "\n", kWhole, E_UNEXPECTED},
+      {__LINE__, 2, ", ", "\n", 1, E_UNEXPECTED},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    std::string reply;
+    std::vector<double> want;
+    for (int i = 1; i <= row.elements; ++i) {
+      reply += (i > 1 ? "," : "") + std::to_string(i);
+      want.push_back(i);
+    }
+    reply += std::string(row.tail) + row.terminator;
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.name);
+      Drop();
+      session_.SetReadTerminator(NarrowToWide(row.terminator));
+      session_.io.AddMessage(reply, row.chunk);
+      session_.io.AddMessage(std::string("NEXT") + row.terminator);
+      std::vector<double> got;
+      EXPECT_EQ(form.read(session_, &got), row.hr);
+      if (SUCCEEDED(row.hr)) {
+        EXPECT_EQ(got, want);
+      }
+      EXPECT_EQ(Rest(), "NEXT");
+    }
+  }
+}
+
+// A definite block whose data end in the termination character, or with the
+// read terminator, over a transport whose messages end only at the
+// termination character: the raw read that brings the block ends at its last
+// data byte, and the block's own terminator is still to come. Every block read
+// takes that byte as data, and the reply after the block is the next read's,
+// whether the block came in the header's raw read or in pieces.
+TEST_F(SessionReads, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
+  for (const char* terminator : {"\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(terminator)));
+    for (const std::string& data : BlockDataEndingLikeAMessage()) {
+      SCOPED_TRACE(testing::PrintToString(data));
+      for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
+        SCOPED_TRACE(chunk);
+        for (const BlockReadForm& form : BlockReadForms()) {
+          SCOPED_TRACE(form.name);
+          Drop();
+          session_.SetReadTerminator(NarrowToWide(terminator));
+          session_.SetSwapBytes(false);
+          session_.io.AddStream("#18" + data + terminator, chunk);
+          session_.io.AddStream(std::string("NEXT") + terminator, chunk);
+          std::string got;
+          EXPECT_EQ(form.read(session_, &got), S_OK);
+          EXPECT_EQ(got, data.substr(0, form.delivered));
+          EXPECT_EQ(Rest(), "NEXT");
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SessionReads, StringListsKeepEveryElementAndDropEmptyOnes) {

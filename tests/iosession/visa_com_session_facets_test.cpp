@@ -361,6 +361,30 @@ TEST_F(VisaComFacets, AsynchronousTransfersAndTriggers) {
   ExpectIoError(session_.WriteAsync(static_cast<const BYTE*>(bytes), 3, &job), no_async);
 }
 
+// --- Writes --------------------------------------------------------------------
+
+// The text form takes a COM string, where empty and null are one value: both
+// are refused. The string form sends an empty text as it is.
+TEST_F(VisaComFacets, AnEmptyComStringIsRefusedAndAnEmptyStringIsSent) {
+  const CBstr empty(L"");
+  ASSERT_NE(empty.Get(), nullptr);
+  LONG written = -1;
+  for (const BSTR text : {empty.Get(), static_cast<BSTR>(nullptr)}) {
+    ExpectNullPointer(session_.LowLevelWriteStringNoPoll(text, &written, kKeepTimeout), L"LowLevelWriteStringNoPoll",
+                      L"bstrBuf");
+    ExpectNullPointer(session_.LowLevelWriteString(text, &written, kKeepTimeout), L"LowLevelWriteStringNoPoll",
+                      L"bstrBuf");
+  }
+  EXPECT_EQ(written, -1);
+  EXPECT_TRUE(object_.log.empty());
+  EXPECT_EQ(session_.LowLevelWriteStringNoPoll(std::wstring(), &written, kKeepTimeout), S_OK);
+  EXPECT_EQ(written, 0);
+  const CBstr text(L"*IDN?");
+  EXPECT_EQ(session_.LowLevelWriteStringNoPoll(text.Get(), &written, kKeepTimeout), S_OK);
+  EXPECT_EQ(written, 5);
+  EXPECT_EQ(object_.log, (Calls{"WriteString()", "WriteString(*IDN?)"}));
+}
+
 // --- Closed session -----------------------------------------------------------
 
 TEST_F(VisaComFacets, AClosedSessionReportsMessage12AndTouchesNoInterface) {

@@ -1,5 +1,5 @@
 // The test-only bulk replies, parsed back: long ASCII lists and definite-length
-// blocks of little-endian doubles.
+// blocks of little-endian doubles, and blocks of given bytes.
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -59,6 +59,18 @@ TEST_F(SimInstrumentTest, BlockCarriesTheSampleValues) {
       ASSERT_EQ(LittleEndianDouble(data->data() + i * sizeof(double)), SimSample(i)) << "at " << i;
     }
     EXPECT_EQ(client().ReadExactly(1), "\n") << "a block ends with a line feed alone";
+  }
+}
+
+TEST_F(SimInstrumentTest, DataQueryAnswersItsBytesAsABlock) {
+  StartSim();
+  ASSERT_TRUE(client().Send("SIM:DATA? 41420a0D0A00\n"));
+  const std::string block("#16AB\n\r\n\0", 9);
+  EXPECT_EQ(client().ReadExactly(block.size() + 1), block + "\n");
+  for (const char* refused : {"SIM:DATA? 414", "SIM:DATA? 4G", "SIM:DATA? +41", "SIM:DATA? -1"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(client().Send(std::string(refused) + "\n"));
+    EXPECT_EQ(Ask("*ESR?"), "32");
   }
 }
 

@@ -16,12 +16,17 @@ std::string BuildList(uint64_t count) {
   return text;
 }
 
+// "#<digits><length>"; a length has at most 9 digits below kMaxBulkCount doubles.
+void AppendBlockHeader(std::string& out, uint64_t length) {
+  const std::string digits = std::to_string(length);
+  out.push_back('#');
+  out.push_back(static_cast<char>('0' + digits.size()));
+  out.append(digits);
+}
+
 std::string BuildBlock(uint64_t count) {
-  const std::string length = std::to_string(count * sizeof(double));
   std::string block;
-  block.push_back('#');
-  block.push_back(static_cast<char>('0' + length.size()));  // at most 9 digits below kMaxBulkCount
-  block.append(length);
+  AppendBlockHeader(block, count * sizeof(double));
   const size_t data_start = block.size();
   block.resize(data_start + count * sizeof(double));
   char* out = block.data() + data_start;
@@ -42,6 +47,11 @@ const std::string& Refresh(uint64_t count, std::string (*build)(uint64_t), auto&
 }
 
 }  // namespace
+
+void AppendBlock(std::string& out, std::string_view data) {
+  AppendBlockHeader(out, data.size());
+  out.append(data);
+}
 
 const std::string& CBulkReplies::List(uint64_t count) { return Refresh(count, BuildList, list_); }
 

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The i-th value of every bulk reply.
 inline double SimSample(uint64_t i) { return 1.0 + static_cast<double>(i) * 1e-3; }
+
+// Appends an IEEE 488.2 definite-length block of `data`: "#<digits><length>",
+// then the bytes as they are.
+void AppendBlock(std::string& out, std::string_view data);
 
 // The most values one bulk reply carries (a 32 MiB block).
 inline constexpr uint64_t kMaxBulkCount = uint64_t{1} << 22;

@@ -67,6 +67,14 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        reply.ends_with_block = true;
        return true;
      }},
+    {"SIM:DATA?", true,
+     [](CCommandInterpreter&, std::string_view arg, Reply& reply) {
+       const std::optional<std::string> data = ParseHexBytes(arg);
+       if (!data) return false;
+       AppendBlock(reply.bytes, *data);
+       reply.ends_with_block = true;
+       return true;
+     }},
     {"SIM:FAULT", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        const std::optional<FaultMode> mode = ParseFaultMode(arg);

@@ -20,5 +20,9 @@ std::optional<double> ParseReal(std::string_view text);
 // The whole number in [minimum, maximum] that is the whole of `text`, or nothing.
 std::optional<int64_t> ParseInteger(std::string_view text, int64_t minimum, int64_t maximum);
 
+// The bytes that `text` spells as pairs of hexadecimal digits (either case),
+// or nothing when it holds another character or an odd number of digits.
+std::optional<std::string> ParseHexBytes(std::string_view text);
+
 // Appends the shortest text that reads back as exactly `value`.
 void AppendReal(std::string& out, double value);

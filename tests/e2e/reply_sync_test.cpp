@@ -1,0 +1,92 @@
+// Message sync end to end, against the simulated load on loopback TCP: after
+// a read that leaves part of its reply, or a block whose data end the way a
+// message does, each later query still gets its own reply.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim_driver_support.h"
+#include "tests/iosession/block_read_forms_support.h"
+
+namespace {
+
+using ReplySyncTest = SimDriverTest;
+
+using iosession_test::BlockDataEndingLikeAMessage;
+using iosession_test::BlockReadForm;
+using iosession_test::BlockReadForms;
+
+constexpr const wchar_t* kIdentity = L"Vandrel,QuobelP,SIM000001,1.0";
+
+// The bytes as pairs of hexadecimal digits, as "SIM:DATA?" takes them.
+std::wstring Hex(const std::string& bytes) {
+  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+// A query that reads one number of a longer reply returns S_MORE_DATA and
+// does not poll: a poll in the middle would read the rest of the list as the
+// status answer, and every later query would get the reply before its own.
+TEST_F(ReplySyncTest, AQueryThatLeavesPartOfItsReplyDoesNotPollAndLaterQueriesGetTheirOwn) {
+  Connect(L"Cache=false, QueryInstrStatus=true");
+  using Query = std::function<HRESULT(IIoSession&, double*)>;
+  const std::vector<std::pair<const char*, Query>> queries = {
+      {"Queryf", [](IIoSession& s, double* v) { return s.Queryf(L"SIM:LIST? 3\n", L"%lf", v); }},
+      {"QueryfWithTimeout",
+       [](IIoSession& s, double* v) { return s.QueryfWithTimeout(L"SIM:LIST? 3\n", L"%lf", 3000, v); }},
+  };
+  for (const auto& [name, query] : queries) {
+    SCOPED_TRACE(name);
+    double first = 0;
+    EXPECT_EQ(query(session(), &first), S_MORE_DATA);
+    EXPECT_EQ(first, 1.0);
+    for (int i = 0; i < 2; ++i) {
+      std::wstring identity;
+      EXPECT_EQ(session().Queryf(L"*IDN?\n", L"%$Ct", &identity), S_OK);
+      EXPECT_EQ(identity, kIdentity);
+    }
+    EXPECT_EQ(Received(), "SIM:LIST? 3\n*IDN?\n*ESR?\n*IDN?\n*ESR?\n");
+  }
+}
+
+// A definite block whose last data byte is the line feed that ends a socket's
+// messages, or whose data end with the read terminator: the raw read that
+// brings the block ends at that byte, and the block's own line end follows.
+// Each block read takes the byte as data and leaves the next reply in step,
+// the block arriving in the header's raw read or over several.
+TEST_F(ReplySyncTest, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
+  Connect();
+  session().SetSwapBytes(false);  // the bytes as they lie
+  for (const wchar_t* terminator : {L"\r\n", L"\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(terminator)));
+    session().SetReadTerminator(terminator);
+    // The load ends its replies with "\r\n"; a read terminator "\n" leaves the "\r".
+    const std::wstring want_identity = std::wstring(kIdentity) + (terminator[0] == L'\n' ? L"\r" : L"");
+    for (const std::string& data : BlockDataEndingLikeAMessage()) {
+      SCOPED_TRACE(testing::PrintToString(data));
+      // The instrument buffer's raw reads: the whole reply, or five bytes at a time.
+      for (const LONG raw_read : {LONG{4096}, LONG{5}}) {
+        SCOPED_TRACE(raw_read);
+        ASSERT_EQ(session().SetBufferSize(0, raw_read), S_OK);
+        for (const BlockReadForm& form : BlockReadForms()) {
+          SCOPED_TRACE(form.name);
+          ASSERT_EQ(session().WriteStringNoPoll(L"SIM:DATA? " + Hex(data), true, -2), S_OK);
+          std::string got;
+          EXPECT_EQ(form.read(session(), &got), S_OK);
+          EXPECT_EQ(got, data.substr(0, form.delivered));
+          std::wstring identity;
+          EXPECT_EQ(session().QueryString(std::wstring(L"*IDN?"), &identity, -2), S_OK);
+          EXPECT_EQ(identity, want_identity);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
