@@ -12,15 +12,16 @@ struct OutTypeList {
   size_t count;
 };
 
-// The type of a value that an out-parameter points at.
+// The type of a value that an out-parameter points at; a 16-bit one has the
+// meaning that the method's row gives.
 template <class T>
-constexpr VARTYPE OutValueType() {
+constexpr VARTYPE OutValueType(Int16Meaning meaning) {
   if constexpr (std::is_enum_v<T> || std::is_same_v<T, LONG>) {
     return VT_I4;
   } else if constexpr (std::is_same_v<T, BSTR>) {
     return VT_BSTR;
-  } else if constexpr (std::is_same_v<T, VARIANT_BOOL>) {
-    return VT_BOOL;  // a register read is told apart by ReadsRegister
+  } else if constexpr (kIsInt16<T>) {
+    return meaning == Int16Meaning::kBoolean ? VT_BOOL : VT_I2;
   } else if constexpr (std::is_same_v<T, double>) {
     return VT_R8;
   } else {
@@ -34,31 +35,26 @@ template <class Method>
 struct OutTypesOf;
 template <class C, class... Args>
 struct OutTypesOf<HRESULT (C::*)(Args...)> {
-  static constexpr OutTypeList List() {
+  static constexpr OutTypeList List([[maybe_unused]] Int16Meaning meaning) {
     OutTypeList list{};
-    (Add<Args>(&list), ...);
+    (Add<Args>(&list, meaning), ...);
     return list;
   }
   template <class A>
-  static constexpr void Add(OutTypeList* list) {
+  static constexpr void Add(OutTypeList* list, Int16Meaning meaning) {
     if constexpr (std::is_pointer_v<A> && !std::is_same_v<A, BSTR>) {
-      list->types[list->count++] = OutValueType<std::remove_pointer_t<A>>();
+      list->types[list->count++] = OutValueType<std::remove_pointer_t<A>>(meaning);
     }
   }
 };
 
 constexpr OutTypeList kOutTypes[] = {
-#define QUOBEL_OUT_TYPES(iface, method, init) OutTypesOf<decltype(&iface::method)>::List(),
+#define QUOBEL_OUT_TYPES(iface, method, init, int16) \
+  OutTypesOf<decltype(&iface::method)>::List(Int16MeaningOf(MethodId::iface##_##method)),
     QUOBEL_COM_METHODS(QUOBEL_OUT_TYPES)
 #undef QUOBEL_OUT_TYPES
 };
 static_assert(std::size(kOutTypes) == static_cast<size_t>(kMethodCount));
-
-// 16-bit register values share their C++ type with VARIANT_BOOL; these
-// methods answer one and trace it as Int16.
-bool ReadsRegister(MethodId id) {
-  return id == MethodId::IQuobel_QueryInputTripRegister || id == MethodId::IQuobel_QueryInputStateRegister;
-}
 
 }  // namespace
 
@@ -67,8 +63,6 @@ void AddOutRecords(CMethodTrace& trace, MethodId id, OutParams outs) noexcept {
   size_t index = 0;
   for (const OutParam& out : outs) {
     if (index == list.count) break;
-    VARTYPE type = list.types[index++];
-    if (type == VT_BOOL && ReadsRegister(id)) type = VT_I2;
-    trace.AddParameter(TraceReference(out.name, type, out.ptr, TraceDirection::Out));
+    trace.AddParameter(TraceReference(out.name, list.types[index++], out.ptr, TraceDirection::Out));
   }
 }

@@ -16,16 +16,17 @@
 using TraceInputs = std::initializer_list<CTraceParameter>;
 
 // An In record of an argument, its kind by its type: enumerations and LONG as
-// Int32. No interface method takes a 16-bit integer in, so a VARIANT_BOOL
-// argument is a boolean.
-template <class T>
+// Int32, and a 16-bit value as its method's row says (Int16Meaning), since
+// VARIANT_BOOL and SHORT are one type.
+template <Int16Meaning Meaning, class T>
 CTraceParameter TraceInArgument(const wchar_t* name, T value) {
   if constexpr (std::is_enum_v<T>) {
     return TraceInInt32(name, static_cast<LONG>(value));
   } else if constexpr (std::is_same_v<T, BSTR>) {
     return TraceInString(name, value);
-  } else if constexpr (std::is_same_v<T, VARIANT_BOOL>) {
-    return TraceInBool(name, value);
+  } else if constexpr (kIsInt16<T>) {
+    static_assert(Meaning != Int16Meaning::kNone, "a 16-bit argument of a method whose row names no meaning");
+    return Meaning == Int16Meaning::kBoolean ? TraceInBool(name, value) : TraceInInt16(name, value);
   } else if constexpr (std::is_same_v<T, double>) {
     return TraceInDouble(name, value);
   } else {
@@ -34,8 +35,9 @@ CTraceParameter TraceInArgument(const wchar_t* name, T value) {
   }
 }
 
-// The In record of a face's parameter, named as the parameter.
-#define TRACE_IN(parameter) TraceInArgument(L## #parameter, parameter)
+// The In record of a face's parameter, named as the parameter, in an entry
+// that names its method kTracedMethod.
+#define TRACE_IN(parameter) TraceInArgument<Int16MeaningOf(kTracedMethod)>(L## #parameter, parameter)
 
 // When the record of a call begins: Initialize's once tracing starts in it.
 inline CMethodTrace::Begin TraceBeginOf(MethodId id) {
@@ -44,5 +46,5 @@ inline CMethodTrace::Begin TraceBeginOf(MethodId id) {
 }
 
 // Adds an Out record per out-parameter of the entry, in order, with the type
-// that the interface declares for it.
+// that the interface declares for it (a 16-bit one as the method's row says).
 void AddOutRecords(CMethodTrace& trace, MethodId id, OutParams outs) noexcept;

@@ -1,10 +1,29 @@
 #include "driver/method_table.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "quobel_interfaces.h"
 
 namespace {
+
+// Whether a signature takes or hands out a 16-bit value.
+template <class Method>
+struct TakesInt16;
+template <class C, class... Args>
+struct TakesInt16<HRESULT (C::*)(Args...)> {
+  static constexpr bool value = (kIsInt16<std::remove_pointer_t<Args>> || ...);
+};
+
+// A method with a 16-bit parameter names its meaning, and only such a method
+// does: a new member cannot leave a boolean to be taken for a number.
+#define QUOBEL_INT16_NAMED(iface, method, init, int16)                                             \
+  static_assert(TakesInt16<decltype(&iface::method)>::value ==                                     \
+                    (Int16MeaningOf(MethodId::iface##_##method) != Int16Meaning::kNone),           \
+                #iface "::" #method ": the int16 column names VARIANT_BOOL or SHORT exactly when " \
+                "the method has a 16-bit parameter");
+QUOBEL_COM_METHODS(QUOBEL_INT16_NAMED)
+#undef QUOBEL_INT16_NAMED
 
 struct MethodRow {
   const IID* iid;
@@ -14,7 +33,7 @@ struct MethodRow {
 };
 
 constexpr MethodRow kRows[] = {
-#define QUOBEL_METHOD_ROW(iface, method, init) {&iface::kIid, L## #iface, L## #method, init},
+#define QUOBEL_METHOD_ROW(iface, method, init, int16) {&iface::kIid, L## #iface, L## #method, init},
     QUOBEL_COM_METHODS(QUOBEL_METHOD_ROW)
 #undef QUOBEL_METHOD_ROW
 };

@@ -1,80 +1,99 @@
 // One row per COM method of the class: the interface that declares it, its COM
-// name, and whether it answers before Initialize. The method ids, the
-// descriptors and the entry frames all come from this one list.
+// name, whether it answers before Initialize, and the type that the interface
+// declares for its 16-bit parameters. The method ids, the descriptors and the
+// entry frames all come from this one list.
 #pragma once
 
+#include <cstddef>
+
 #include "contracts/call_context.h"
+#include "driver/int16_meaning.h"
 #include "driver/quobel_property_list.h"
 
-// The get and put rows of each property of the list, for the method list.
-#define QUOBEL_PROPERTY_METHOD_ROWS(Name, Type, Hooks, X) X(IQuobel, get_##Name, true) X(IQuobel, put_##Name, true)
+// The get and put rows of each property of the list, for the method list: the
+// property's value type declares what a 16-bit value of it means.
+#define QUOBEL_PROPERTY_METHOD_ROWS(Name, Type, Hooks, X) \
+  X(IQuobel, get_##Name, true, Type) X(IQuobel, put_##Name, true, Type)
 
-// X(interface, method, needs_initialization)
-#define QUOBEL_COM_METHODS(X)                                        \
-  X(IIviDriver, Initialize, false)                                   \
-  X(IIviDriver, Close, true)                                         \
-  X(IIviDriver, get_DriverOperation, false)                          \
-  X(IIviDriver, get_Identity, false)                                 \
-  X(IIviDriver, get_Utility, false)                                  \
-  X(IIviDriver, get_Initialized, false)                              \
-  X(IIviDriverOperation, get_LogicalName, true)                      \
-  X(IIviDriverOperation, get_IoResourceDescriptor, true)             \
-  X(IIviDriverOperation, get_Cache, true)                            \
-  X(IIviDriverOperation, put_Cache, true)                            \
-  X(IIviDriverOperation, get_InterchangeCheck, true)                 \
-  X(IIviDriverOperation, put_InterchangeCheck, true)                 \
-  X(IIviDriverOperation, get_QueryInstrumentStatus, true)            \
-  X(IIviDriverOperation, put_QueryInstrumentStatus, true)            \
-  X(IIviDriverOperation, get_RangeCheck, true)                       \
-  X(IIviDriverOperation, put_RangeCheck, true)                       \
-  X(IIviDriverOperation, get_RecordCoercions, true)                  \
-  X(IIviDriverOperation, put_RecordCoercions, true)                  \
-  X(IIviDriverOperation, get_Simulate, true)                         \
-  X(IIviDriverOperation, put_Simulate, true)                         \
-  X(IIviDriverOperation, get_DriverSetup, true)                      \
-  X(IIviDriverOperation, InvalidateAllAttributes, true)              \
-  X(IIviDriverOperation, ClearInterchangeWarnings, true)             \
-  X(IIviDriverOperation, GetNextInterchangeWarning, true)            \
-  X(IIviDriverOperation, ResetInterchangeCheck, true)                \
-  X(IIviDriverOperation, GetNextCoercionRecord, true)                \
-  X(IIviComponentIdentity, get_Description, false)                   \
-  X(IIviComponentIdentity, get_Revision, false)                      \
-  X(IIviComponentIdentity, get_Vendor, false)                        \
-  X(IIviDriverIdentity, get_Identifier, false)                       \
-  X(IIviDriverIdentity, get_GroupCapabilities, true)                 \
-  X(IIviDriverIdentity, get_InstrumentFirmwareRevision, true)        \
-  X(IIviDriverIdentity, get_InstrumentManufacturer, true)            \
-  X(IIviDriverIdentity, get_InstrumentModel, true)                   \
-  X(IIviDriverIdentity, get_SpecificationMajorVersion, false)        \
-  X(IIviDriverIdentity, get_SpecificationMinorVersion, false)        \
-  X(IIviDriverIdentity, get_SupportedInstrumentModels, false)        \
-  X(IIviDriverUtility, Disable, true)                                \
-  X(IIviDriverUtility, ErrorQuery, true)                             \
-  X(IIviDriverUtility, LockObject, true)                             \
-  X(IIviDriverUtility, Reset, true)                                  \
-  X(IIviDriverUtility, ResetWithDefaults, true)                      \
-  X(IIviDriverUtility, SelfTest, true)                               \
-  X(IIviDriverUtility, UnlockObject, true)                           \
-  X(IQuobel, ConfigureMode, true)                                    \
-  X(IQuobel, QueryMode, true)                                        \
-  X(IQuobel, MeasureVoltage, true)                                   \
-  X(IQuobel, MeasureCurrent, true)                                   \
-  X(IQuobel, ConfigureSlewRate, true)                                \
-  X(IQuobel, QuerySlewRate, true)                                    \
-  X(IQuobel, ConfigureRange, true)                                   \
-  X(IQuobel, QueryRange, true)                                       \
-  X(IQuobel, QueryInputTripRegister, true)                           \
-  X(IQuobel, QueryInputStateRegister, true)                          \
+// X(interface, method, needs_initialization, int16): int16 spells the type of
+// the method's 16-bit parameters as the interface declares it, VARIANT_BOOL or
+// SHORT, and is none for a method without one (int16_meaning.h); method_table.cpp
+// checks it against the signature.
+#define QUOBEL_COM_METHODS(X)                                             \
+  X(IIviDriver, Initialize, false, VARIANT_BOOL)                          \
+  X(IIviDriver, Close, true, none)                                        \
+  X(IIviDriver, get_DriverOperation, false, none)                         \
+  X(IIviDriver, get_Identity, false, none)                                \
+  X(IIviDriver, get_Utility, false, none)                                 \
+  X(IIviDriver, get_Initialized, false, VARIANT_BOOL)                     \
+  X(IIviDriverOperation, get_LogicalName, true, none)                     \
+  X(IIviDriverOperation, get_IoResourceDescriptor, true, none)            \
+  X(IIviDriverOperation, get_Cache, true, VARIANT_BOOL)                   \
+  X(IIviDriverOperation, put_Cache, true, VARIANT_BOOL)                   \
+  X(IIviDriverOperation, get_InterchangeCheck, true, VARIANT_BOOL)        \
+  X(IIviDriverOperation, put_InterchangeCheck, true, VARIANT_BOOL)        \
+  X(IIviDriverOperation, get_QueryInstrumentStatus, true, VARIANT_BOOL)   \
+  X(IIviDriverOperation, put_QueryInstrumentStatus, true, VARIANT_BOOL)   \
+  X(IIviDriverOperation, get_RangeCheck, true, VARIANT_BOOL)              \
+  X(IIviDriverOperation, put_RangeCheck, true, VARIANT_BOOL)              \
+  X(IIviDriverOperation, get_RecordCoercions, true, VARIANT_BOOL)         \
+  X(IIviDriverOperation, put_RecordCoercions, true, VARIANT_BOOL)         \
+  X(IIviDriverOperation, get_Simulate, true, VARIANT_BOOL)                \
+  X(IIviDriverOperation, put_Simulate, true, VARIANT_BOOL)                \
+  X(IIviDriverOperation, get_DriverSetup, true, none)                     \
+  X(IIviDriverOperation, InvalidateAllAttributes, true, none)             \
+  X(IIviDriverOperation, ClearInterchangeWarnings, true, none)            \
+  X(IIviDriverOperation, GetNextInterchangeWarning, true, none)           \
+  X(IIviDriverOperation, ResetInterchangeCheck, true, none)               \
+  X(IIviDriverOperation, GetNextCoercionRecord, true, none)               \
+  X(IIviComponentIdentity, get_Description, false, none)                  \
+  X(IIviComponentIdentity, get_Revision, false, none)                     \
+  X(IIviComponentIdentity, get_Vendor, false, none)                       \
+  X(IIviDriverIdentity, get_Identifier, false, none)                      \
+  X(IIviDriverIdentity, get_GroupCapabilities, true, none)                \
+  X(IIviDriverIdentity, get_InstrumentFirmwareRevision, true, none)       \
+  X(IIviDriverIdentity, get_InstrumentManufacturer, true, none)           \
+  X(IIviDriverIdentity, get_InstrumentModel, true, none)                  \
+  X(IIviDriverIdentity, get_SpecificationMajorVersion, false, none)       \
+  X(IIviDriverIdentity, get_SpecificationMinorVersion, false, none)       \
+  X(IIviDriverIdentity, get_SupportedInstrumentModels, false, none)       \
+  X(IIviDriverUtility, Disable, true, none)                               \
+  X(IIviDriverUtility, ErrorQuery, true, none)                            \
+  X(IIviDriverUtility, LockObject, true, none)                            \
+  X(IIviDriverUtility, Reset, true, none)                                 \
+  X(IIviDriverUtility, ResetWithDefaults, true, none)                     \
+  X(IIviDriverUtility, SelfTest, true, none)                              \
+  X(IIviDriverUtility, UnlockObject, true, none)                          \
+  X(IQuobel, ConfigureMode, true, none)                                   \
+  X(IQuobel, QueryMode, true, none)                                       \
+  X(IQuobel, MeasureVoltage, true, none)                                  \
+  X(IQuobel, MeasureCurrent, true, none)                                  \
+  X(IQuobel, ConfigureSlewRate, true, none)                               \
+  X(IQuobel, QuerySlewRate, true, none)                                   \
+  X(IQuobel, ConfigureRange, true, none)                                  \
+  X(IQuobel, QueryRange, true, none)                                      \
+  X(IQuobel, QueryInputTripRegister, true, SHORT)                         \
+  X(IQuobel, QueryInputStateRegister, true, SHORT)                        \
   QUOBEL_PROPERTIES(QUOBEL_PROPERTY_METHOD_ROWS, X)
 
 enum class MethodId : int {
-#define QUOBEL_METHOD_ID(iface, method, init) iface##_##method,
+#define QUOBEL_METHOD_ID(iface, method, init, int16) iface##_##method,
   QUOBEL_COM_METHODS(QUOBEL_METHOD_ID)
 #undef QUOBEL_METHOD_ID
       kCount
 };
 
 inline constexpr int kMethodCount = static_cast<int>(MethodId::kCount);
+
+// What the 16-bit parameters of a method mean, by its row.
+constexpr Int16Meaning Int16MeaningOf(MethodId id) {
+  constexpr Int16Meaning kMeanings[] = {
+#define QUOBEL_METHOD_INT16(iface, method, init, int16) Int16MeaningOfSpelling(#int16),
+      QUOBEL_COM_METHODS(QUOBEL_METHOD_INT16)
+#undef QUOBEL_METHOD_INT16
+  };
+  return kMeanings[static_cast<size_t>(id)];
+}
 
 // The descriptor of a method, built once per process on first use (all
 // descriptors together, safely against concurrent first calls).

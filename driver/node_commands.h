@@ -60,10 +60,16 @@ class CNodeCommands {
   // cmd flushed without a poll, then the reply read with fmt into
   // *destination; the read discards the rest of the reply and polls the
   // instrument status. A fmt that does not store exactly one value of the
-  // destination's type is E_UNEXPECTED, and nothing is sent.
+  // destination's type is E_UNEXPECTED, and nothing is sent. A 16-bit
+  // destination comes with its meaning, so that a boolean conversion never
+  // fills a 16-bit integer, nor a number a boolean.
   template <ReplyValue T>
   HRESULT QueryCommand(T* destination, LONG timeout = kKeepTimeout) {
     return QueryCommandInto(StorageOf<T>(), destination, timeout);
+  }
+  template <Int16Meaning Meaning>
+  HRESULT QueryCommand(Int16Destination<Meaning> destination, LONG timeout = kKeepTimeout) {
+    return QueryCommandInto(Int16Destination<Meaning>::kStorage, destination.value, timeout);
   }
   // cmd flushed without a poll, then the reply as text (polls).
   HRESULT QueryCommandString(std::wstring* reply, LONG timeout);

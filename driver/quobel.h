@@ -99,10 +99,10 @@ class Quobel : public _Driver<Quobel>,
 
   // The property frame: range check, cache short-cut, simulation short-cut,
   // format and call the hook, cache update.
-  template <class T>
-  HRESULT GetProperty(QuobelProperty property, T* val, HRESULT (Quobel::*hook)(T*));
-  template <class T>
-  HRESULT PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*hook)(T));
+  template <QuobelProperty P>
+  HRESULT GetProperty(PropertyConstant<P>, PropertyValueType<P>* val, HRESULT (Quobel::*hook)(PropertyValueType<P>*));
+  template <QuobelProperty P>
+  HRESULT PutProperty(PropertyConstant<P>, PropertyValueType<P> val, HRESULT (Quobel::*hook)(PropertyValueType<P>));
 
   // Model hooks.
   virtual HRESULT ConfigureModeImpl(QuobelModeEnum mode);
@@ -142,19 +142,31 @@ class Quobel : public _Driver<Quobel>,
     return FormatAndCall(row.command, row.reply_format, std::forward<Hook>(hook), args...);
   }
   // Simulated answer of a property: its valid entry, else its default.
-  template <class T>
-  HRESULT AnswerSimulated(const CPropertyRow& row, T* val);
+  template <QuobelProperty P>
+  HRESULT AnswerSimulated(PropertyValueType<P>* val);
   // The put frame of a cache-only property: the value checked against its
   // list, the entry updated, the hook run.
-  template <class T>
-  HRESULT PutCacheOnly(const CPropertyRow& row, T val, HRESULT (Quobel::*hook)(T));
-  // The cache entry of a property, of the property's own value type.
   template <QuobelProperty P>
-  CCacheEntry<PropertyValueType<P>>* PropertyEntry() {
-    return GetCacheEntry<PropertyValueType<P>>(CacheKey(P));
+  HRESULT PutCacheOnly(PropertyValueType<P> val, HRESULT (Quobel::*hook)(PropertyValueType<P>));
+  // The cache entry of a property, of the property's cache type.
+  template <QuobelProperty P>
+  CCacheEntry<PropertyCacheType<P>>* PropertyEntry() {
+    return GetCacheEntry<PropertyCacheType<P>>(CacheKey(P));
   }
-  // A query method's hook: the constant when simulating, else QueryCommand.
-  template <class T>
+  // The property's entry read into a value of its COM type when valid, a value
+  // written to it, and whether the entry is valid and holds that value.
+  template <QuobelProperty P>
+  bool ReadCached(PropertyValueType<P>* val);
+  template <QuobelProperty P>
+  void WriteCached(PropertyValueType<P> val);
+  template <QuobelProperty P>
+  bool CachedIsSame(PropertyValueType<P> val);
+  // QueryCommand into a value of member Id: a 16-bit value goes with the
+  // meaning that the member's row declares.
+  template <MethodId Id, class T>
+  HRESULT QueryMemberValue(T* val);
+  // A query method's hook: the constant when simulating, else the query.
+  template <MethodId Id, class T>
   HRESULT SimulatedOrQuery(T* val, T simulated);
   // Invalidates the entries of both levels where they exist.
   void InvalidateLevels();

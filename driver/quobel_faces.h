@@ -10,9 +10,10 @@
 #define QUOBEL_ENTRY(id, call, ...) \
   return Self().RunEntry(MethodId::id, {__VA_ARGS__}, [&]() -> HRESULT { return Self().call; })
 // An entry with in-parameters and no out-parameters; the arguments are
-// TRACE_IN records of the in-parameters, in order.
-#define QUOBEL_ENTRY_IN(id, call, ...) \
-  return Self().RunEntry(MethodId::id, {__VA_ARGS__}, {}, [&]() -> HRESULT { return Self().call; })
+// TRACE_IN records of the in-parameters, in order, typed by the method's row.
+#define QUOBEL_ENTRY_IN(id, call, ...)             \
+  constexpr MethodId kTracedMethod = MethodId::id; \
+  return Self().RunEntry(kTracedMethod, {__VA_ARGS__}, {}, [&]() -> HRESULT { return Self().call; })
 
 template <class T>
 class CQuobelFace : public IQuobel {
@@ -66,12 +67,14 @@ class CQuobelFace : public IQuobel {
 
   // Every property runs the one property frame of its value type with its row
   // of the property table and its hook.
-#define QUOBEL_PROPERTY_ENTRIES(Name, Type, Hooks, ...)                                                  \
-  HRESULT get_##Name(Type* val) override {                                                               \
-    QUOBEL_ENTRY(IQuobel_get_##Name, GetProperty(QuobelProperty::Name, val, &T::get_##Name##Impl), Out(val)); \
-  }                                                                                                      \
-  HRESULT put_##Name(Type val) override {                                                                \
-    QUOBEL_ENTRY_IN(IQuobel_put_##Name, PutProperty(QuobelProperty::Name, val, &T::put_##Name##Impl), TRACE_IN(val)); \
+#define QUOBEL_PROPERTY_ENTRIES(Name, Type, Hooks, ...)                                                                \
+  HRESULT get_##Name(Type* val) override {                                                                             \
+    QUOBEL_ENTRY(IQuobel_get_##Name, GetProperty(PropertyConstant<QuobelProperty::Name>{}, val, &T::get_##Name##Impl), \
+                 Out(val));                                                                                            \
+  }                                                                                                                    \
+  HRESULT put_##Name(Type val) override {                                                                              \
+    QUOBEL_ENTRY_IN(IQuobel_put_##Name,                                                                                \
+                    PutProperty(PropertyConstant<QuobelProperty::Name>{}, val, &T::put_##Name##Impl), TRACE_IN(val));  \
   }
   QUOBEL_PROPERTIES(QUOBEL_PROPERTY_ENTRIES)
 #undef QUOBEL_PROPERTY_ENTRIES

@@ -38,8 +38,8 @@ HRESULT Quobel::ConfigureModeImpl(QuobelModeEnum mode) {
   const double level = mode == QuobelModeConstantResistance ? 400.0 : 0.0;
   PropertyEntry<QuobelProperty::LevelA>()->SetValue(level);
   PropertyEntry<QuobelProperty::LevelB>()->SetValue(level);
-  PropertyEntry<QuobelProperty::InputEnabled>()->SetValue(VARIANT_FALSE);
-  PropertyEntry<QuobelProperty::Enable600WMode>()->SetValue(VARIANT_FALSE);
+  WriteCached<QuobelProperty::InputEnabled>(VARIANT_FALSE);
+  WriteCached<QuobelProperty::Enable600WMode>(VARIANT_FALSE);
   PropertyEntry<QuobelProperty::OperatingMode>()->SetValue(mode);
   PropertyEntry<QuobelProperty::OperatingRange>()->SetValue(QuobelRangeHigh);
   if (IsSimulating()) return S_OK;
@@ -75,12 +75,14 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
 HRESULT Quobel::MeasureVoltageFrame(double* val) {
   return RunMethodCommand(QuobelMethod::MeasureVoltage, [&] { return MeasureVoltageImpl(val); });
 }
-HRESULT Quobel::MeasureVoltageImpl(double* val) { return SimulatedOrQuery(val, 10.0); }
+HRESULT Quobel::MeasureVoltageImpl(double* val) {
+  return SimulatedOrQuery<MethodId::IQuobel_MeasureVoltage>(val, 10.0);
+}
 
 HRESULT Quobel::MeasureCurrentFrame(double* val) {
   return RunMethodCommand(QuobelMethod::MeasureCurrent, [&] { return MeasureCurrentImpl(val); });
 }
-HRESULT Quobel::MeasureCurrentImpl(double* val) { return SimulatedOrQuery(val, 8.0); }
+HRESULT Quobel::MeasureCurrentImpl(double* val) { return SimulatedOrQuery<MethodId::IQuobel_MeasureCurrent>(val, 8.0); }
 
 HRESULT Quobel::ConfigureSlewRateFrame(double slew_rate) {
   // No range applies, but a non-finite rate never reaches the instrument.
@@ -92,7 +94,9 @@ HRESULT Quobel::ConfigureSlewRateImpl(double) { return IsSimulating() ? S_OK : W
 HRESULT Quobel::QuerySlewRateFrame(double* val) {
   return RunMethodCommand(QuobelMethod::QuerySlewRate, [&] { return QuerySlewRateImpl(val); });
 }
-HRESULT Quobel::QuerySlewRateImpl(double* val) { return SimulatedOrQuery(val, 10000.0); }
+HRESULT Quobel::QuerySlewRateImpl(double* val) {
+  return SimulatedOrQuery<MethodId::IQuobel_QuerySlewRate>(val, 10000.0);
+}
 
 HRESULT Quobel::ConfigureRangeFrame(QuobelRangeEnum range) {
   const HRESULT hr = RunMethodCommand(QuobelMethod::ConfigureRange, [&] { return ConfigureRangeImpl(range); },
@@ -131,12 +135,16 @@ HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum* val) {
 HRESULT Quobel::QueryInputTripRegisterFrame(SHORT* val) {
   return RunMethodCommand(QuobelMethod::QueryInputTripRegister, [&] { return QueryInputTripRegisterImpl(val); });
 }
-HRESULT Quobel::QueryInputTripRegisterImpl(SHORT* val) { return SimulatedOrQuery<SHORT>(val, 0); }
+HRESULT Quobel::QueryInputTripRegisterImpl(SHORT* val) {
+  return SimulatedOrQuery<MethodId::IQuobel_QueryInputTripRegister>(val, SHORT{0});
+}
 
 HRESULT Quobel::QueryInputStateRegisterFrame(SHORT* val) {
   return RunMethodCommand(QuobelMethod::QueryInputStateRegister, [&] { return QueryInputStateRegisterImpl(val); });
 }
-HRESULT Quobel::QueryInputStateRegisterImpl(SHORT* val) { return SimulatedOrQuery<SHORT>(val, 0); }
+HRESULT Quobel::QueryInputStateRegisterImpl(SHORT* val) {
+  return SimulatedOrQuery<MethodId::IQuobel_QueryInputStateRegister>(val, SHORT{0});
+}
 
 // The answer is the instrument's error register; a failed exchange answers 0.
 HRESULT Quobel::ErrorQueryImpl(LONG* code, BSTR* message) {

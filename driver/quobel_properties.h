@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <span>
+#include <type_traits>
 
+#include "driver/method_table.h"
 #include "driver/quobel_property_list.h"
 #include "platform/com_types.h"
 #include "quobel_enums.h"
@@ -21,18 +23,32 @@ inline constexpr size_t kPropertyCount = 0
 #undef QUOBEL_PROPERTY_COUNT
     ;
 
-// The value type of each property, as its COM methods take it.
+// The value type of each property, as its COM methods take it, and what its
+// 16-bit values mean by its rows in the method list.
 template <QuobelProperty P>
 struct PropertyValue;
-#define QUOBEL_PROPERTY_VALUE(Name, Type, Hooks, ...) \
-  template <>                                       \
-  struct PropertyValue<QuobelProperty::Name> {      \
-    using type = Type;                              \
+#define QUOBEL_PROPERTY_VALUE(Name, Type, Hooks, ...)                                           \
+  template <>                                                                                   \
+  struct PropertyValue<QuobelProperty::Name> {                                                  \
+    using type = Type;                                                                          \
+    static constexpr Int16Meaning kInt16Meaning = Int16MeaningOf(MethodId::IQuobel_get_##Name); \
   };
 QUOBEL_PROPERTIES(QUOBEL_PROPERTY_VALUE)
 #undef QUOBEL_PROPERTY_VALUE
 template <QuobelProperty P>
 using PropertyValueType = typename PropertyValue<P>::type;
+
+// What the attribute cache holds for a property: a boolean as bool, so that
+// its entry is never taken for a 16-bit integer's and compares by truth;
+// every other value as its COM type.
+template <QuobelProperty P>
+using PropertyCacheType =
+    std::conditional_t<PropertyValue<P>::kInt16Meaning == Int16Meaning::kBoolean, bool, PropertyValueType<P>>;
+
+// A property as a value whose type names it, for the frames that choose
+// types by property.
+template <QuobelProperty P>
+using PropertyConstant = std::integral_constant<QuobelProperty, P>;
 
 struct CPropertyRow {
   QuobelProperty property;      // the row's own property: rows stand in list order

@@ -19,6 +19,25 @@ auto FormatArgument(T value) {
   }
 }
 
+// The cache form of a property value and back (PropertyCacheType): a boolean
+// is held as bool and answered as VARIANT_TRUE or VARIANT_FALSE.
+template <class Cached, class T>
+Cached ToCached(T value) {
+  if constexpr (std::is_same_v<Cached, bool>) {
+    return value != 0;
+  } else {
+    return value;
+  }
+}
+template <class T, class Cached>
+T FromCached(Cached value) {
+  if constexpr (std::is_same_v<Cached, bool>) {
+    return ToVariantBool(value);
+  } else {
+    return value;
+  }
+}
+
 template <class T>
 bool HoldsSameValue(const CCacheEntry<T>& entry, T value) {
   if constexpr (std::is_same_v<T, double>) {
@@ -59,57 +78,84 @@ HRESULT Quobel::FormatAndCall(const wchar_t* command_format, const wchar_t* repl
   return SUCCEEDED(formatted) ? hook() : formatted;
 }
 
-template <class T>
-HRESULT Quobel::AnswerSimulated(const CPropertyRow& row, T* val) {
-  if (!GetCacheEntry<T>(row.key)->TryGetValue(val)) *val = static_cast<T>(row.simulated_default);
+template <QuobelProperty P>
+bool Quobel::ReadCached(PropertyValueType<P>* val) {
+  PropertyCacheType<P> held{};
+  if (!PropertyEntry<P>()->TryGetValue(&held)) return false;
+  *val = quobel_detail::FromCached<PropertyValueType<P>>(held);
+  return true;
+}
+
+template <QuobelProperty P>
+void Quobel::WriteCached(PropertyValueType<P> val) {
+  PropertyEntry<P>()->SetValue(quobel_detail::ToCached<PropertyCacheType<P>>(val));
+}
+
+template <QuobelProperty P>
+bool Quobel::CachedIsSame(PropertyValueType<P> val) {
+  return quobel_detail::HoldsSameValue(*PropertyEntry<P>(), quobel_detail::ToCached<PropertyCacheType<P>>(val));
+}
+
+template <QuobelProperty P>
+HRESULT Quobel::AnswerSimulated(PropertyValueType<P>* val) {
+  if (!ReadCached<P>(val)) *val = static_cast<PropertyValueType<P>>(PropertyRow(P).simulated_default);
   return S_OK;
 }
 
-template <class T>
+template <MethodId Id, class T>
+HRESULT Quobel::QueryMemberValue(T* val) {
+  if constexpr (kIsInt16<T>) {
+    return QueryCommand(Int16Destination<Int16MeaningOf(Id)>{val});
+  } else {
+    return QueryCommand(val);
+  }
+}
+
+template <MethodId Id, class T>
 HRESULT Quobel::SimulatedOrQuery(T* val, T simulated) {
-  if (!IsSimulating()) return QueryCommand(val);
+  if (!IsSimulating()) return QueryMemberValue<Id>(val);
   *val = simulated;
   return S_OK;
 }
 
-template <class T>
-HRESULT Quobel::GetProperty(QuobelProperty property, T* val, HRESULT (Quobel::*hook)(T*)) {
-  const CPropertyRow& row = PropertyRow(property);
+template <QuobelProperty P>
+HRESULT Quobel::GetProperty(PropertyConstant<P>, PropertyValueType<P>* val,
+                            HRESULT (Quobel::*hook)(PropertyValueType<P>*)) {
+  const CPropertyRow& row = PropertyRow(P);
   const bool cached = row.uses_cache && IsCacheEnabled();
   if (row.cache_only) {
-    if (cached) GetCacheEntry<T>(row.key)->TryGetValue(val);
+    if (cached) ReadCached<P>(val);
     return (this->*hook)(val);
   }
-  if (cached && GetCacheEntry<T>(row.key)->TryGetValue(val)) return S_OK;
-  if (row.simulates_in_entry && IsSimulating()) return AnswerSimulated(row, val);
+  if (cached && ReadCached<P>(val)) return S_OK;
+  if (row.simulates_in_entry && IsSimulating()) return AnswerSimulated<P>(val);
   const HRESULT hr = FormatAndCall(row.get_command, row.reply_format, [&] { return (this->*hook)(val); });
-  if (SUCCEEDED(hr) && cached) GetCacheEntry<T>(row.key)->SetValue(*val);
+  if (SUCCEEDED(hr) && cached) WriteCached<P>(*val);
   return hr;
 }
 
-template <class T>
-HRESULT Quobel::PutCacheOnly(const CPropertyRow& row, T val, HRESULT (Quobel::*hook)(T)) {
+template <QuobelProperty P>
+HRESULT Quobel::PutCacheOnly(PropertyValueType<P> val, HRESULT (Quobel::*hook)(PropertyValueType<P>)) {
+  const CPropertyRow& row = PropertyRow(P);
   // Nothing checks the value on its way: a value outside the list is refused here.
   const LONG value = static_cast<LONG>(val);
   if (!IsAccepted(row, value)) return ReportInvalidValue(GetCallContext().MethodName(), L"val", value);
-  if (row.uses_cache && IsCacheEnabled()) {
-    CCacheEntry<T>* entry = GetCacheEntry<T>(row.key);
-    if (!quobel_detail::HoldsSameValue(*entry, val)) entry->SetValue(val);
-  }
+  if (row.uses_cache && IsCacheEnabled() && !CachedIsSame<P>(val)) WriteCached<P>(val);
   return (this->*hook)(val);
 }
 
-template <class T>
-HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*hook)(T)) {
-  const CPropertyRow& row = PropertyRow(property);
-  if (row.cache_only) return PutCacheOnly(row, val, hook);
+template <QuobelProperty P>
+HRESULT Quobel::PutProperty(PropertyConstant<P>, PropertyValueType<P> val,
+                            HRESULT (Quobel::*hook)(PropertyValueType<P>)) {
+  const CPropertyRow& row = PropertyRow(P);
+  if (row.cache_only) return PutCacheOnly<P>(val, hook);
   const bool cached = row.uses_cache && IsCacheEnabled();
   const double number = static_cast<double>(val);
   // A non-finite real never reaches the instrument or the cache, checked or not.
   if (!std::isfinite(number) || (row.ranged && IsRangeCheckEnabled() && !InRange(row, number))) {
     return ReportInvalidValue(GetCallContext().MethodName(), L"val", number);
   }
-  if (cached && quobel_detail::HoldsSameValue(*GetCacheEntry<T>(row.key), val)) return S_OK;
+  if (cached && CachedIsSame<P>(val)) return S_OK;
   const auto argument = quobel_detail::FormatArgument(val);
   if (row.simulates_in_entry && IsSimulating()) {
     if (row.is_enumeration) {
@@ -117,13 +163,13 @@ HRESULT Quobel::PutProperty(QuobelProperty property, T val, HRESULT (Quobel::*ho
       std::wstring ignored;
       RETURN_IF_FAILED(CFormattedIo::FormatToString(&ignored, this, row.put_command, argument));
     }
-    GetCacheEntry<T>(row.key)->SetValue(val);
+    WriteCached<P>(val);
     if (row.invalidates_levels) InvalidateLevels();
     return S_OK;
   }
   const HRESULT hr = FormatAndCall(row.put_command, nullptr, [&] { return (this->*hook)(val); }, argument);
   if (FAILED(hr)) return hr;
-  if (cached) GetCacheEntry<T>(row.key)->SetValue(val);
+  if (cached) WriteCached<P>(val);
   if (row.invalidates_levels) InvalidateLevels();
   return hr;
 }

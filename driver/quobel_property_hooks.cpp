@@ -71,7 +71,7 @@ HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
 HRESULT Quobel::put_InputEnabledImpl(VARIANT_BOOL) { return WriteCommandNoPoll(); }
 
 HRESULT Quobel::get_LevelAImpl(double* val) {
-  if (IsSimulating()) return AnswerSimulated(PropertyRow(QuobelProperty::LevelA), val);
+  if (IsSimulating()) return AnswerSimulated<QuobelProperty::LevelA>(val);
   return QueryCommand(val);
 }
 
@@ -91,8 +91,8 @@ HRESULT Quobel::put_OperatingRangeImpl(QuobelRangeEnum) { return S_OK; }
 HRESULT Quobel::get_LevelBImpl(double* val) { return QueryCommand(val); }
 
 // The plain properties query with their reply format and write their command.
-#define QUOBEL_HOOKS_Plain(Name, Type)                                        \
-  HRESULT Quobel::get_##Name##Impl(Type* val) { return QueryCommand(val); } \
+#define QUOBEL_HOOKS_Plain(Name, Type)                                                                      \
+  HRESULT Quobel::get_##Name##Impl(Type* val) { return QueryMemberValue<MethodId::IQuobel_get_##Name>(val); } \
   HRESULT Quobel::put_##Name##Impl(Type) { return WriteCommand(); }
 #define QUOBEL_HOOKS_Own(Name, Type)
 #define QUOBEL_PLAIN_PROPERTY_HOOKS(Name, Type, Hooks, ...) QUOBEL_HOOKS_##Hooks(Name, Type)

@@ -4,33 +4,31 @@
 #include <string>
 #include <vector>
 
-#include "driver/name_text.h"
 #include "formattedio/format_grammar.h"
+#include "formattedio/size_families.h"
 #include "platform/text_encoding.h"
 
 namespace {
 
 using CFormattedIo::FormatItem;
 
+// The storage of the type that a size family gives a size letter.
+template <class Family>
+ReplyStorage StorageOfSize(char size) {
+  return Family::Visit(size, []<class T>(std::type_identity<T>) { return StorageOf<T>(); });
+}
+
 // The storage an item stores into; nullopt for an item that stores no single
 // value of a number type.
 std::optional<ReplyStorage> StorageOfItem(const FormatItem& item) {
   switch (item.kind) {
     case CFormattedIo::kReadInteger:
-      switch (item.parts.size) {
-        case 'b': return ReplyStorage::kByte;
-        case 'h': return ReplyStorage::kInt16;
-        case 'I': return ReplyStorage::kInt64;
-        default: return ReplyStorage::kInt32;
-      }
-    case CFormattedIo::kReadReal: {
-      const char size = item.parts.size;
-      return size == 'l' || size == 'L' ? ReplyStorage::kDouble : ReplyStorage::kFloat;
-    }
+      return StorageOfSize<CFormattedIo::IntegerSizes>(item.parts.size);
+    case CFormattedIo::kReadReal:
+      return StorageOfSize<CFormattedIo::RealSizes>(item.parts.size);
     case CFormattedIo::kReadEnum:
     case CFormattedIo::kReadEnumScanset:
-      return EqualsIgnoreCase(NarrowToWide(item.parts.enum_name), L"VARIANT_BOOL") ? ReplyStorage::kInt16
-                                                                              : ReplyStorage::kInt32;
+      return CFormattedIo::NamesVariantBool(item.parts.enum_name) ? ReplyStorage::kBoolean : ReplyStorage::kInt32;
     default:
       return std::nullopt;
   }

@@ -32,4 +32,9 @@ struct SpecifierParts {
   std::string_view scanset;     // "[" ... "]"
 };
 
+// Whether an enumeration name selects 16-bit VARIANT_BOOL values rather than
+// 32-bit enumeration values. Compared exactly: "variant_bool" is a 32-bit
+// enumeration like any other name.
+constexpr bool NamesVariantBool(std::string_view enum_name) { return enum_name == "VARIANT_BOOL"; }
+
 }  // namespace CFormattedIo

@@ -1,6 +1,7 @@
-// The entries of the attribute map. Each row names the identifier, the
-// interface fetcher and the COM property; the value type and the access
-// follow from the property's getter and setter.
+// The entries of the attribute map. Each row names the identifier, the C
+// value type, the interface fetcher and the COM property; the access follows
+// from the property's getter and setter. The row's C type, not the COM type,
+// decides the conversion (ivic/c_values.h).
 #include <type_traits>
 
 #include "ivic/attribute_map.h"
@@ -25,19 +26,17 @@ struct FaceOf<ViStatus (*)(ViSession, ComPtr<I>*)> {
 
 template <auto Get>
 using ComOf = typename PropertyOf<decltype(Get)>::Com;
-template <auto Get>
-using CValueOf = decltype(ToCValue(ComOf<Get>{}));
 template <auto Fetch>
 using FaceFor = typename FaceOf<decltype(Fetch)>::Face;
 
-template <auto Fetch, auto Get>
-ViStatus GetValue(ViSession vi, ViConstString, CValueOf<Get>* value) {
+template <class C, auto Fetch, auto Get>
+ViStatus GetValue(ViSession vi, ViConstString, C* value) {
   if (!value) return IviC_NullParameter(vi, L"AttributeValue");
   return IviC_CallGetValue<ComOf<Get>, FaceFor<Fetch>>(vi, Fetch, Get, value);
 }
 
-template <auto Fetch, auto Get, auto Put>
-ViStatus SetValue(ViSession vi, ViConstString, CValueOf<Get> value) {
+template <class C, auto Fetch, auto Get, auto Put>
+ViStatus SetValue(ViSession vi, ViConstString, C value) {
   return IviC_CallMember<FaceFor<Fetch>>(vi, Fetch, Put, ToComValue<ComOf<Get>>(value));
 }
 
@@ -55,13 +54,13 @@ AnyAttrFunction Any(F function) {
   return reinterpret_cast<AnyAttrFunction>(function);
 }
 
-// A value attribute; read-only when Put is null.
-template <auto Fetch, auto Get, auto Put = nullptr>
+// A value attribute of C type C; read-only when Put is null.
+template <class C, auto Fetch, auto Get, auto Put = nullptr>
 CIviCAttributeEntry Value() {
-  using C = CValueOf<Get>;
-  typename AttrValue<C>::Getter getter = &GetValue<Fetch, Get>;
+  static_assert(CrossesToCom<C, ComOf<Get>>, "the row's C type does not fit the property");
+  typename AttrValue<C>::Getter getter = &GetValue<C, Fetch, Get>;
   typename AttrValue<C>::Setter setter = nullptr;
-  if constexpr (!std::is_null_pointer_v<decltype(Put)>) setter = &SetValue<Fetch, Get, Put>;
+  if constexpr (!std::is_null_pointer_v<decltype(Put)>) setter = &SetValue<C, Fetch, Get, Put>;
   return {AttrValue<C>::kCode, Any(getter), setter ? Any(setter) : nullptr};
 }
 
@@ -83,14 +82,16 @@ using Id = IIviDriverIdentity;
 
 void CIviCAttributeMap::Initialize() {
   entries_ = {
-      {VQQUOBEL_ATTR_RANGE_CHECK, Value<kOperation, &Op::get_RangeCheck, &Op::put_RangeCheck>()},
+      {VQQUOBEL_ATTR_RANGE_CHECK, Value<ViBoolean, kOperation, &Op::get_RangeCheck, &Op::put_RangeCheck>()},
       {VQQUOBEL_ATTR_QUERY_INSTRUMENT_STATUS,
-       Value<kOperation, &Op::get_QueryInstrumentStatus, &Op::put_QueryInstrumentStatus>()},
-      {VQQUOBEL_ATTR_CACHE, Value<kOperation, &Op::get_Cache, &Op::put_Cache>()},
-      {VQQUOBEL_ATTR_SIMULATE, Value<kOperation, &Op::get_Simulate, &Op::put_Simulate>()},
-      {VQQUOBEL_ATTR_RECORD_COERCIONS, Value<kOperation, &Op::get_RecordCoercions, &Op::put_RecordCoercions>()},
+       Value<ViBoolean, kOperation, &Op::get_QueryInstrumentStatus, &Op::put_QueryInstrumentStatus>()},
+      {VQQUOBEL_ATTR_CACHE, Value<ViBoolean, kOperation, &Op::get_Cache, &Op::put_Cache>()},
+      {VQQUOBEL_ATTR_SIMULATE, Value<ViBoolean, kOperation, &Op::get_Simulate, &Op::put_Simulate>()},
+      {VQQUOBEL_ATTR_RECORD_COERCIONS,
+       Value<ViBoolean, kOperation, &Op::get_RecordCoercions, &Op::put_RecordCoercions>()},
       {VQQUOBEL_ATTR_DRIVER_SETUP, Text<kOperation, &Op::get_DriverSetup>()},
-      {VQQUOBEL_ATTR_INTERCHANGE_CHECK, Value<kOperation, &Op::get_InterchangeCheck, &Op::put_InterchangeCheck>()},
+      {VQQUOBEL_ATTR_INTERCHANGE_CHECK,
+       Value<ViBoolean, kOperation, &Op::get_InterchangeCheck, &Op::put_InterchangeCheck>()},
       {VQQUOBEL_ATTR_SPECIFIC_DRIVER_PREFIX,
        {kAttrTypeViString, Any(static_cast<AttrValue<ViConstString>::Getter>(&GetPrefix)), nullptr}},
       {VQQUOBEL_ATTR_IO_RESOURCE_DESCRIPTOR, Text<kOperation, &Op::get_IoResourceDescriptor>()},
@@ -103,26 +104,30 @@ void CIviCAttributeMap::Initialize() {
       {VQQUOBEL_ATTR_SPECIFIC_DRIVER_VENDOR, Text<kAnyIdentity, &Id::get_Vendor>()},
       {VQQUOBEL_ATTR_SPECIFIC_DRIVER_DESCRIPTION, Text<kAnyIdentity, &Id::get_Description>()},
       {VQQUOBEL_ATTR_SPECIFIC_DRIVER_CLASS_SPEC_MAJOR_VERSION,
-       Value<kAnyIdentity, &Id::get_SpecificationMajorVersion>()},
+       Value<ViInt32, kAnyIdentity, &Id::get_SpecificationMajorVersion>()},
       {VQQUOBEL_ATTR_SPECIFIC_DRIVER_CLASS_SPEC_MINOR_VERSION,
-       Value<kAnyIdentity, &Id::get_SpecificationMinorVersion>()},
+       Value<ViInt32, kAnyIdentity, &Id::get_SpecificationMinorVersion>()},
       {VQQUOBEL_ATTR_SPECIFIC_DRIVER_REVISION, Text<kAnyIdentity, &Id::get_Revision>()},
-      {VQQUOBEL_ATTR_INPUT_ENABLED, Value<kModel, &IQuobel::get_InputEnabled, &IQuobel::put_InputEnabled>()},
-      {VQQUOBEL_ATTR_OPERATING_MODE, Value<kModel, &IQuobel::get_OperatingMode, &IQuobel::put_OperatingMode>()},
-      {VQQUOBEL_ATTR_DROPOUT_VOLTAGE, Value<kModel, &IQuobel::get_Dropout_Voltage, &IQuobel::put_Dropout_Voltage>()},
+      {VQQUOBEL_ATTR_INPUT_ENABLED, Value<ViBoolean, kModel, &IQuobel::get_InputEnabled, &IQuobel::put_InputEnabled>()},
+      {VQQUOBEL_ATTR_OPERATING_MODE,
+       Value<ViInt32, kModel, &IQuobel::get_OperatingMode, &IQuobel::put_OperatingMode>()},
+      {VQQUOBEL_ATTR_DROPOUT_VOLTAGE,
+       Value<ViReal64, kModel, &IQuobel::get_Dropout_Voltage, &IQuobel::put_Dropout_Voltage>()},
       {VQQUOBEL_ATTR_SLOW_START_ENABLED,
-       Value<kModel, &IQuobel::get_SlowStartEnabled, &IQuobel::put_SlowStartEnabled>()},
+       Value<ViBoolean, kModel, &IQuobel::get_SlowStartEnabled, &IQuobel::put_SlowStartEnabled>()},
       {VQQUOBEL_ATTR_TRANSIENT_FREQUENCY,
-       Value<kModel, &IQuobel::get_TransientFrequency, &IQuobel::put_TransientFrequency>()},
+       Value<ViReal64, kModel, &IQuobel::get_TransientFrequency, &IQuobel::put_TransientFrequency>()},
       {VQQUOBEL_ATTR_TRANSIENT_DUTY_CYCLE,
-       Value<kModel, &IQuobel::get_TransientDutyCycle, &IQuobel::put_TransientDutyCycle>()},
-      {VQQUOBEL_ATTR_VOLTAGE_LIMIT, Value<kModel, &IQuobel::get_VoltageLimit, &IQuobel::put_VoltageLimit>()},
-      {VQQUOBEL_ATTR_CURRENT_LIMIT, Value<kModel, &IQuobel::get_CurrentLimit, &IQuobel::put_CurrentLimit>()},
+       Value<ViReal64, kModel, &IQuobel::get_TransientDutyCycle, &IQuobel::put_TransientDutyCycle>()},
+      {VQQUOBEL_ATTR_VOLTAGE_LIMIT, Value<ViReal64, kModel, &IQuobel::get_VoltageLimit, &IQuobel::put_VoltageLimit>()},
+      {VQQUOBEL_ATTR_CURRENT_LIMIT, Value<ViReal64, kModel, &IQuobel::get_CurrentLimit, &IQuobel::put_CurrentLimit>()},
       {VQQUOBEL_ATTR_ACTIVE_LEVEL_SELECT,
-       Value<kModel, &IQuobel::get_ActiveLevelSelect, &IQuobel::put_ActiveLevelSelect>()},
-      {VQQUOBEL_ATTR_ENABLE_600W_MODE, Value<kModel, &IQuobel::get_Enable600WMode, &IQuobel::put_Enable600WMode>()},
-      {VQQUOBEL_ATTR_OPERATING_RANGE, Value<kModel, &IQuobel::get_OperatingRange, &IQuobel::put_OperatingRange>()},
-      {VQQUOBEL_ATTR_LEVEL_A, Value<kModel, &IQuobel::get_LevelA, &IQuobel::put_LevelA>()},
-      {VQQUOBEL_ATTR_LEVEL_B, Value<kModel, &IQuobel::get_LevelB, &IQuobel::put_LevelB>()},
+       Value<ViInt32, kModel, &IQuobel::get_ActiveLevelSelect, &IQuobel::put_ActiveLevelSelect>()},
+      {VQQUOBEL_ATTR_ENABLE_600W_MODE,
+       Value<ViBoolean, kModel, &IQuobel::get_Enable600WMode, &IQuobel::put_Enable600WMode>()},
+      {VQQUOBEL_ATTR_OPERATING_RANGE,
+       Value<ViInt32, kModel, &IQuobel::get_OperatingRange, &IQuobel::put_OperatingRange>()},
+      {VQQUOBEL_ATTR_LEVEL_A, Value<ViReal64, kModel, &IQuobel::get_LevelA, &IQuobel::put_LevelA>()},
+      {VQQUOBEL_ATTR_LEVEL_B, Value<ViReal64, kModel, &IQuobel::get_LevelB, &IQuobel::put_LevelB>()},
   };
 }

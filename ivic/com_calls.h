@@ -5,8 +5,8 @@
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 
+#include "ivic/c_values.h"
 #include "ivic/status_map.h"
 #include "ivic/string_out.h"
 #include "platform/bstr.h"
@@ -15,30 +15,6 @@
 
 template <class I>
 using IviCFetch = ViStatus (*)(ViSession, ComPtr<I>*);
-
-// The C form of a COM value: VARIANT_BOOL -> 0/1, double as is, LONG and the
-// model enumerations -> 32-bit integer.
-template <class Com>
-auto ToCValue(Com value) {
-  if constexpr (std::is_same_v<Com, VARIANT_BOOL>) {
-    return static_cast<ViBoolean>(value != 0 ? VI_TRUE : VI_FALSE);
-  } else if constexpr (std::is_same_v<Com, double>) {
-    return static_cast<ViReal64>(value);
-  } else {
-    return static_cast<ViInt32>(value);
-  }
-}
-
-// The COM form of a C value: a boolean with any of its 16 bits set is
-// VARIANT_TRUE; numbers and enumeration values pass unchanged.
-template <class Com, class C>
-Com ToComValue(C value) {
-  if constexpr (std::is_same_v<Com, VARIANT_BOOL>) {
-    return value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-  } else {
-    return static_cast<Com>(value);
-  }
-}
 
 // The refusal of a null out-pointer: "Parameter <name> is VI_NULL.".
 inline ViStatus IviC_NullParameter(ViSession vi, std::wstring_view name) {
@@ -53,15 +29,15 @@ ViStatus IviC_CallMember(ViSession vi, IviCFetch<I> fetch, Member member, Args..
   return IviC_StatusFromHResult(vi, (face.Get()->*member)(args...));
 }
 
-// Calls a getter of type Com and writes *value (not null) unless the mapped
-// status is an error.
+// Calls a getter of type Com and writes *value (not null), in the form of its
+// C type, unless the mapped status is an error.
 template <class Com, class I, class C, class Member>
 ViStatus IviC_CallGetValue(ViSession vi, IviCFetch<I> fetch, Member member, C* value) {
   ComPtr<I> face;
   if (const ViStatus status = fetch(vi, &face)) return status;
   Com com{};
   const ViStatus status = IviC_StatusFromHResult(vi, (face.Get()->*member)(&com));
-  if (status >= 0) *value = static_cast<C>(ToCValue(com));
+  if (status >= 0) *value = ToCValue<C>(com);
   return status;
 }
 

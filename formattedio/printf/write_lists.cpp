@@ -10,8 +10,6 @@
 namespace CFormattedIo::detail {
 namespace {
 
-constexpr std::string_view kVariantBool = "VARIANT_BOOL";
-
 template <class T>
 HRESULT WriteNumberList(WriteCall& call, const WriteSpecifier& specifier) {
   return WriteElements<T>(call.args, &call.out.Bytes(), specifier,
@@ -56,7 +54,7 @@ HRESULT WriteStringListArg(WriteCall& call, const WriteSpecifier& specifier) {
 
 HRESULT WriteEnumListArg(WriteCall& call, const WriteSpecifier& specifier) {
   if (!call.enums || specifier.enum_name.empty()) return E_INVALIDARG;
-  if (specifier.enum_name == kVariantBool) return WriteEnumList<SHORT>(call, specifier);
+  if (NamesVariantBool(specifier.enum_name)) return WriteEnumList<SHORT>(call, specifier);
   return WriteEnumList<LONG>(call, specifier);
 }
 

@@ -14,8 +14,6 @@ std::basic_string_view<Char> UpToNul(std::basic_string_view<Char> text) {
   return text.substr(0, text.find(Char{}));
 }
 
-constexpr std::string_view kVariantBool = "VARIANT_BOOL";
-
 }  // namespace
 
 HRESULT WriteQuotedString(WriteStage& out, const WriteSpecifier& specifier, std::string_view text) {
@@ -76,7 +74,7 @@ HRESULT WriteStringArg(WriteCall& call, const WriteSpecifier& specifier) {
 HRESULT WriteEnumArg(WriteCall& call, const WriteSpecifier& specifier) {
   if (!call.enums) return E_INVALIDARG;
   const int argument = call.args.NextInt();
-  const LONG value = specifier.enum_name == kVariantBool ? static_cast<SHORT>(argument) : argument;
+  const LONG value = NamesVariantBool(specifier.enum_name) ? static_cast<SHORT>(argument) : argument;
   return WriteEnumValue(call, specifier, value);
 }
 

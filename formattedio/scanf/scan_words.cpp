@@ -15,7 +15,7 @@ namespace {
 
 enum class WordForm { kChars, kBstr, kCString, kVariantBool, kLong };
 
-bool IsVariantBool(const ReadSpecifier& spec) { return spec.enum_name == "VARIANT_BOOL"; }
+bool IsVariantBool(const ReadSpecifier& spec) { return NamesVariantBool(spec.enum_name); }
 
 // The flags of the quote letters before "s".
 ULONG QuoteFlags(const ReadSpecifier& spec) {

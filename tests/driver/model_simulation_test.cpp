@@ -71,6 +71,36 @@ TEST_F(SimulationTest, PutThenGetWithCacheOnAndOff) {
   }
 }
 
+// A boolean property is kept as a switch: whichever true came in, 1 or
+// VARIANT_TRUE, it answers VARIANT_TRUE like every boolean the driver hands
+// out; a value without a command word is refused and changes nothing.
+TEST_F(SimulationTest, BooleanPropertiesAnswerVariantTrueOrFalse) {
+  struct Row {
+    int line;
+    HRESULT (IQuobel::*put)(VARIANT_BOOL);
+    HRESULT (IQuobel::*get)(VARIANT_BOOL*);
+    VARIANT_BOOL written;
+    HRESULT hr;
+    VARIANT_BOOL read;
+  };
+  const Row rows[] = {
+      {__LINE__, &IQuobel::put_SlowStartEnabled, &IQuobel::get_SlowStartEnabled, 0, S_OK, VARIANT_FALSE},
+      {__LINE__, &IQuobel::put_SlowStartEnabled, &IQuobel::get_SlowStartEnabled, 1, S_OK, VARIANT_TRUE},
+      {__LINE__, &IQuobel::put_SlowStartEnabled, &IQuobel::get_SlowStartEnabled, 2, kInvalidValue, VARIANT_TRUE},
+      {__LINE__, &IQuobel::put_Enable600WMode, &IQuobel::get_Enable600WMode, 0, S_OK, VARIANT_FALSE},
+      {__LINE__, &IQuobel::put_Enable600WMode, &IQuobel::get_Enable600WMode, 1, S_OK, VARIANT_TRUE},
+      {__LINE__, &IQuobel::put_InputEnabled, &IQuobel::get_InputEnabled, VARIANT_FALSE, S_OK, VARIANT_FALSE},
+      {__LINE__, &IQuobel::put_InputEnabled, &IQuobel::get_InputEnabled, 1, S_OK, VARIANT_TRUE},
+      {__LINE__, &IQuobel::put_InputEnabled, &IQuobel::get_InputEnabled, VARIANT_TRUE, S_OK, VARIANT_TRUE},
+  };
+  Start(L"Simulate=true");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ((load()->*r.put)(r.written), r.hr);
+    EXPECT_EQ(Get(r.get), r.read);
+  }
+}
+
 TEST_F(SimulationTest, RangeChecksRefuseOutOfRangeNaNAndInfinity) {
   Start(L"Simulate=true");
   struct Row {

@@ -223,17 +223,37 @@ TEST_F(NodeCommandsTest, QueryCommandSendsOnlyWhenTheReplyFormatFitsTheDestinati
     HRESULT hr;
   };
   double number = 0;
+  float single = 0;
+  BYTE byte = 0;
   SHORT word = 0;
+  VARIANT_BOOL flag = VARIANT_FALSE;
   LONG code = 0;
+  LONGLONG wide = 0;
   QuobelRangeEnum range = QuobelRangeHigh;
+  const Int16Destination<Int16Meaning::kInteger> integer{&word};
+  const Int16Destination<Int16Meaning::kBoolean> boolean{&flag};
   const Row rows[] = {
       {__LINE__, L"SLEW %lg", [&](CNode& n) { return n.QueryCommand(&number, 300); }, S_OK},
-      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(&word); }, S_OK},
+      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(integer); }, S_OK},
+      {__LINE__, L"SLOW %{VARIANT_BOOL}s", [&](CNode& n) { return n.QueryCommand(boolean); }, S_OK},
       {__LINE__, L"RANGE %{QuobelRangeEnum}s", [&](CNode& n) { return n.QueryCommand(&range); }, S_OK},
       {__LINE__, L"%d", [&](CNode& n) { return n.QueryCommand(&code); }, S_OK},
+      // Size letters mean what the engine's size families say.
+      {__LINE__, L"%bd", [&](CNode& n) { return n.QueryCommand(&byte); }, S_OK},
+      {__LINE__, L"%Id", [&](CNode& n) { return n.QueryCommand(&wide); }, S_OK},
+      {__LINE__, L"%f", [&](CNode& n) { return n.QueryCommand(&single); }, S_OK},
+      {__LINE__, L"%Lf", [&](CNode& n) { return n.QueryCommand(&number); }, S_OK},
       {__LINE__, L"SLEW %g", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
       {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(&code); }, E_UNEXPECTED},
       {__LINE__, L"%{VARIANT_BOOL}s", [&](CNode& n) { return n.QueryCommand(&range); }, E_UNEXPECTED},
+      // A boolean and a 16-bit integer share their C++ type, and still never meet.
+      {__LINE__, L"%{VARIANT_BOOL}s", [&](CNode& n) { return n.QueryCommand(integer); }, E_UNEXPECTED},
+      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(boolean); }, E_UNEXPECTED},
+      // The name is compared exactly, as the engine does: any other spelling
+      // is a 32-bit enumeration.
+      {__LINE__, L"%{variant_bool}s", [&](CNode& n) { return n.QueryCommand(boolean); }, E_UNEXPECTED},
+      {__LINE__, L"%{Variant_Bool}s", [&](CNode& n) { return n.QueryCommand(integer); }, E_UNEXPECTED},
+      {__LINE__, L"%{variant_bool}s", [&](CNode& n) { return n.QueryCommand(&code); }, S_OK},
       {__LINE__, L"%lg,%lg", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
       {__LINE__, L"", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
   };

@@ -1,6 +1,7 @@
 // The C interface end to end: vqQuobel_init creates the registered driver
 // through COM and opens a socket resource of the simulated load.
 #include "../configserver/config_store_support.h"
+#include "../sim_instrument/sim_client_support.h"
 #include "sim_driver_support.h"
 #include "vqQuobel.h"
 
@@ -24,6 +25,65 @@ TEST_F(IviCTcpTest, InitModelFunctionsAndClose) {
   EXPECT_EQ(Received(), "MODE C\nVLIM 30\nVLIM?\nV?\n");
   EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
   EXPECT_TRUE(LoadIsFree());
+}
+
+// The register queries hand back the register's 16-bit value whole. The load
+// serves one controller at a time, so each value is set on a connection of
+// its own before a session opens.
+TEST_F(IviCTcpTest, RegisterQueriesAnswerTheRegisterValue) {
+  const ViInt16 values[] = {0, 3, 129, 255, -2, -32768};
+  StartSim();
+  for (const ViInt16 value : values) {
+    SCOPED_TRACE(value);
+    {
+      const std::string text = std::to_string(value);
+      CSimClient setter = CSimClient::ConnectTcp(sim_.port());
+      ASSERT_EQ(setter.Query("SIM:REG ITR " + text + ";SIM:REG ISR " + text + ";*OPC?"), "1");
+    }  // closed: the load is free for the session
+    ViSession vi = 0;
+    ASSERT_EQ(vqQuobel_init(sim_.TcpResourceName().c_str(), VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+    ViInt16 trip = 7;
+    ViInt16 state = 7;
+    EXPECT_EQ(vqQuobel_QueryInputTripRegister(vi, &trip), VI_SUCCESS);
+    EXPECT_EQ(vqQuobel_QueryInputStateRegister(vi, &state), VI_SUCCESS);
+    EXPECT_EQ(trip, value);
+    EXPECT_EQ(state, value);
+    EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
+  }
+}
+
+// The boolean attributes keep their C form: any non-zero ViBoolean switches
+// on, and a switch reads back as VI_TRUE or VI_FALSE.
+TEST_F(IviCTcpTest, BooleanAttributesReadBackAsZeroOrOne) {
+  struct Case {
+    int line;
+    ViAttr attribute;
+    ViBoolean written;
+    const char* wire;  // the put, then the get
+    ViBoolean read;
+  };
+  const Case cases[] = {
+      {__LINE__, VQQUOBEL_ATTR_SLOW_START_ENABLED, 2, "SLOW 1\nSLOW?\n", VI_TRUE},
+      {__LINE__, VQQUOBEL_ATTR_SLOW_START_ENABLED, VI_FALSE, "SLOW 0\nSLOW?\n", VI_FALSE},
+      {__LINE__, VQQUOBEL_ATTR_ENABLE_600W_MODE, 0x100, "600W 1\n600W?\n", VI_TRUE},
+      {__LINE__, VQQUOBEL_ATTR_ENABLE_600W_MODE, VI_FALSE, "600W 0\n600W?\n", VI_FALSE},
+      {__LINE__, VQQUOBEL_ATTR_INPUT_ENABLED, VI_TRUE, "INP 1\nINP?\n", VI_TRUE},
+      {__LINE__, VQQUOBEL_ATTR_INPUT_ENABLED, VI_FALSE, "INP 0\nINP?\n", VI_FALSE},
+  };
+  StartSim();
+  ViSession vi = 0;
+  ASSERT_EQ(vqQuobel_InitWithOptions(sim_.TcpResourceName().c_str(), VI_FALSE, VI_FALSE, "Cache=false", &vi),
+            VI_SUCCESS);
+  Received();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViBoolean read = 7;
+    EXPECT_EQ(vqQuobel_SetAttributeViBoolean(vi, "", c.attribute, c.written), VI_SUCCESS);
+    EXPECT_EQ(vqQuobel_GetAttributeViBoolean(vi, "", c.attribute, &read), VI_SUCCESS);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(Received(), c.wire);
+  }
+  EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
 }
 
 TEST_F(IviCTcpTest, AnUnreachableResourceFailsInitWithItsText) {

@@ -89,6 +89,8 @@ TEST_F(SimInstrumentTest, EventStatusRegisterShowsCommandErrorsUntilRead) {
       {__LINE__, "SIM:BLOCK? 99999999", nullptr, "32"},
       {__LINE__, "SIM:REG XYZ 4", nullptr, "32"},
       {__LINE__, "SIM:REG ESR 4", nullptr, "4"},
+      {__LINE__, "SIM:REG ITR 32768", nullptr, "32"},
+      {__LINE__, "SIM:REG ITR -32769", nullptr, "32"},
       // An error ends its message: the *CLS behind it never runs.
       {__LINE__, "*OPC?;BOGUS;*CLS", "1", "32"},
       {__LINE__, "BOGUS\n*CLS", nullptr, "0"},
@@ -111,6 +113,8 @@ TEST_F(SimInstrumentTest, ErrorAndInputRegistersAnswerWhatWasSet) {
   ASSERT_TRUE(client().Send("SIM:REG EER 5;SIM:REG ITR 3;SIM:REG ISR 9\n"));
   EXPECT_EQ(Ask("EER?;ITR?;ISR?"), "5;3;9");
   EXPECT_EQ(Ask("EER?;ITR?;ISR?"), "0;0;9") << "the state register is not cleared by a read";
+  ASSERT_TRUE(client().Send("SIM:REG ITR -32768;SIM:REG ISR -1\n"));
+  EXPECT_EQ(Ask("ITR?;ISR?"), "-32768;-1") << "registers hold signed 16-bit values";
   ASSERT_TRUE(client().Send("SIM:REG EER 5;SIM:REG ESR 32;*CLS\n"));
   EXPECT_EQ(Ask("EER?;*ESR?"), "0;0");
 }

@@ -4,6 +4,9 @@
 
 namespace {
 
+// Registers hold signed 16-bit values, so a test can set any value a 16-bit
+// register reply can carry, negative ones included.
+constexpr int kMinRegisterValue = -32768;
 constexpr int kMaxRegisterValue = 32767;
 
 // Splits "HEADER argument" at the first blank; the argument without blanks around it.
@@ -84,7 +87,7 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
     {"SIM:REG", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        const auto [name, value_text] = SplitHeader(arg);
-       const std::optional<int64_t> value = ParseInteger(value_text, 0, kMaxRegisterValue);
+       const std::optional<int64_t> value = ParseInteger(value_text, kMinRegisterValue, kMaxRegisterValue);
        if (!value) return false;
        for (size_t i = 0; i < std::size(kRegisterRows); ++i) {
          if (!EqualsIgnoringCase(name, kRegisterRows[i].name)) continue;
