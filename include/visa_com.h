@@ -205,7 +205,9 @@ struct IVisaSession : IUnknown {
   // Gives up the most recent lock of this session (exclusive before shared).
   virtual HRESULT UnlockRsrc() = 0;
   // Closes the connection and releases the session's locks; every later
-  // operation fails with VISA_E_INVALID_OBJECT. The final Release also closes.
+  // operation fails with VISA_E_INVALID_OBJECT. A read or write that waits on
+  // another thread is ended at once and fails with VISA_E_INVALID_OBJECT;
+  // Close does not wait for its timeout. The final Release also closes.
   virtual HRESULT Close() = 0;
 
  protected:
@@ -232,8 +234,10 @@ struct IMessage : IUnknown {
   // Reads at most count bytes into a new one-dimensional VT_UI1 array. The read
   // ends after the termination character while it is enabled
   // (VISA_S_TERMINATION_CHARACTER), with count bytes (VISA_S_MAX_COUNT), or
-  // with a message the peer ended by closing (S_OK). A timeout keeps the bytes
-  // received for the next read.
+  // with a message the peer ended by closing (S_OK). The timeout bounds the
+  // whole read: once it has passed, the read takes only what had arrived by
+  // then, and fails with VISA_E_TIMEOUT unless that ends it. A timeout keeps
+  // the bytes received for the next read.
   virtual HRESULT Read(LONG count, SAFEARRAY** data) = 0;
   // As Read, the bytes as text (each byte one character).
   virtual HRESULT ReadString(LONG count, BSTR* text) = 0;

@@ -25,6 +25,14 @@ HRESULT ArrayBytes(SAFEARRAY* data, std::span<const BYTE>* bytes) {
   return S_OK;
 }
 
+HRESULT NewByteArray(std::span<const BYTE> bytes, SAFEARRAY** data) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  if (!array) return E_OUTOFMEMORY;
+  if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
+  *data = array;
+  return S_OK;
+}
+
 // The number a 488.2 status byte reply holds: optional blanks, sign and
 // digits, 0 to 255.
 HRESULT ParseStatusByte(const std::vector<BYTE>& reply, SHORT* status_byte) {
@@ -77,12 +85,10 @@ HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
     *data = nullptr;
     received_.clear();
     const HRESULT hr = ReadBytes(count, &received_);
-    RETURN_IF_FAILED(hr);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(received_.size()));
-    if (!array) return E_OUTOFMEMORY;
-    if (!received_.empty()) std::memcpy(array->pvData, received_.data(), received_.size());
-    *data = array;
-    return hr;
+    const HRESULT made = SUCCEEDED(hr) ? NewByteArray(received_, data) : hr;
+    // A timed-out read leaves its bytes with the reader, but not the capacity.
+    if (received_.capacity() > kKeptStorageLimit) std::vector<BYTE>().swap(received_);
+    return FAILED(made) ? made : hr;
   });
 }
 
