@@ -247,7 +247,8 @@ struct IMessage : IUnknown {
   virtual HRESULT WriteString(BSTR text, LONG* written) = 0;
   // Discards pending input (with 488.2 strings, also sends "*CLS\n").
   virtual HRESULT Clear() = 0;
-  // With 488.2 strings: sends "*STB?\n" and reads the status byte.
+  // With 488.2 strings: drops the input that came before, sends "*STB?\n"
+  // and reads the status byte from the answer.
   virtual HRESULT ReadSTB(SHORT* status_byte) = 0;
   // With 488.2 strings and VISA_TRIG_PROT_DEFAULT: sends "*TRG\n".
   virtual HRESULT AssertTrigger(LONG trigger_protocol) = 0;

@@ -124,6 +124,8 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   HRESULT WriteBytes(std::span<const BYTE> bytes, LONG* written);
   // The 488.2-strings exchanges of ReadSTB, AssertTrigger and Clear.
   HRESULT RequireStringsProtocol() const;
+  // Drops the bytes kept from earlier reads and the input that has arrived.
+  void DropUnreadInput();
   HRESULT SendCommand(std::string_view command);
 
   CComponentReference component_;

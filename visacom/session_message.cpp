@@ -138,10 +138,14 @@ HRESULT CSession::SendCommand(std::string_view command) {
                         deadline, &sent);
 }
 
+void CSession::DropUnreadInput() {
+  reader_.DiscardPending();
+  channel_->DiscardInput();
+}
+
 HRESULT CSession::Clear() {
   return RunIo([&]() -> HRESULT {
-    reader_.DiscardPending();
-    channel_->DiscardInput();
+    DropUnreadInput();
     if (Number(VISA_ATTR_IO_PROT) != static_cast<ULONG>(VISA_PROT_4882_STRS)) return S_OK;
     return SendCommand("*CLS\n");
   });
@@ -151,6 +155,8 @@ HRESULT CSession::ReadSTB(SHORT* status_byte) {
   return RunIo([&]() -> HRESULT {
     if (!status_byte) return E_POINTER;
     RETURN_IF_FAILED(RequireStringsProtocol());
+    // The status byte is the answer to this request, not a reply left unread.
+    DropUnreadInput();
     RETURN_IF_FAILED(SendCommand("*STB?\n"));
     ReadStops line;
     line.termination_enabled = true;
