@@ -270,6 +270,10 @@ struct IAsyncMessage : IUnknown {
   static constexpr IID kIid = {0xDB8CBF06, 0xD6D3, 0x11D4, {0xAA, 0x51, 0x00, 0xA0, 0x24, 0xEE, 0x30, 0xBD}};
   // Starts a read of count bytes; the data arrives with the I/O-completion event.
   virtual HRESULT ReadAsync(LONG count, LONG* job_id) = 0;
+  // Starts writing the first count bytes of the byte array *data. The array
+  // stays the caller's, who destroys it after the call whatever the result,
+  // unless the component takes it over for a transfer that outlives the call:
+  // it then sets *data to null and destroys the array when the transfer ends.
   virtual HRESULT WriteAsync(SAFEARRAY** data, LONG count, LONG* job_id) = 0;
 
  protected:
