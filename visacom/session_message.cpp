@@ -1,9 +1,9 @@
 // IMessage of the session: byte transfers and the 488.2-strings exchanges.
-#include <charconv>
 #include <cstring>
 
 #include "platform/text_encoding.h"
 #include "visacom/session_frame.h"
+#include "visacom/status_byte_reply.h"
 
 namespace visacom {
 namespace {
@@ -30,24 +30,6 @@ HRESULT NewByteArray(std::span<const BYTE> bytes, SAFEARRAY** data) {
   if (!array) return E_OUTOFMEMORY;
   if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
   *data = array;
-  return S_OK;
-}
-
-// The number a 488.2 status byte reply holds: optional blanks, sign and
-// digits, 0 to 255.
-HRESULT ParseStatusByte(const std::vector<BYTE>& reply, SHORT* status_byte) {
-  std::string_view text(reinterpret_cast<const char*>(reply.data()), reply.size());
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  if (first != std::string_view::npos) text = text.substr(first, last - first + 1);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  int value = -1;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value < 0 ||
-      value > 255) {
-    return Fail(VISA_E_IO, L"The status byte reply \"" + NarrowToWide(text) + L"\" is not a number from 0 to 255.");
-  }
-  *status_byte = static_cast<SHORT>(value);
   return S_OK;
 }
 

@@ -34,7 +34,7 @@ TEST_F(StringsProtocolTest, ReadStbAsksAndParsesTheReply) {
 }
 
 TEST_F(StringsProtocolTest, MalformedStatusRepliesAreIoErrors) {
-  for (const std::string& reply : {std::string("abc\n"), std::string("300\n"), std::string(100, '1') + "\n"}) {
+  for (const std::string& reply : {std::string("abc\n"), std::string("300\n"), std::string("-0\n"), std::string(100, '1') + "\n"}) {
     SCOPED_TRACE(reply);
     ASSERT_EQ(message_->Clear(), S_OK);
     peer_.Receive(5);

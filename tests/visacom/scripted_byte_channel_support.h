@@ -27,6 +27,8 @@ class CScriptedByteChannel final : public visacom::CByteChannel {
   HRESULT Receive(std::span<BYTE> into, const visacom::CDeadline& deadline, size_t* got) override;
   size_t Ready() override;
 
+  // True once nothing more will arrive: the script ended or the peer closed.
+  bool Finished() const { return step_ >= steps_.size() || steps_[step_].kind == StepKind::Close; }
   // Every byte received so far, in order.
   const std::string& HandedOut() const { return handed_out_; }
   // Byte i of a stream (never 0xFF).
