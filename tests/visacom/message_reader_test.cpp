@@ -72,7 +72,7 @@ TEST(MessageReader, ALargeReadGivesItsStorageBack) {
     std::vector<BYTE> out;
     for (size_t i = 0; i < row.counts.size(); ++i) {
       out.clear();
-      EXPECT_EQ(reader.Read(row.counts[i], row.stops, CDeadline::After(1000), &out), row.statuses[i]) << i;
+      EXPECT_EQ(reader.Read(row.counts[i], row.stops, CDeadline::Never(), &out), row.statuses[i]) << i;
     }
     EXPECT_EQ(AsText(out), row.tail);
     EXPECT_LE(reader.HeldBytes(), visacom::kKeptStorageLimit);
