@@ -205,7 +205,9 @@ struct IVisaSession : IUnknown {
   // Gives up the most recent lock of this session (exclusive before shared).
   virtual HRESULT UnlockRsrc() = 0;
   // Closes the connection and releases the session's locks; every later
-  // operation fails with VISA_E_INVALID_OBJECT. The final Release also closes.
+  // operation fails with VISA_E_INVALID_OBJECT. A read or write that waits on
+  // another thread is ended at once and fails with VISA_E_INVALID_OBJECT;
+  // Close does not wait for its timeout. The final Release also closes.
   virtual HRESULT Close() = 0;
 
  protected:
@@ -232,8 +234,10 @@ struct IMessage : IUnknown {
   // Reads at most count bytes into a new one-dimensional VT_UI1 array. The read
   // ends after the termination character while it is enabled
   // (VISA_S_TERMINATION_CHARACTER), with count bytes (VISA_S_MAX_COUNT), or
-  // with a message the peer ended by closing (S_OK). A timeout keeps the bytes
-  // received for the next read.
+  // with a message the peer ended by closing (S_OK). The timeout bounds the
+  // whole read: once it has passed, the read takes only what had arrived by
+  // then, and fails with VISA_E_TIMEOUT unless that ends it. A timeout keeps
+  // the bytes received for the next read.
   virtual HRESULT Read(LONG count, SAFEARRAY** data) = 0;
   // As Read, the bytes as text (each byte one character).
   virtual HRESULT ReadString(LONG count, BSTR* text) = 0;
@@ -243,7 +247,8 @@ struct IMessage : IUnknown {
   virtual HRESULT WriteString(BSTR text, LONG* written) = 0;
   // Discards pending input (with 488.2 strings, also sends "*CLS\n").
   virtual HRESULT Clear() = 0;
-  // With 488.2 strings: sends "*STB?\n" and reads the status byte.
+  // With 488.2 strings: drops the input that came before, sends "*STB?\n"
+  // and reads the status byte from the answer.
   virtual HRESULT ReadSTB(SHORT* status_byte) = 0;
   // With 488.2 strings and VISA_TRIG_PROT_DEFAULT: sends "*TRG\n".
   virtual HRESULT AssertTrigger(LONG trigger_protocol) = 0;
@@ -265,6 +270,10 @@ struct IAsyncMessage : IUnknown {
   static constexpr IID kIid = {0xDB8CBF06, 0xD6D3, 0x11D4, {0xAA, 0x51, 0x00, 0xA0, 0x24, 0xEE, 0x30, 0xBD}};
   // Starts a read of count bytes; the data arrives with the I/O-completion event.
   virtual HRESULT ReadAsync(LONG count, LONG* job_id) = 0;
+  // Starts writing the first count bytes of the byte array *data. The array
+  // stays the caller's, who destroys it after the call whatever the result,
+  // unless the component takes it over for a transfer that outlives the call:
+  // it then sets *data to null and destroys the array when the transfer ends.
   virtual HRESULT WriteAsync(SAFEARRAY** data, LONG count, LONG* job_id) = 0;
 
  protected:

@@ -94,11 +94,10 @@ HRESULT CVisaComSession::WriteAsync(const BYTE* buffer, LONG count, LONG* job_id
   }
   if (count > 0) std::memcpy(data, buffer, static_cast<size_t>(count));
   SafeArrayUnaccessData(copy);
-  // The transfer may outlive this call: the component takes the copy and
-  // frees it; it is destroyed here only when the write was not started.
+  // The copy stays ours unless the component took it over (include/visa_com.h).
   const HRESULT hr = WriteAsync(&copy, count, job_id);
-  if (FAILED(hr) && copy) SafeArrayDestroy(copy);
-  return hr;
+  if (copy) SafeArrayDestroy(copy);
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CVisaComSession::AssertTrigger(LONG protocol) {

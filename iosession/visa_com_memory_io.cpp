@@ -170,7 +170,9 @@ HRESULT CVisaComSession::MoveOutBuffer(const VisaRegisterWidth& width, LONG spac
   if (FAILED(SafeArrayAccessData(array.Get(), &data))) return Reporter()->ReportIoError(width.copy_out_failure);
   if (count > 0) std::memcpy(data, buffer, static_cast<size_t>(count) * width.element_size);
   SafeArrayUnaccessData(array.Get());
-  return MoveOutArray(width, space, offset, count, array.Get());
+  // The array is this form's own: the component's success code stays with it.
+  RETURN_IF_FAILED(MoveOutArray(width, space, offset, count, array.Get()));
+  return S_OK;
 }
 
 HRESULT CVisaComSession::MoveIn8(LONG space, ULONGLONG offset, LONG count, CSafeArray& array) {

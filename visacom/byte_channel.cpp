@@ -1,6 +1,7 @@
 #include "visacom/byte_channel.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,31 +20,39 @@ HRESULT IoFailure(const char* what, int error) {
   return Fail(hr, NarrowToWide(std::string(what) + " failed: " + std::strerror(error) + "."));
 }
 
-namespace {
+CByteChannel::~CByteChannel() {
+  if (fd_ >= 0) close(fd_);
+}
 
-// Waits for the events on fd until the deadline; S_FALSE when it passed.
-HRESULT WaitFor(int fd, short events, const CDeadline& deadline) {
+HRESULT CByteChannel::InterruptedFailure() {
+  return Fail(VISA_E_INVALID_OBJECT, L"The session was closed while the operation waited.");
+}
+
+void CByteChannel::Interrupt() { interrupted_.store(true); }
+
+HRESULT CByteChannel::WaitFor(short events, const CDeadline& deadline) {
   for (;;) {
-    pollfd entry{fd, events, 0};
-    const int ready = poll(&entry, 1, deadline.PollMilliseconds());
+    pollfd entries[] = {{fd_, events, 0}, {WakeFd(), POLLIN, 0}};
+    const int ready = poll(entries, 2, deadline.PollMilliseconds());
+    if (Interrupted()) return InterruptedFailure();
     if (ready > 0) return S_OK;
     if (ready == 0) return S_FALSE;
     if (errno != EINTR) return IoFailure("poll", errno);
   }
 }
 
-}  // namespace
-
-CByteChannel::~CByteChannel() {
-  if (fd_ >= 0) close(fd_);
+size_t CByteChannel::Ready() {
+  int queued = 0;
+  return ioctl(fd_, FIONREAD, &queued) == 0 && queued > 0 ? static_cast<size_t>(queued) : 0;
 }
 
 HRESULT CByteChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) {
   *got = 0;
   bool wait_first = drained_;
   for (;;) {
+    if (Interrupted()) return InterruptedFailure();
     if (wait_first) {
-      const HRESULT waited = WaitFor(fd_, POLLIN, deadline);
+      const HRESULT waited = WaitFor(POLLIN, deadline);
       RETURN_IF_FAILED(waited);
       if (waited == S_FALSE) return VISA_E_TIMEOUT;
     }
@@ -65,6 +74,7 @@ HRESULT CByteChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, s
 HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent) {
   *sent = 0;
   while (*sent < bytes.size()) {
+    if (Interrupted()) return InterruptedFailure();
     const long n = SendSome(bytes.subspan(*sent));
     if (n >= 0) {
       *sent += static_cast<size_t>(n);
@@ -72,7 +82,7 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure("Writing", errno);
-    const HRESULT waited = WaitFor(fd_, POLLOUT, deadline);
+    const HRESULT waited = WaitFor(POLLOUT, deadline);
     RETURN_IF_FAILED(waited);
     if (waited == S_FALSE) return VISA_E_TIMEOUT;
   }

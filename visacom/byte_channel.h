@@ -3,6 +3,7 @@
 // from it for their own sending, settings and clean-up.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 
@@ -25,6 +26,13 @@ class CByteChannel {
   // *got. *got 0 with S_OK means the peer closed the connection.
   // VISA_E_TIMEOUT when nothing came before the deadline; nothing is lost.
   virtual HRESULT Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got);
+  // The bytes that have arrived and wait to be received (0 when unknown).
+  virtual size_t Ready();
+  // Ends a receive or send that waits on another thread, and fails it and
+  // every later one with VISA_E_INVALID_OBJECT: the session is closing. Any
+  // thread may call it while the channel lives; the descriptor stays open
+  // until the channel is destroyed, after the waiting thread has left.
+  virtual void Interrupt();
   // Sends every byte before the deadline; *sent counts what went, also on failure.
   HRESULT Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent);
   // Drops the input that has arrived, in a bounded number of reads.
@@ -38,6 +46,15 @@ class CByteChannel {
 
  protected:
   int Fd() const { return fd_; }
+  bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
+  // The failure of an operation that Interrupt ended.
+  static HRESULT InterruptedFailure();
+  // A descriptor that becomes readable when Interrupt is called, for the
+  // waits of a transport that nothing else wakes (-1: none).
+  virtual int WakeFd() const { return -1; }
+  // Waits for the events on the descriptor, or for Interrupt, until the
+  // deadline; S_FALSE when it passed.
+  HRESULT WaitFor(short events, const CDeadline& deadline);
   // One send of at most bytes.size() bytes, as write(2) answers, without waiting.
   virtual long SendSome(std::span<const BYTE> bytes) = 0;
   // One read of what has arrived, without waiting, as read(2) answers.
@@ -45,6 +62,7 @@ class CByteChannel {
 
  private:
   int fd_;
+  std::atomic<bool> interrupted_{false};
   // The last read left the socket empty: the next one waits before it reads,
   // which saves the read that would only say "nothing yet".
   bool drained_ = false;

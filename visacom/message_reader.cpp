@@ -12,6 +12,33 @@ namespace {
 // as its bytes arrive.
 constexpr size_t kReceiveChunk = 64 * 1024;
 
+// How much one read may still receive: while its deadline has not passed, all
+// it asks for; once it has, only what had arrived by then (one look at least,
+// which also sees a peer that closed). A peer that keeps sending cannot hold
+// a read past its deadline, and a read with timeout 0 still takes what is there.
+class CReceiveAllowance {
+ public:
+  CReceiveAllowance(CByteChannel* channel, const CDeadline& deadline) : channel_(channel), deadline_(deadline) {}
+
+  // The most the next receive may take of `want` bytes; 0 ends the read.
+  size_t Next(size_t want) {
+    if (!late_ && deadline_.Passed()) {
+      late_ = true;
+      left_ = std::max<size_t>(channel_->Ready(), 1);
+    }
+    return late_ ? std::min(want, left_) : want;
+  }
+  void Took(size_t got) {
+    if (late_) left_ -= std::min(got, left_);
+  }
+
+ private:
+  CByteChannel* channel_;
+  const CDeadline& deadline_;
+  bool late_ = false;
+  size_t left_ = 0;
+};
+
 }  // namespace
 
 size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const {
@@ -45,14 +72,24 @@ void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
   if (start_ == end_) DiscardPending();
 }
 
-HRESULT CMessageReader::ReceiveMore(const CDeadline& deadline, size_t* got) {
+void CMessageReader::ShrinkStorage() {
+  const size_t unread = end_ - start_;
+  if (storage_.capacity() <= kKeptStorageLimit || unread > kKeptStorageLimit / 2) return;
+  std::vector<BYTE> kept(storage_.begin() + static_cast<std::ptrdiff_t>(start_),
+                         storage_.begin() + static_cast<std::ptrdiff_t>(end_));
+  storage_.swap(kept);
+  start_ = 0;
+  end_ = unread;
+}
+
+HRESULT CMessageReader::ReceiveMore(size_t room, const CDeadline& deadline, size_t* got) {
   if (start_ > 0) {
     std::memmove(storage_.data(), storage_.data() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
   }
   if (storage_.size() < end_ + kReceiveChunk) storage_.resize(end_ + kReceiveChunk);
-  const HRESULT hr = channel_->Receive(std::span<BYTE>(storage_).subspan(end_, kReceiveChunk), deadline, got);
+  const HRESULT hr = channel_->Receive(std::span<BYTE>(storage_).subspan(end_, room), deadline, got);
   end_ += *got;
   return hr;
 }
@@ -63,10 +100,13 @@ HRESULT CMessageReader::ReadUnstopped(size_t count, const CDeadline& deadline, s
   // Received through one chunk of its own, so that *out grows only by what
   // arrived and is never cleared ahead of the bytes.
   chunk_.resize(kReceiveChunk);
+  CReceiveAllowance allowance(channel_, deadline);
   while (out->size() - base < count) {
-    const size_t room = std::min(count - (out->size() - base), kReceiveChunk);
+    const size_t room = allowance.Next(std::min(count - (out->size() - base), kReceiveChunk));
     size_t got = 0;
-    const HRESULT hr = channel_->Receive(std::span<BYTE>(chunk_).first(room), deadline, &got);
+    const HRESULT hr =
+        room == 0 ? VISA_E_TIMEOUT : channel_->Receive(std::span<BYTE>(chunk_).first(room), deadline, &got);
+    allowance.Took(got);
     out->insert(out->end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
     if (hr == VISA_E_CONNECTION_LOST || (SUCCEEDED(hr) && got == 0)) {
       peer_closed_ = true;
@@ -88,10 +128,16 @@ HRESULT CMessageReader::ReadUnstopped(size_t count, const CDeadline& deadline, s
 HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadline& deadline,
                              std::vector<BYTE>* out) {
   // Nothing can end the read early: what was kept, then bytes straight to the caller.
-  if (!stops.Any() && !peer_closed_ && count > 0) {
-    return ReadUnstopped(count, deadline, out);
-  }
+  const bool unstopped = !stops.Any() && !peer_closed_ && count > 0;
+  const HRESULT hr = unstopped ? ReadUnstopped(count, deadline, out) : ReadStopped(count, stops, deadline, out);
+  ShrinkStorage();
+  return hr;
+}
+
+HRESULT CMessageReader::ReadStopped(size_t count, const ReadStops& stops, const CDeadline& deadline,
+                                    std::vector<BYTE>* out) {
   size_t scanned = 0;
+  CReceiveAllowance allowance(channel_, deadline);
   for (;;) {
     HRESULT status = S_OK;
     if (const size_t length = FindStop(scanned, count, stops, &status); length > 0) {
@@ -111,8 +157,11 @@ HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadli
     }
     // A stop or the count will end this read, and the bytes past its end are
     // kept: receive a whole chunk of what has arrived, not just the count's rest.
+    const size_t room = allowance.Next(kReceiveChunk);
+    if (room == 0) return VISA_E_TIMEOUT;
     size_t got = 0;
-    const HRESULT hr = ReceiveMore(deadline, &got);
+    const HRESULT hr = ReceiveMore(room, deadline, &got);
+    allowance.Took(got);
     if (hr == VISA_E_CONNECTION_LOST || (SUCCEEDED(hr) && got == 0)) {
       peer_closed_ = true;
     } else {

@@ -1,6 +1,7 @@
 #include "visacom/serial_channel.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -99,6 +100,7 @@ HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChann
   }
   // From here the descriptor is the channel's, and closing it drops the flock.
   std::unique_ptr<CSerialChannel> opened(new CSerialChannel(fd));
+  if (opened->wake_fd_ < 0) return IoFailure("eventfd", errno);
   ioctl(fd, TIOCEXCL);
   RETURN_IF_FAILED(opened->Configure(opened->line_));
   tcflush(fd, TCIOFLUSH);
@@ -106,9 +108,17 @@ HRESULT CSerialChannel::Open(const std::string& path, std::unique_ptr<CByteChann
   return S_OK;
 }
 
+CSerialChannel::CSerialChannel(int fd) : CByteChannel(fd), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
 CSerialChannel::~CSerialChannel() {
   // Exclusive mode belongs to the terminal, which may outlive this descriptor.
   ioctl(Fd(), TIOCNXCL);
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void CSerialChannel::Interrupt() {
+  CByteChannel::Interrupt();
+  eventfd_write(wake_fd_, 1);
 }
 
 HRESULT CSerialChannel::Configure(const LineSettings& settings) {

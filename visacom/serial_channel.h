@@ -22,6 +22,8 @@ class CSerialChannel final : public CByteChannel {
   ~CSerialChannel() override;
 
   void DiscardInput() override;
+  // Wakes the poll that a receive or send waits in.
+  void Interrupt() override;
   HRESULT Apply(LONG attribute, ULONG value) override;
   HRESULT SendEnd(const CDeadline& deadline) override;
 
@@ -34,10 +36,12 @@ class CSerialChannel final : public CByteChannel {
     ULONG flow_control = 0;
   };
 
-  explicit CSerialChannel(int fd) : CByteChannel(fd) {}
+  explicit CSerialChannel(int fd);
   long SendSome(std::span<const BYTE> bytes) override;
+  int WakeFd() const override { return wake_fd_; }
   HRESULT Configure(const LineSettings& settings);
 
+  int wake_fd_;  // an eventfd, readable once Interrupt was called
   LineSettings line_;
   ULONG end_out_ = 0;
   BYTE termination_character_ = '\n';

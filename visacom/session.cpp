@@ -96,12 +96,23 @@ void CSession::CloseNow() {
   closed_ = true;
   events_.Reset();
   CLockManager::Instance().UnlockAll(lock_key_, this);
-  channel_.reset();
+  {
+    std::lock_guard guard(channel_guard_);
+    channel_.reset();
+  }
   closing_.notify_all();
+}
+
+void CSession::InterruptWaits() {
+  std::lock_guard guard(channel_guard_);
+  if (channel_) channel_->Interrupt();
 }
 
 HRESULT CSession::Close() {
   const HRESULT hr = RunEntry(IidOf<IVisaSession>(), [&]() -> HRESULT {
+    // A pending read or write ends first and lets go of the mutex; the
+    // descriptor is closed only after it has left.
+    InterruptWaits();
     Hold hold(mutex_);
     CloseNow();
     return S_OK;

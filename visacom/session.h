@@ -103,6 +103,9 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   template <class Body>
   HRESULT RunIo(Body&& body);
   void CloseNow();
+  // Ends a receive or send that another thread waits in, so that Close does
+  // not wait behind it (takes channel_guard_ only).
+  void InterruptWaits();
 
   uint8_t ClassMask() const;
   // Attribute access through the table (callers hold the mutex).
@@ -123,6 +126,8 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   HRESULT WriteBytes(std::span<const BYTE> bytes, LONG* written);
   // The 488.2-strings exchanges of ReadSTB, AssertTrigger and Clear.
   HRESULT RequireStringsProtocol() const;
+  // Drops the bytes kept from earlier reads and the input that has arrived.
+  void DropUnreadInput();
   HRESULT SendCommand(std::string_view command);
 
   CComponentReference component_;
@@ -132,10 +137,13 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   std::condition_variable closing_;
   bool closed_ = false;
   ResourceAddress address_;
+  // Changed under mutex_ and channel_guard_ both, so that Close may reach it
+  // through channel_guard_ alone while an operation holds mutex_.
+  std::mutex channel_guard_;
   std::unique_ptr<CByteChannel> channel_;
   CMessageReader reader_;
   // The bytes of one Read on their way into its SAFEARRAY; kept between reads
-  // so that repeated large reads reuse the storage.
+  // so that repeated reads reuse the storage, up to kKeptStorageLimit.
   std::vector<BYTE> received_;
   std::wstring lock_key_;
   std::wstring peer_address_;

@@ -1,9 +1,9 @@
 // IMessage of the session: byte transfers and the 488.2-strings exchanges.
-#include <charconv>
 #include <cstring>
 
 #include "platform/text_encoding.h"
 #include "visacom/session_frame.h"
+#include "visacom/status_byte_reply.h"
 
 namespace visacom {
 namespace {
@@ -25,21 +25,11 @@ HRESULT ArrayBytes(SAFEARRAY* data, std::span<const BYTE>* bytes) {
   return S_OK;
 }
 
-// The number a 488.2 status byte reply holds: optional blanks, sign and
-// digits, 0 to 255.
-HRESULT ParseStatusByte(const std::vector<BYTE>& reply, SHORT* status_byte) {
-  std::string_view text(reinterpret_cast<const char*>(reply.data()), reply.size());
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  if (first != std::string_view::npos) text = text.substr(first, last - first + 1);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  int value = -1;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value < 0 ||
-      value > 255) {
-    return Fail(VISA_E_IO, L"The status byte reply \"" + NarrowToWide(text) + L"\" is not a number from 0 to 255.");
-  }
-  *status_byte = static_cast<SHORT>(value);
+HRESULT NewByteArray(std::span<const BYTE> bytes, SAFEARRAY** data) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  if (!array) return E_OUTOFMEMORY;
+  if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
+  *data = array;
   return S_OK;
 }
 
@@ -77,12 +67,10 @@ HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
     *data = nullptr;
     received_.clear();
     const HRESULT hr = ReadBytes(count, &received_);
-    RETURN_IF_FAILED(hr);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(received_.size()));
-    if (!array) return E_OUTOFMEMORY;
-    if (!received_.empty()) std::memcpy(array->pvData, received_.data(), received_.size());
-    *data = array;
-    return hr;
+    const HRESULT made = SUCCEEDED(hr) ? NewByteArray(received_, data) : hr;
+    // A timed-out read leaves its bytes with the reader, but not the capacity.
+    if (received_.capacity() > kKeptStorageLimit) std::vector<BYTE>().swap(received_);
+    return FAILED(made) ? made : hr;
   });
 }
 
@@ -132,10 +120,14 @@ HRESULT CSession::SendCommand(std::string_view command) {
                         deadline, &sent);
 }
 
+void CSession::DropUnreadInput() {
+  reader_.DiscardPending();
+  channel_->DiscardInput();
+}
+
 HRESULT CSession::Clear() {
   return RunIo([&]() -> HRESULT {
-    reader_.DiscardPending();
-    channel_->DiscardInput();
+    DropUnreadInput();
     if (Number(VISA_ATTR_IO_PROT) != static_cast<ULONG>(VISA_PROT_4882_STRS)) return S_OK;
     return SendCommand("*CLS\n");
   });
@@ -145,6 +137,8 @@ HRESULT CSession::ReadSTB(SHORT* status_byte) {
   return RunIo([&]() -> HRESULT {
     if (!status_byte) return E_POINTER;
     RETURN_IF_FAILED(RequireStringsProtocol());
+    // The status byte is the answer to this request, not a reply left unread.
+    DropUnreadInput();
     RETURN_IF_FAILED(SendCommand("*STB?\n"));
     ReadStops line;
     line.termination_enabled = true;

@@ -127,9 +127,15 @@ HRESULT CTcpChannel::SetReceiveTimeout(int milliseconds) {
   return S_OK;
 }
 
+void CTcpChannel::Interrupt() {
+  CByteChannel::Interrupt();
+  shutdown(Fd(), SHUT_RDWR);
+}
+
 HRESULT CTcpChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) {
   *got = 0;
   for (;;) {
+    if (Interrupted()) return InterruptedFailure();
     // The whole milliseconds left, rounded up: a read that starts at once
     // after its deadline was set finds the timeout the socket already has.
     const int left = deadline.PollMilliseconds();
@@ -140,6 +146,8 @@ HRESULT CTcpChannel::Receive(std::span<BYTE> into, const CDeadline& deadline, si
       RETURN_IF_FAILED(SetReceiveTimeout(left));
       n = recv(Fd(), into.data(), into.size(), 0);
     }
+    // A shut-down socket reads as closed: tell the interruption apart.
+    if (Interrupted()) return InterruptedFailure();
     if (n >= 0) {
       *got = static_cast<size_t>(n);
       return S_OK;

@@ -23,6 +23,8 @@ class CTcpChannel final : public CByteChannel {
 
   HRESULT Apply(LONG attribute, ULONG value) override;
   HRESULT Receive(std::span<BYTE> into, const CDeadline& deadline, size_t* got) override;
+  // Shuts the socket down, which ends a receive or a wait on it at once.
+  void Interrupt() override;
 
  private:
   explicit CTcpChannel(int fd) : CByteChannel(fd) {}

@@ -181,7 +181,8 @@ HRESULT CFakeVisaComObject::MoveOut(const char* name, SHORT space, LONG offset, 
   for (ULONG i = 0; i < data->rgsabound[0].cElements; ++i) {
     call += std::to_string(static_cast<BYTE*>(data->pvData)[i * data->cbElements]) + " ";
   }
-  return Log(call);
+  Log(call);
+  return transfer_success;
 }
 HRESULT CFakeVisaComObject::MoveIn8(SHORT space, LONG offset, LONG count, SAFEARRAY** data) {
   return MoveIn("MoveIn8", VT_UI1, space, offset, count, data);
@@ -236,9 +237,16 @@ HRESULT CFakeVisaComObject::ReadAsync(LONG count, LONG* job_id) {
 HRESULT CFakeVisaComObject::WriteAsync(SAFEARRAY** data, LONG count, LONG* job_id) {
   *job_id = 8;
   written.Reset();
-  *written.ReleaseAndGetAddressOf() = *data;  // the transfer owns the array from here
-  *data = nullptr;
-  return Log(Call("WriteAsync", count));
+  if (takes_written_array) {
+    *written.ReleaseAndGetAddressOf() = *data;  // the transfer owns the array from here
+    *data = nullptr;
+  } else {
+    const ULONG size = (*data)->rgsabound[0].cElements;
+    *written.ReleaseAndGetAddressOf() = SafeArrayCreateVector(VT_UI1, 0, size);
+    if (size > 0) std::memcpy(written.Get()->pvData, (*data)->pvData, size);
+  }
+  Log(Call("WriteAsync", count));
+  return transfer_success;
 }
 
 HRESULT CAttachedVisaComSession::Open(CFakeVisaComObject* object, IErrorReporter& reporter) {

@@ -35,7 +35,12 @@ class CFakeVisaComObject final : public IVisaSession,
   // The elements MoveIn returns (whatever the count asked for).
   LONG returned_elements = 0;
   LONG allocated_offset = 0;
-  // The array WriteAsync received; the fake takes it over.
+  // What MoveOut and WriteAsync answer when they succeed.
+  HRESULT transfer_success = S_OK;
+  // Whether WriteAsync takes the array over (setting the caller's pointer to
+  // null), as a transfer that outlives the call does, or leaves it to the caller.
+  bool takes_written_array = true;
+  // The bytes WriteAsync received: the array itself when taken over, else a copy.
   CSafeArray written;
   // WriteString logs its text, e.g. "WriteString(*IDN?)", and takes all of it.
   // What the reads answer, in order: a status and the bytes. A read for fewer

@@ -4,11 +4,17 @@
 // the refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "iosession/not_open.h"
 #include "tests/iosession/fake_visa_com_support.h"
+
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define VQ_LEAK_CHECKS 1
+#endif
 
 namespace iosession_test {
 namespace {
@@ -290,6 +296,52 @@ TEST_F(VisaComFacets, TheBufferFormOfMoveOutSendsACopyOfCountElements) {
   ExpectIoError(session_.MoveOut64(0, 0, 1, wide),
                 L"The VISA-COM session does not support 64-bit register-based operations.");
   EXPECT_EQ(object_.log, (Calls{"MoveOut32(2,12,3):4 5 6 "}));
+}
+
+// The forms that build an array of their own answer S_OK for any success of
+// the component; the forms that pass the caller's array pass its code on.
+TEST_F(VisaComFacets, BufferFormsOfMoveOutAndWriteAsyncAnswerSOkOnSuccess) {
+  const BYTE bytes[4] = {1, 2, 3, 4};
+  const USHORT shorts[2] = {1, 2};
+  const ULONG longs[1] = {1};
+  CSafeArray array(SafeArrayCreateVector(VT_UI1, 0, 4));
+  LONG job = 0;
+  struct Row {
+    const char* form;
+    std::function<HRESULT()> call;
+    bool passes_code_on;
+  };
+  const Row rows[] = {
+      {"MoveOut8 buffer", [&] { return session_.MoveOut8(0, 0, 4, bytes); }, false},
+      {"MoveOut16 buffer", [&] { return session_.MoveOut16(0, 0, 2, shorts); }, false},
+      {"MoveOut32 buffer", [&] { return session_.MoveOut32(0, 0, 1, longs); }, false},
+      {"WriteAsync buffer", [&] { return session_.WriteAsync(bytes, 4, &job); }, false},
+      {"MoveOut8 array", [&] { return session_.MoveOut8(0, 0, 4, array.Get()); }, true},
+  };
+  for (const HRESULT success : {S_FALSE, VISA_S_MAX_COUNT}) {
+    object_.transfer_success = success;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.form);
+      EXPECT_EQ(row.call(), row.passes_code_on ? success : S_OK);
+    }
+  }
+}
+
+// The array the buffer form of WriteAsync makes is destroyed after the call
+// unless the component took it over; either way the component got the bytes.
+TEST_F(VisaComFacets, TheBufferFormOfWriteAsyncLeavesNoArrayBehind) {
+  const BYTE bytes[3] = {7, 8, 9};
+  LONG job = 0;
+  for (const bool takes : {true, false}) {
+    SCOPED_TRACE(takes);
+    object_.takes_written_array = takes;
+    EXPECT_EQ(session_.WriteAsync(bytes, 3, &job), S_OK);
+    ASSERT_TRUE(object_.written.Get());
+    EXPECT_EQ(std::string(static_cast<const char*>(object_.written.Get()->pvData), 3), "\x07\x08\x09");
+  }
+#if VQ_LEAK_CHECKS
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(VisaComFacets, ByteOrderGoesAsAutomationBooleans) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -139,6 +140,30 @@ void LoopbackPeer::CloseConnection(int connection) {
   const size_t index = connection < 0 ? connections_.size() - 1 : static_cast<size_t>(connection);
   close(connections_.at(index));
   connections_[index] = -1;
+}
+
+size_t LoopbackPeer::StreamPattern(const std::atomic<bool>& stop, std::atomic<bool>* held_back,
+                                   std::chrono::seconds time_limit) {
+  constexpr size_t kPiece = 64 * 1024;
+  const int fd = Fd(-1);
+  const auto end = std::chrono::steady_clock::now() + time_limit;
+  std::string pattern(kPiece + 251, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = PatternByte(i);
+  size_t sent = 0;
+  while (!stop.load() && std::chrono::steady_clock::now() < end) {
+    // The piece that continues the pattern starts at sent % 251 of the copy.
+    const ssize_t n = send(fd, pattern.data() + sent % 251, kPiece, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      held_back->store(true);
+      pollfd entry{fd, POLLOUT, 0};
+      poll(&entry, 1, 50);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  return sent;
 }
 
 int ClosedLoopbackPort() {

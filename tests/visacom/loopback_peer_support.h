@@ -3,6 +3,7 @@
 // bytes. Every wait is bounded by a timeout.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ class LoopbackPeer {
   // True when the component closed the connection before the timeout.
   bool SeesClose(std::chrono::milliseconds timeout = std::chrono::seconds(5), int connection = -1);
   void CloseConnection(int connection = -1);
+  // Sends the counting pattern PatternByte(0), PatternByte(1), ... on the last
+  // connection as fast as the component takes it, until `stop` is set or
+  // `time_limit` has passed; returns the count sent. Sets *held_back once the
+  // connection is full: the component has more waiting than it read.
+  size_t StreamPattern(const std::atomic<bool>& stop, std::atomic<bool>* held_back, std::chrono::seconds time_limit);
+  static char PatternByte(size_t index) { return static_cast<char>(index % 251); }
 
  private:
   int Fd(int connection) const;

@@ -1,5 +1,6 @@
 // The 488.2-strings protocol: status byte, trigger and clear as commands,
 // refused under the normal protocol.
+#include <future>
 #include <thread>
 
 #include "session_support.h"
@@ -13,25 +14,64 @@ class StringsProtocolTest : public TcpSessionTest {
     ASSERT_EQ(message_->put_IOProtocol(VISA_PROT_4882_STRS), S_OK);
     ASSERT_EQ(session_->put_Timeout(1000), S_OK);
   }
+  // The instrument's side of a status byte exchange: it answers the request
+  // with reply once the request has come; gives the request received.
+  std::future<std::string> AnswerStatusRequest(const std::string& reply) {
+    return std::async(std::launch::async, [this, reply] {
+      std::string request = peer_.Receive(6);
+      peer_.Send(reply);
+      return request;
+    });
+  }
 };
 
 TEST_F(StringsProtocolTest, ReadStbAsksAndParsesTheReply) {
-  peer_.Send("+72\n");
+  auto request = AnswerStatusRequest("+72\n");
   SHORT status_byte = -1;
   ASSERT_EQ(message_->ReadSTB(&status_byte), S_OK);
   EXPECT_EQ(status_byte, 72);
-  EXPECT_EQ(peer_.Receive(6), "*STB?\n");
+  EXPECT_EQ(request.get(), "*STB?\n");
 }
 
 TEST_F(StringsProtocolTest, MalformedStatusRepliesAreIoErrors) {
-  for (const std::string& reply : {std::string("abc\n"), std::string("300\n"), std::string(100, '1') + "\n"}) {
+  for (const std::string& reply : {std::string("abc\n"), std::string("300\n"), std::string("-0\n"), std::string(100, '1') + "\n"}) {
     SCOPED_TRACE(reply);
     ASSERT_EQ(message_->Clear(), S_OK);
     peer_.Receive(5);
-    peer_.Send(reply);
+    auto request = AnswerStatusRequest(reply);
     SHORT status_byte = -1;
     EXPECT_EQ(message_->ReadSTB(&status_byte), VISA_E_IO);
     EXPECT_EQ(status_byte, -1);
+    EXPECT_EQ(request.get(), "*STB?\n");
+  }
+}
+
+// Input that came before the request, whether still in the connection or
+// kept from an earlier read, is no status byte: it is dropped, and the
+// answer to the request is not left for the next read.
+TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
+  struct Row {
+    const char* name;
+    std::string earlier;  // sent before the request
+    LONG read_first;      // bytes read of it before ReadSTB
+  };
+  const Row rows[] = {{"unread in the connection", "+16\n", 0}, {"kept from a read", "ab\n+16\n", 3}};
+  ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(session_->put_Timeout(1000), S_OK);
+    peer_.Send(row.earlier);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    HRESULT status = S_OK;
+    if (row.read_first > 0) ReadBytes(Message(), row.read_first, &status);
+    auto request = AnswerStatusRequest("+72\n");
+    SHORT status_byte = -1;
+    EXPECT_EQ(message_->ReadSTB(&status_byte), S_OK);
+    EXPECT_EQ(status_byte, 72);
+    EXPECT_EQ(request.get(), "*STB?\n");
+    ASSERT_EQ(session_->put_Timeout(50), S_OK);
+    EXPECT_EQ(ReadBytes(Message(), 100, &status), "");
+    EXPECT_EQ(status, VISA_E_TIMEOUT);
   }
 }
 

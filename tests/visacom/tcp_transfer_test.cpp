@@ -1,5 +1,7 @@
 // Reads and writes over a TCP socket: what ends a read, bytes kept between
 // reads, timeouts, the peer closing, writes.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -119,6 +121,45 @@ TEST_F(TcpSessionTest, ZeroTimeoutReturnsAtOnceWithWhatHasArrived) {
   std::this_thread::sleep_for(milliseconds(50));
   EXPECT_EQ(ReadBytes(Message(), 2, &status), "ab");
   EXPECT_EQ(status, VISA_S_MAX_COUNT);
+}
+
+// A peer that keeps sending cannot hold a read past its timeout: a large read
+// ends at its deadline, and later reads deliver every byte once, in order.
+TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> held_back{false};
+  auto streamed =
+      std::async(std::launch::async, [&] { return peer_.StreamPattern(stop, &held_back, std::chrono::seconds(60)); });
+  // The reads start with the connection full, so bytes are there all along.
+  for (int wait = 0; wait < 1000 && !held_back.load(); ++wait) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(held_back.load());
+  constexpr LONG kLarge = 200 << 20;
+  std::string delivered;
+  for (const LONG timeout : {0, 100}) {
+    SCOPED_TRACE(timeout);
+    ASSERT_EQ(session_->put_Timeout(timeout), S_OK);
+    HRESULT status = S_OK;
+    const auto start = std::chrono::steady_clock::now();
+    delivered += ReadBytes(Message(), kLarge, &status);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(timeout) + std::chrono::seconds(1));
+    EXPECT_EQ(status, VISA_E_TIMEOUT);
+  }
+  stop = true;
+  const size_t sent = streamed.get();
+  ASSERT_EQ(session_->put_Timeout(5000), S_OK);
+  while (delivered.size() < sent) {
+    HRESULT status = S_OK;
+    const LONG rest = static_cast<LONG>(std::min<size_t>(sent - delivered.size(), 1 << 20));
+    delivered += ReadBytes(Message(), rest, &status);
+    ASSERT_EQ(status, VISA_S_MAX_COUNT) << delivered.size() << " of " << sent;
+  }
+  for (size_t i = 0; i < delivered.size(); ++i) {
+    ASSERT_EQ(delivered[i], LoopbackPeer::PatternByte(i)) << "byte " << i << " of " << sent;
+  }
+  ASSERT_EQ(session_->put_Timeout(100), S_OK);
+  HRESULT status = S_OK;
+  EXPECT_EQ(ReadBytes(Message(), 1, &status), "");
+  EXPECT_EQ(status, VISA_E_TIMEOUT);
 }
 
 // A socket read waits inside the receive itself; the wait follows the
