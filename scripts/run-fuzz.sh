@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
-vq_required_packages="clang libclang-rt-14-dev cmake ninja-build libxml2-dev libgtest-dev"
+vq_required_packages="clang libclang-rt-14-dev cmake ninja-build libxml2-dev"
 vq_ensure_packages
 seconds="${1:-20}"
 shift || true

@@ -24,7 +24,7 @@
 #include "fuzz_input.h"
 #include "platform/error_info.h"
 #include "temp_registry_support.h"
-#include "tests/iosession/scripted_session_support.h"
+#include "tests/iosession/scripted_session_double_support.h"
 
 namespace {
 
