@@ -100,12 +100,14 @@ HRESULT CIoSession::ReadBlockIntoSafeArray(ScanInput& in, LONG length, bool flus
   if constexpr (sizeof(T) > 1) {
     if (buffer_->GetSwapBytes()) RETURN_IF_FAILED(CFormattedIo::SwapBytes(elements.data(), static_cast<LONG>(elements.size())));
   }
+  // The rest of the reply goes first: a failed discard hands out no array.
+  const HRESULT status = flush_to_end ? DiscardBlockRest(in, length - got) : in.Status();
+  if (FAILED(status)) return status;
   SAFEARRAY* array = SafeArrayCreateVector(kBlockVarType<T>, 0, static_cast<ULONG>(elements.size()));
   if (!array) return reporter_->ReportOutOfMemory(L"Could not allocate SAFEARRAY memory for Read.");
   if (!elements.empty()) std::memcpy(array->pvData, elements.data(), elements.size() * sizeof(T));
   *out = array;
-  if (flush_to_end) return DiscardBlockRest(in, length - got);
-  return in.Status();
+  return status;
 }
 
 HRESULT CIoSession::ReadBlockNoPollCore(SAFEARRAY** array, LONG element_type, bool seek_header, bool flush_to_end,

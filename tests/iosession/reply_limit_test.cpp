@@ -72,6 +72,13 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
     LONG n = 0;
     return s.ReadBlock(v, 2, &n, false, true, kKeepTimeout);
   };
+  // A failed read hands out no array.
+  const auto safearray_block = [](CIoSession& s) {
+    SAFEARRAY* a = nullptr;
+    const HRESULT hr = s.ReadBlock(&a, 0, false, true, kKeepTimeout);  // bytes
+    EXPECT_EQ(a, nullptr);
+    return hr;
+  };
   const auto scanned_number = [](CIoSession& s) {
     LONG v = 0;
     return s.Scanf(L"%ld", &v);
@@ -94,6 +101,7 @@ TEST_F(ReplyLimit, EveryDiscardAndBlankSkipStopsAtTheLimit) {
       {"ReadNumber with flushToEnd", "1;", 'x', number},
       {"ReadBlock with flushToEnd", "#12AB", 'x', block},
       {"ReadBlock, discard of unread block data", "#9999999999", 'x', block},
+      {"SAFEARRAY ReadBlock with flushToEnd", "#12AB", 'x', safearray_block},
       {"ReadBytes with flushToEnd", "AB", 'x',
        [](CIoSession& s) {
          BYTE v[2] = {};
