@@ -10,10 +10,18 @@
 
 namespace {
 
-// The error of session 0 belongs to the calling thread.
-CSessionError& ThreadError() {
-  thread_local CSessionError error;
-  return error;
+// The error of session 0 belongs to the calling thread; null once the
+// thread's exit has destroyed it. The main thread's exit handlers end it
+// before the objects of static storage, whose destructors (a static driver
+// object) may still report and read errors.
+CSessionError* ThreadError() {
+  thread_local constinit bool destroyed = false;
+  struct Holder {
+    CSessionError error;
+    ~Holder() { destroyed = true; }
+  };
+  thread_local Holder holder;
+  return destroyed ? nullptr : &holder.error;
 }
 
 template <class Body>
@@ -40,7 +48,13 @@ int32_t WithSession(uint32_t handle, Body&& body) noexcept {
 // Runs body(error) on the error slot of `handle` under its guard.
 template <class Body>
 int32_t WithError(uint32_t handle, Body&& body) noexcept {
-  if (handle == 0) return Guarded([&] { return body(ThreadError()); });
+  if (handle == 0) {
+    return Guarded([&] {
+      if (CSessionError* error = ThreadError()) return body(*error);
+      CSessionError dropped;  // after the thread's exit an error is not kept
+      return body(dropped);
+    });
+  }
   return WithSession(handle, [&](CIviSession& session) {
     std::lock_guard<std::mutex> guard(session.error_mutex);
     return body(session.error);
