@@ -1,6 +1,7 @@
 #include "visacom/serial_channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -190,10 +192,24 @@ HRESULT CSerialChannel::SendEnd(const CDeadline& deadline) {
     return Send(std::span<const BYTE>(&termination_character_, 1), deadline, &sent);
   }
   if (end_out_ == VISA_ASRL_END_BREAK) {
-    tcdrain(Fd());
+    RETURN_IF_FAILED(DrainOutput(deadline));
     if (tcsendbreak(Fd(), 0) != 0) return Fail(VISA_E_IO, L"Sending a break failed.");
   }
   return S_OK;
+}
+
+HRESULT CSerialChannel::DrainOutput(const CDeadline& deadline) {
+  constexpr int kCheckMilliseconds = 5;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(Fd(), TIOCOUTQ, &queued) != 0) return IoFailure("ioctl(TIOCOUTQ)", errno);
+    if (queued <= 0) return S_OK;
+    if (Interrupted()) return InterruptedFailure();
+    if (deadline.Passed()) return Fail(VISA_E_TIMEOUT, L"The serial port did not send its queued bytes in time.");
+    const int left = deadline.PollMilliseconds();
+    pollfd wake{wake_fd_, POLLIN, 0};
+    poll(&wake, 1, left < 0 ? kCheckMilliseconds : std::min(left, kCheckMilliseconds));
+  }
 }
 
 long CSerialChannel::SendSome(std::span<const BYTE> bytes) { return write(Fd(), bytes.data(), bytes.size()); }

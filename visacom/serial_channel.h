@@ -40,6 +40,10 @@ class CSerialChannel final : public CByteChannel {
   long SendSome(std::span<const BYTE> bytes) override;
   int WakeFd() const override { return wake_fd_; }
   HRESULT Configure(const LineSettings& settings);
+  // What tcdrain does, bounded: S_OK once the queued output has left the port,
+  // VISA_E_TIMEOUT at the deadline, the interrupted failure when Close came.
+  // tcdrain itself waits without limit while flow control holds the line.
+  HRESULT DrainOutput(const CDeadline& deadline);
 
   int wake_fd_;  // an eventfd, readable once Interrupt was called
   LineSettings line_;

@@ -58,3 +58,54 @@ TEST(SerialClose, CloseEndsAReadThatWaitsWithoutLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A serial write that ends its message with a break, on a line the instrument
+// has stopped with XOFF: its bytes cannot leave the port, so the write ends at
+// its timeout, or at once when another thread closes the session. Finish
+// sends XON should the write wait on, so that a failing test still ends.
+class SerialBreakEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << LastErrorDescription();
+    ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_FLOW_CNTRL, VISA_ASRL_FLOW_XON_XOFF), S_OK);
+    ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_END_OUT, VISA_ASRL_END_BREAK), S_OK);
+    pty_.Send("\x13");  // XOFF: the port may send nothing more
+    message_ = MessageOf(session_);
+    ASSERT_TRUE(message_);
+  }
+  std::future<HRESULT> StartWrite() {
+    return std::async(std::launch::async, [this] { return WriteBytes(message_.Get(), "DATA\n"); });
+  }
+  // The write's status; a failure when it still waits after `allowed`.
+  HRESULT Finish(std::future<HRESULT>& write, std::chrono::milliseconds allowed) {
+    const bool prompt = write.wait_for(allowed) == std::future_status::ready;
+    EXPECT_TRUE(prompt) << "the write waited on behind a stopped line";
+    if (!prompt) pty_.Send("\x11");  // XON
+    return write.get();
+  }
+
+  ScopedRegistryRoot registry_;
+  PseudoTerminal pty_;
+  ComPtr<IVisaSession> session_;
+  ComPtr<IMessage> message_;
+};
+
+TEST_F(SerialBreakEnd, AStoppedLineEndsTheWriteAtItsTimeout) {
+  ASSERT_EQ(session_->put_Timeout(300), S_OK);
+  auto write = StartWrite();
+  EXPECT_EQ(Finish(write, std::chrono::milliseconds(300) + kPrompt), VISA_E_TIMEOUT);
+}
+
+TEST_F(SerialBreakEnd, CloseEndsAWriteThatWaitsWithoutLimit) {
+  ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_INFINITE), S_OK);
+  auto write = StartWrite();
+  // The write waits for the line.
+  EXPECT_EQ(write.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  auto closed = std::async(std::launch::async, [this] { return session_->Close(); });
+  EXPECT_EQ(Finish(write, kPrompt), VISA_E_INVALID_OBJECT);
+  EXPECT_EQ(closed.get(), S_OK);
+}
+
+}  // namespace
