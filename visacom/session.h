@@ -39,6 +39,13 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
                         std::wstring lock_key, std::wstring peer_address, std::span<const AttributeSetting> settings,
                         IVisaSession** session);
 
+  // The receive storage the session keeps between reads (what arrived past a
+  // read, and the room reads reuse).
+  size_t HeldReceiveBytes() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return reader_.HeldBytes() + received_.capacity();
+  }
+
   // IUnknown
   HRESULT QueryInterface(REFIID iid, void** object) override;
   ULONG AddRef() override;

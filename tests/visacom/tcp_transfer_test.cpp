@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "session_support.h"
+#include "visacom/session.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
   HRESULT status = S_OK;
   EXPECT_EQ(ReadBytes(Message(), 1, &status), "");
   EXPECT_EQ(status, VISA_E_TIMEOUT);
+  // The large reads' storage went back once they were done.
+  EXPECT_LE(static_cast<visacom::CSession*>(session_.Get())->HeldReceiveBytes(), 2 * visacom::kKeptStorageLimit);
 }
 
 // A socket read waits inside the receive itself; the wait follows the
