@@ -228,7 +228,8 @@ TEST_F(SessionReads, ANumberListEndingInASeparatorEndsWithTheElementsRead) {
     std::string reply;
     std::vector<double> want;
     for (int i = 1; i <= row.elements; ++i) {
-      reply += (i > 1 ? "," : "") + std::to_string(i);
+      if (i > 1) reply += ',';
+      reply += std::to_string(i);
       want.push_back(i);
     }
     reply += std::string(row.tail) + row.terminator;
