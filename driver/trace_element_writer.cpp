@@ -50,21 +50,33 @@ void CTraceElementWriter::WriteAttribute(std::string_view name, std::string_view
   text_.push_back('"');
 }
 
+void CTraceElementWriter::AppendEnd(std::string* text, const OpenElement& element, size_t depth) {
+  if (element.has_children) {
+    text->append(depth, '\t');
+    text->append("</").append(element.name).append(">\r\n");
+  } else {
+    text->append("/>\r\n");
+  }
+}
+
 void CTraceElementWriter::EndElement() {
   if (open_.empty()) return;
   const OpenElement element = std::move(open_.back());
   open_.pop_back();
-  if (element.has_children) {
-    text_.append(open_.size(), '\t');
-    text_.append("</").append(element.name).append(">\r\n");
-  } else {
-    text_.append("/>\r\n");
-  }
+  AppendEnd(&text_, element, open_.size());
   start_tag_open_ = false;
 }
 
 void CTraceElementWriter::EndAll() {
-  while (!open_.empty()) EndElement();
+  text_.append(ClosingText());
+  open_.clear();
+  start_tag_open_ = false;
+}
+
+std::string CTraceElementWriter::ClosingText() const {
+  std::string text;
+  for (size_t depth = open_.size(); depth-- > 0;) AppendEnd(&text, open_[depth], depth);
+  return text;
 }
 
 std::string CTraceElementWriter::TakeBuffered() { return std::exchange(text_, std::string()); }

@@ -29,6 +29,8 @@ class CTraceElementWriter {
   void EndElement();
   // Ends every open element.
   void EndAll();
+  // The text that EndAll would write now.
+  std::string ClosingText() const;
 
   // Open elements, the outermost counted.
   size_t Depth() const { return open_.size(); }
@@ -45,6 +47,8 @@ class CTraceElementWriter {
     bool has_children = false;
   };
   void CloseStartTag();
+  // The end of `element`, standing at `depth`.
+  static void AppendEnd(std::string* text, const OpenElement& element, size_t depth);
   // Writes ` name="` while a start tag is open.
   bool OpenAttribute(std::string_view name);
 

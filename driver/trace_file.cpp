@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -114,14 +115,45 @@ HRESULT CTraceFile::CreateNew(const std::function<HRESULT(int attempt, std::stri
   return kTraceFileExists;
 }
 
-void CTraceFile::Write(std::string_view text) {
+bool CTraceFile::WriteAt(uint64_t offset, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = write(fd_, text.data(), text.size());
+    const ssize_t n = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    size_ += static_cast<uint64_t>(n);
+    if (n <= 0) return false;
+    offset += static_cast<uint64_t>(n);
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
+}
+
+bool CTraceFile::Append(std::string_view text, std::string_view ending) {
+  if (failed_) return false;
+  std::string whole;
+  whole.reserve(text.size() + ending.size());
+  whole.append(text).append(ending);
+  const std::string_view all = whole;
+  // What grows the file goes first: when the disk is full or the file may grow
+  // no further, the old ending is still on disk and the cut-back only shortens.
+  const size_t over_ending = std::min(all.size(), ending_.size());
+  if (!WriteAt(size_ + over_ending, all.substr(over_ending)) || !WriteAt(size_, all.substr(0, over_ending)) ||
+      !ShortenTo(size_ + all.size())) {
+    CutBack();
+    return false;
+  }
+  size_ += text.size();
+  ending_.assign(ending);
+  return true;
+}
+
+bool CTraceFile::ShortenTo(uint64_t length) {
+  return length >= size_ + ending_.size() || ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
+
+void CTraceFile::CutBack() {
+  failed_ = true;
+  if (ftruncate(fd_, static_cast<off_t>(size_ + ending_.size())) != 0) return;
+  // Needed only when the write over the old ending was the one that failed.
+  (void)WriteAt(size_, ending_);
 }
 
 HRESULT CTraceFile::Flush() { return fdatasync(fd_) == 0 ? S_OK : TraceFileErrorFromErrno(errno); }

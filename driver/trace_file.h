@@ -1,7 +1,9 @@
 // CTraceFile: the open trace file. It is opened without following a symbolic
 // link and only as a regular file, and no two trace files of the process are
-// the same file. Writes are best effort: a failed write is dropped and the
-// file goes on.
+// the same file. Text is appended so that the file on disk is a whole document
+// between appends: each append ends with the text that ends the document
+// there, and the next append writes over it. A failed or short write cuts the
+// file back to the document it was before and ends the writing.
 #pragma once
 
 #include <sys/types.h>
@@ -44,10 +46,13 @@ class CTraceFile {
   CTraceFile(const CTraceFile&) = delete;
   CTraceFile& operator=(const CTraceFile&) = delete;
 
-  void Write(std::string_view text);
+  // Writes `text` after the text appended so far, followed by `ending`, which
+  // the next append writes over. False when the write failed or fell short:
+  // the file is cut back to what it was, and later appends write nothing.
+  bool Append(std::string_view text, std::string_view ending);
   // Moves what was written to the disk.
   HRESULT Flush();
-  // The bytes written so far.
+  // The bytes appended so far, the ending not counted.
   uint64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
 
@@ -56,10 +61,17 @@ class CTraceFile {
   // Checks the open descriptor and claims its file for this process; closes
   // it on failure.
   static HRESULT Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file);
+  bool WriteAt(uint64_t offset, std::string_view text);
+  // Cuts the file at `length` when it is longer.
+  bool ShortenTo(uint64_t length);
+  // Puts the last ending back after the text appended so far.
+  void CutBack();
 
   int fd_;
   std::string path_;
   dev_t device_;
   ino_t inode_;
   uint64_t size_ = 0;
+  std::string ending_;  // on disk after the first size_ bytes
+  bool failed_ = false;
 };

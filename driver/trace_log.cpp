@@ -74,8 +74,8 @@ HRESULT CTraceLog::Start() {
   }
   file_ = std::move(file);
   ++generation_;
-  WriteHeader(folder);
   state_ = State::Writing;
+  WriteHeader(folder);
   // The call that started tracing (Initialize) gets its record now.
   const std::vector<CMethodTrace*> waiting = std::exchange(waiting_, {});
   for (CMethodTrace* record : waiting) record->Enter();
@@ -156,7 +156,11 @@ void CTraceLog::RemoveWaitingRecord(CMethodTrace* record) {
 }
 
 void CTraceLog::Drain() {
-  if (file_ && !writer_.Buffered().empty()) file_->Write(writer_.TakeBuffered());
+  if (!file_ || writer_.Buffered().empty()) return;
+  // Between records the file holds the end tags that close it; a file that
+  // cannot take a record takes no more, as past the size limit.
+  const bool written = file_->Append(writer_.TakeBuffered(), writer_.ClosingText());
+  if (!written && state_ == State::Writing) state_ = State::SizeLimit;
 }
 
 void CTraceLog::SendToListeners(const std::string& record) {

@@ -7,7 +7,11 @@
 //
 // States: Writing (records are written), Idle (none; the file is closed or was
 // left open by a switch-off), SizeLimit (none; the file grew past
-// TraceSizeMax and stays open). Every file ends well formed: closing it ends
+// TraceSizeMax, or a write to it failed, and it stays open). The file on disk
+// is well formed after its header and after every finished top-level record,
+// even if the process dies then: it ends with the end tags that closing it
+// would write, and the next record is written over them. A failed or short
+// write cuts the file back to its last finished record. Closing the file ends
 // every open element, whether the close comes from Close, from a new start
 // while an old file is open, or from the destruction of the log.
 //
@@ -98,7 +102,7 @@ class CTraceLog final : public ITraceSettingsSink {
   HRESULT Start();
   HRESULT OpenFile(std::unique_ptr<CTraceFile>* file);
   void WriteHeader(const std::string& folder);
-  // Hands the written text to the file.
+  // Hands the written text to the file; only where no record is open.
   void Drain();
   void SendToListeners(const std::string& record);
 

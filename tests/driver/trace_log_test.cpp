@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "driver/trace_paths.h"
 #include "driver/trace_record.h"
 #include "driver/trace_xml_text.h"
+#include "platform/bstr.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "trace_test_support.h"
@@ -37,6 +40,37 @@ class TraceLogTest : public ::testing::Test {
     double level = 1.5;
     CMethodTrace trace(&log, kGetLevel, {TraceOutDouble(L"val", &level)});
     trace.End(S_OK);
+  }
+
+  // One finished top-level record that is larger than a kilobyte.
+  static void LargeRecord(CTraceLog& log) {
+    const CBstr text(std::wstring(2000, L'x'));
+    CMethodTrace trace(&log, kGetLevel, {TraceInString(L"text", text.Get())});
+    trace.End(S_OK);
+  }
+
+  // In a child process: three records, then a file-size limit that leaves
+  // room for one more but not for a large one, the large one and two more;
+  // the file is closed when `close`, else left as it is. Ends the process, with
+  // 0 when the log stopped writing records at the failure.
+  [[noreturn]] void WriteIntoAFileSizeLimit(bool close) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(L"limited");
+    if (log.StartTracing(L"Quobel") != S_OK) _exit(10);
+    for (int i = 0; i < 3; ++i) Record(log);
+    struct stat info {};
+    rlimit limit{};
+    if (stat("limited.xml", &info) != 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(11);
+    limit.rlim_cur = static_cast<rlim_t>(info.st_size) + 400;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(12);
+    LargeRecord(log);
+    if (log.GetState() != State::SizeLimit) _exit(13);
+    Record(log);
+    Record(log);
+    if (close) log.CloseFile();
+    _exit(0);
   }
 
   // Every file in the current folder is a complete trace file.
@@ -162,9 +196,11 @@ TEST_F(TraceLogTest, PastTheSizeLimitNothingMoreIsWrittenAndCloseStillEndsTheFil
   ASSERT_EQ(log.GetState(), State::SizeLimit);
   const std::string path = log.FilePath();
   const std::string at_limit = ReadFileBytes(path);
-  // The record that took the file past the limit is the last one written.
-  EXPECT_GT(at_limit.size(), 1000u);
+  // The record that took the file past the limit is the last one written; the
+  // file on disk already ends as a closed one.
+  EXPECT_GT(at_limit.size(), 1000u + sizeof "</TraceRecords>\r\n" - 1);
   EXPECT_LE(at_limit.rfind("\t<Method"), 1000u);
+  EXPECT_EQ(XmlDocument(at_limit).Number("count(/TraceRecords/Method)"), written);
   Record(log);
   Record(log);
   EXPECT_EQ(ReadFileBytes(path), at_limit);
@@ -173,9 +209,86 @@ TEST_F(TraceLogTest, PastTheSizeLimitNothingMoreIsWrittenAndCloseStillEndsTheFil
   Record(log);
   EXPECT_FALSE(log.HasFile());
   const std::string closed = ReadFileBytes(path);
-  EXPECT_EQ(closed, at_limit + "</TraceRecords>\r\n");
-  const XmlDocument doc(closed);
-  EXPECT_EQ(doc.Number("count(/TraceRecords/Method)"), written);
+  EXPECT_TRUE(closed.ends_with("\t</Method>\r\n</TraceRecords>\r\n"));
+  EXPECT_EQ(closed, at_limit);
+}
+
+// The text of Record's record standing at `depth`, and its parts.
+std::string MethodStart(size_t depth) {
+  return std::string(depth, '\t') +
+         "<Method Name=\"get_LevelA\" Interface=\"IQuobel\" StartTime=\"7:8:9:10\" Thread=\"4242\" "
+         "Timestamp=\"1000\">\r\n";
+}
+std::string MethodBody(size_t depth) {
+  const std::string tabs(depth, '\t');
+  return tabs + "<Parameter Name=\"val\" Direction=\"Out\" Value=\"1.5\" DataType=\"Double\"/>\r\n" + tabs +
+         "<HRESULT Value=\"0x00000000\"/>\r\n" + tabs + "<Execution ExecutionTime=\"0.000000e+00\"/>\r\n";
+}
+std::string MethodEnd(size_t depth) { return std::string(depth, '\t') + "</Method>\r\n"; }
+std::string RecordText(size_t depth) { return MethodStart(depth) + MethodBody(depth + 1) + MethodEnd(depth); }
+
+// A process may die at any moment: between records the file on disk is the
+// file that closing it there would give, and closing it changes no byte.
+TEST_F(TraceLogTest, BetweenRecordsTheFileOnDiskIsTheFileClosedThere) {
+  const std::string head = std::string(kHeader) + ">\r\n";
+  const std::string end = "</TraceRecords>\r\n";
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceName(L"run");
+  auto on_disk = [] {
+    const std::string text = ReadFileBytes("run.xml");
+    std::string errors;
+    EXPECT_TRUE(XmlDocument(text).MatchesTraceSchema(&errors)) << errors;
+    return text;
+  };
+  {
+    // Initialize's record waits for the start and is still open after it.
+    double level = 1.5;
+    CMethodTrace initialize(&log, kGetLevel, {TraceOutDouble(L"val", &level)}, CMethodTrace::Begin::WhenTracingStarts);
+    ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+    EXPECT_EQ(on_disk(), std::string(kHeader) + "/>\r\n");
+    initialize.End(S_OK);
+  }
+  EXPECT_EQ(on_disk(), head + RecordText(1) + end);
+  Record(log);
+  EXPECT_EQ(on_disk(), head + RecordText(1) + RecordText(1) + end);
+  {
+    // A nested record reaches the disk with the record it stands in.
+    double level = 1.5;
+    CMethodTrace outer(&log, kGetLevel, {TraceOutDouble(L"val", &level)});
+    Record(log);
+    EXPECT_EQ(on_disk(), head + RecordText(1) + RecordText(1) + end);
+    outer.End(S_OK);
+  }
+  const std::string closed =
+      head + RecordText(1) + RecordText(1) + MethodStart(1) + RecordText(2) + MethodBody(2) + MethodEnd(1) + end;
+  EXPECT_EQ(on_disk(), closed);
+  log.CloseFile();
+  EXPECT_EQ(ReadFileBytes("run.xml"), closed);
+}
+
+// A write that fails part-way (here at the process's file-size limit) cuts the
+// file back to its last record, and no record follows, although a small one
+// would fit: the file is the one its last finished record left.
+TEST_F(TraceLogTest, AFailedWriteCutsTheFileBackToItsLastRecordAndEndsTheRecords) {
+  {
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(L"expected");
+    ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+    for (int i = 0; i < 3; ++i) Record(log);
+  }
+  const std::string expected = ReadFileBytes("expected.xml");
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) WriteIntoAFileSizeLimit(close);
+    const int status = WaitForChild(child, std::chrono::seconds(60));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFileBytes("limited.xml"), expected);
+    std::filesystem::remove("limited.xml");
+  }
 }
 
 TEST_F(TraceLogTest, TheSizeIsCheckedOncePerSaveInterval) {
@@ -254,7 +367,7 @@ TEST_F(TraceLogTest, AnExplicitNameReplacesAnOlderFileButNotOneThisProcessIsWrit
   first.SetTrace(true);
   first.SetTraceName(L"run");
   ASSERT_EQ(first.StartTracing(L"Quobel"), S_OK);
-  EXPECT_EQ(ReadFileBytes("run.xml"), kHeader);
+  EXPECT_EQ(ReadFileBytes("run.xml"), std::string(kHeader) + "/>\r\n");
   Record(first);
   const std::string written = ReadFileBytes("run.xml");
   second.SetTrace(true);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <sys/types.h>
+
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -46,6 +49,10 @@ class ScopedCurrentFolder {
 };
 
 std::string ReadFileBytes(const std::string& path);
+
+// Waits at most `limit` for the child process to end, and kills it when it has
+// not; its wait status (-1 when it could not be reaped).
+int WaitForChild(pid_t child, std::chrono::seconds limit);
 
 // A parsed XML text; Parsed() is false when the text is not well formed.
 class XmlDocument {
