@@ -43,6 +43,8 @@ inline constexpr HRESULT E_IVICONFIG_LOAD_FAILED = MakeHResult(0x80046605u);
 
 // The largest number of names one virtual range may give.
 inline constexpr LONG kIviMaxVirtualRangeNames = 10000;
+// The largest store file, in bytes, that Deserialize reads.
+inline constexpr LONG kIviMaxStoreFileBytes = 16 * 1024 * 1024;
 
 // A collection of store items. get_Item takes a name (VT_BSTR, compared
 // exactly; the first item of that name) or a position counted from 1 (any
