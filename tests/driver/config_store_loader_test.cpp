@@ -203,6 +203,35 @@ TEST_F(ConfigStoreInitializeTest, ASessionIsFoundByNameAndByLogicalName) {
   }
 }
 
+// A reference the store lacks: a logical name whose session is missing names
+// no session, so the name is the resource descriptor (and the driver's module
+// must be there); a session's missing asset or module ends Initialize.
+TEST_F(ConfigStoreInitializeTest, OnlyALogicalNameFallsBackWhenWhatItNamesIsMissing) {
+  const struct {
+    int line;
+    std::string store;
+    const wchar_t* resource;
+    HRESULT hr;
+  } rows[] = {
+      {__LINE__, Store(kModule + R"(<LogicalName Name="MyLoad" Session="Gone"/>)"), L"MyLoad", S_OK},
+      {__LINE__, Store(kModule + R"(<LogicalName Name="MyLoad"/>)"), L"MyLoad", S_OK},
+      {__LINE__, Store(R"(<LogicalName Name="MyLoad" Session="Gone"/>)"), L"MyLoad", kUnrecoverableFailure},
+      {__LINE__, Store(kModule + Session(R"(HardwareAsset="Nowhere")")), L"LoadSession", E_IVICONFIG_BAD_REFERENCE},
+      {__LINE__, Store(kModule + Session(R"(SoftwareModule="Nothing")")), L"LoadSession", E_IVICONFIG_BAD_REFERENCE},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "line " << row.line);
+    q_ = NewQuobel<StoreQuobel>();
+    EXPECT_EQ(Init(row.store, row.resource, L"Simulate=true"), row.hr);
+    EXPECT_EQ(q_->IsInitialized(), SUCCEEDED(row.hr));
+    if (SUCCEEDED(row.hr)) {
+      EXPECT_EQ(q_->GetResourceDescriptor(), row.resource);
+      EXPECT_EQ(q_->logical_name_, L"");
+    }
+    TakeThreadError();
+  }
+}
+
 TEST_F(ConfigStoreInitializeTest, TheOptionStringAppliesOverTheSession) {
   const std::string store = Store(kModule + Session(R"(Cache="false" RangeCheck="false" DriverSetup="TraceName=x")"));
   ASSERT_EQ(Init(store, L"LoadSession", L"Cache=true, DriverSetup=Unknown=1"), S_OK);
