@@ -126,8 +126,8 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
   if (!parser) throw std::bad_alloc();
   parser->sax->internalSubset = StopAtDocumentType;
-  const std::unique_ptr<xmlDoc, DocumentFree> document(xmlCtxtReadMemory(
-      parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
+  const std::unique_ptr<xmlDoc, DocumentFree> document(
+      xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
   if (parser->errNo == XML_ERR_USER_STOP) Fail(path, L"a document type declaration is not accepted.");
   if (!document) Fail(path, ParseErrorText(parser.get()));
 

@@ -1,6 +1,8 @@
 #include "configserver/virtual_name_count.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "configserver/store_error.h"
 #include "configserver/store_values.h"
@@ -39,7 +41,9 @@ int64_t VirtualRangeBounds::NameCount() const { return max < min ? 0 : int64_t{m
 
 std::wstring VirtualRangeFault(const VirtualRangeBounds& bounds) {
   const int64_t names = bounds.NameCount();
-  if (names > kIviMaxVirtualRangeNames) return L"gives more than " + std::to_wstring(kIviMaxVirtualRangeNames) + L" names";
+  if (names > kIviMaxVirtualRangeNames) {
+    return L"gives more than " + std::to_wstring(kIviMaxVirtualRangeNames) + L" names";
+  }
   if (names > 1 && bounds.start + names - 1 > INT32_MAX) {
     return L"has physical indices beyond " + std::to_wstring(INT32_MAX);
   }
@@ -53,8 +57,7 @@ void CheckSessionNameTotal(const StoreElement& session) {
     total += VirtualNameNames(child);
     if (total > kIviMaxSessionVirtualNames) {
       throw StoreError(E_IVICONFIG_INVALID_VALUE, session.Label() + L" gives more than " +
-                                                      std::to_wstring(kIviMaxSessionVirtualNames) +
-                                                      L" virtual names.");
+                                                      std::to_wstring(kIviMaxSessionVirtualNames) + L" virtual names.");
     }
   }
 }

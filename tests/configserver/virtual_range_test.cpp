@@ -109,7 +109,9 @@ TEST_F(VirtualRangeTest, ASessionsVirtualNamesAreBoundedInTotal) {
     return "<VirtualRange Min=\"" + std::to_string(min) + "\" Max=\"" + std::to_string(max) +
            "\" StartingPhysicalIndex=\"0\"/>";
   };
-  auto ranged = [](const std::string& ranges) { return "<VirtualName Name=\"CH\" MapTo=\"OUT\">" + ranges + "</VirtualName>"; };
+  auto ranged = [](const std::string& ranges) {
+    return "<VirtualName Name=\"CH\" MapTo=\"OUT\">" + ranges + "</VirtualName>";
+  };
   const std::string plain = "<VirtualName Name=\"P\" MapTo=\"Q\"/>";
   std::string thousand_full_ranges;
   for (int i = 0; i < 1000; ++i) thousand_full_ranges += range(1, 10000);
