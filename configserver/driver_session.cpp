@@ -2,6 +2,7 @@
 
 #include "configserver/store_items.h"
 #include "configserver/store_object.h"
+#include "configserver/virtual_name_count.h"
 
 namespace {
 
@@ -27,7 +28,13 @@ class CDriverSession final : public CStoreItem<CDriverSession, IIviDriverSession
     return Get(driver_setup, [&] { return Read<std::wstring>(L"DriverSetup", L""); });
   }
   HRESULT get_DataComponents(IIviDataComponentCollection** components) override { return GetChildren(components); }
-  HRESULT get_VirtualNames(IIviVirtualNameCollection** names) override { return GetChildren(names); }
+  // Counted before a client can make one of the names.
+  HRESULT get_VirtualNames(IIviVirtualNameCollection** names) override {
+    return Get(names, [&] {
+      CheckSessionNameTotal(Element());
+      return NewStoreCollection<IIviVirtualName>(Node());
+    });
+  }
 
  private:
   // The attribute of that kind names the item; null when the session names none.

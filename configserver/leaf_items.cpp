@@ -3,6 +3,7 @@
 
 #include "configserver/store_items.h"
 #include "configserver/store_object.h"
+#include "configserver/virtual_name_count.h"
 
 namespace {
 
@@ -46,19 +47,9 @@ class CVirtualRange final : public CStoreItem<CVirtualRange, IIviVirtualRange> {
   }
 
  private:
-  struct RangeBounds {
-    LONG min, max, start;
-  };
-
-  RangeBounds Bounds() const {
-    const RangeBounds bounds{Read<LONG>(L"Min"), Read<LONG>(L"Max"), Read<LONG>(L"StartingPhysicalIndex")};
-    const int64_t last_offset = int64_t{bounds.max} - bounds.min;
-    if (last_offset + 1 > kIviMaxVirtualRangeNames) {
-      Fail(L"gives more than " + std::to_wstring(kIviMaxVirtualRangeNames) + L" names");
-    }
-    if (last_offset > 0 && bounds.start + last_offset > INT32_MAX) {
-      Fail(L"has physical indices beyond " + std::to_wstring(INT32_MAX));
-    }
+  VirtualRangeBounds Bounds() const {
+    const VirtualRangeBounds bounds{Read<LONG>(L"Min"), Read<LONG>(L"Max"), Read<LONG>(L"StartingPhysicalIndex")};
+    if (const std::wstring fault = VirtualRangeFault(bounds); !fault.empty()) Fail(fault);
     return bounds;
   }
 

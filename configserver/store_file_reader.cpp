@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "configserver/store_error.h"
 #include "ivi_config_store.h"
@@ -78,6 +80,34 @@ std::wstring ParseErrorText(xmlParserCtxt* parser) {
   return L"line " + std::to_wstring(error->line) + L": " + text + L".";
 }
 
+// The file's bytes, never more than the bound: its size is checked first, and
+// the reading stops at the bound too, since a file may grow while it is read.
+std::string ReadBoundedFile(int fd, off_t size, const std::string& path) {
+  constexpr size_t kBound = kIviMaxStoreFileBytes;
+  const std::wstring too_large = L"it is larger than " + std::to_wstring(kBound) + L" bytes.";
+  if (size > off_t{kBound}) Fail(path, too_large);
+  // One byte more than the size, so that the first read usually meets the end;
+  // some files (as under /proc) report no size at all.
+  std::string bytes(std::max(static_cast<size_t>(size), size_t{4096}) + 1, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      if (used > kBound) Fail(path, too_large);
+      bytes.resize(std::min(bytes.size() * 2, kBound + 1));
+    }
+    const ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
+    if (got == 0) break;
+    if (got > 0) {
+      used += static_cast<size_t>(got);
+    } else if (errno != EINTR) {
+      Fail(path, NarrowToWide(std::strerror(errno)) + L".");
+    }
+  }
+  if (used > kBound) Fail(path, too_large);
+  bytes.resize(used);
+  return bytes;
+}
+
 }  // namespace
 
 std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
@@ -91,12 +121,13 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   const std::unique_ptr<const int, FileClose> file(&fd);
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) Fail(path, L"it is not a file.");
+  const std::string bytes = ReadBoundedFile(fd, status.st_size, path);
 
   const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
   if (!parser) throw std::bad_alloc();
   parser->sax->internalSubset = StopAtDocumentType;
   const std::unique_ptr<xmlDoc, DocumentFree> document(
-      xmlCtxtReadFd(parser.get(), fd, nullptr, nullptr, kParseOptions));
+      xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
   if (parser->errNo == XML_ERR_USER_STOP) Fail(path, L"a document type declaration is not accepted.");
   if (!document) Fail(path, ParseErrorText(parser.get()));
 

@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "driver/config_store_access.h"
 #include "driver/driver.h"
@@ -152,38 +154,73 @@ void MapBothWays(const std::wstring& virtual_name, const std::wstring& physical_
   to_virtual->insert_or_assign(lower_physical, lower_virtual);
 }
 
-// The names Min to Max of a range, both included, against the physical
-// indices from StartingPhysicalIndex on. Counted in 64 bits, and bounded like
-// the store bounds them, whatever store answers.
-void MapRange(IIviVirtualRange& range, const std::wstring& name, const std::wstring& map_to, NameMap* to_physical,
-              NameMap* to_virtual) {
+// A run of names that one virtual name gives: Name<v> -> MapTo<start + v - min>
+// for v from min, count names, or Name -> MapTo itself for a name without
+// ranges.
+struct NameRun {
+  std::wstring name, map_to;
+  bool numbered = false;
+  int64_t min = 0, count = 1, start = 0;
+};
+
+// The session's runs, counted before any name is made: more names together
+// than the store may give one session fail, whatever store answers.
+class CNameRuns {
+ public:
+  void Add(NameRun run) {
+    if (run.count <= 0) return;
+    total_ += run.count;
+    if (total_ > kIviMaxSessionVirtualNames) throw ConfigServerFailure{E_IVICONFIG_INVALID_VALUE};
+    runs_.push_back(std::move(run));
+  }
+  const std::vector<NameRun>& Runs() const { return runs_; }
+
+ private:
+  int64_t total_ = 0;
+  std::vector<NameRun> runs_;
+};
+
+// The run of a range, Min to Max, both included; none when Max is below Min.
+// Counted in 64 bits, and bounded like the store bounds a range.
+NameRun RangeRun(IIviVirtualRange& range, const std::wstring& name, const std::wstring& map_to) {
   const int64_t min = ReadStoreValue(&range, &IIviVirtualRange::get_Min);
   const int64_t max = ReadStoreValue(&range, &IIviVirtualRange::get_Max);
   const int64_t start = ReadStoreValue(&range, &IIviVirtualRange::get_StartingPhysicalIndex);
-  const int64_t count = max - min + 1;  // not positive when max is below min
-  if (count <= 0) return;
-  if (count > kIviMaxVirtualRangeNames || start + count - 1 > std::numeric_limits<LONG>::max()) {
+  const int64_t count = max - min + 1;
+  if (count > kIviMaxVirtualRangeNames || (count > 0 && start + count - 1 > std::numeric_limits<LONG>::max())) {
     throw ConfigServerFailure{E_IVICONFIG_INVALID_VALUE};
   }
-  for (int64_t v = min; v <= max; ++v) {
-    MapBothWays(name + std::to_wstring(v), map_to + std::to_wstring(start + v - min), to_physical, to_virtual);
+  return {name, map_to, true, min, count, start};
+}
+
+CNameRuns ReadNameRuns(IIviDriverSession& session) {
+  CNameRuns runs;
+  ForEachStoreItem(ReadStoreObject(&session, &IIviDriverSession::get_VirtualNames).Get(), [&](IIviVirtualName* entry) {
+    const std::wstring name = ReadStoreText(entry, &IIviVirtualName::get_Name);
+    const std::wstring map_to = ReadStoreText(entry, &IIviVirtualName::get_MapTo);
+    const ComPtr<IIviVirtualRangeCollection> ranges = ReadStoreObject(entry, &IIviVirtualName::get_VirtualRanges);
+    if (ReadStoreValue(RequireStoreObject(ranges.Get()), &IIviVirtualRangeCollection::get_Count) == 0) {
+      runs.Add({name, map_to});
+      return;
+    }
+    ForEachStoreItem(ranges.Get(), [&](IIviVirtualRange* range) { runs.Add(RangeRun(*range, name, map_to)); });
+  });
+  return runs;
+}
+
+void MapRun(const NameRun& run, NameMap* to_physical, NameMap* to_virtual) {
+  if (!run.numbered) return MapBothWays(run.name, run.map_to, to_physical, to_virtual);
+  for (int64_t offset = 0; offset < run.count; ++offset) {
+    MapBothWays(run.name + std::to_wstring(run.min + offset), run.map_to + std::to_wstring(run.start + offset),
+                to_physical, to_virtual);
   }
 }
 
 void LoadVirtualNames(IIviDriverSession& session, NameMap* to_physical, NameMap* to_virtual) {
   to_physical->clear();
   to_virtual->clear();
-  ForEachStoreItem(ReadStoreObject(&session, &IIviDriverSession::get_VirtualNames).Get(), [&](IIviVirtualName* entry) {
-    const std::wstring name = ReadStoreText(entry, &IIviVirtualName::get_Name);
-    const std::wstring map_to = ReadStoreText(entry, &IIviVirtualName::get_MapTo);
-    const ComPtr<IIviVirtualRangeCollection> ranges = ReadStoreObject(entry, &IIviVirtualName::get_VirtualRanges);
-    if (ReadStoreValue(RequireStoreObject(ranges.Get()), &IIviVirtualRangeCollection::get_Count) == 0) {
-      MapBothWays(name, map_to, to_physical, to_virtual);
-      return;
-    }
-    ForEachStoreItem(ranges.Get(),
-                     [&](IIviVirtualRange* range) { MapRange(*range, name, map_to, to_physical, to_virtual); });
-  });
+  const CNameRuns runs = ReadNameRuns(session);
+  for (const NameRun& run : runs.Runs()) MapRun(run, to_physical, to_virtual);
 }
 
 // Physical name -> repeated-capability name, in the case of the store, added

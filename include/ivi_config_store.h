@@ -43,6 +43,11 @@ inline constexpr HRESULT E_IVICONFIG_LOAD_FAILED = MakeHResult(0x80046605u);
 
 // The largest number of names one virtual range may give.
 inline constexpr LONG kIviMaxVirtualRangeNames = 10000;
+// The largest number of names the virtual names of one driver session may
+// give together (a name without ranges gives one).
+inline constexpr LONG kIviMaxSessionVirtualNames = 10000;
+// The largest store file, in bytes, that Deserialize reads.
+inline constexpr LONG kIviMaxStoreFileBytes = 16 * 1024 * 1024;
 
 // A collection of store items. get_Item takes a name (VT_BSTR, compared
 // exactly; the first item of that name) or a position counted from 1 (any
@@ -212,6 +217,10 @@ struct IIviDriverSession : IUnknown {
   virtual HRESULT get_Simulate(VARIANT_BOOL* value) = 0;
   virtual HRESULT get_DriverSetup(BSTR* driver_setup) = 0;
   virtual HRESULT get_DataComponents(IIviDataComponentCollection** components) = 0;
+  // E_IVICONFIG_INVALID_VALUE when the session's virtual names give more than
+  // kIviMaxSessionVirtualNames names together: a name without ranges gives
+  // one, a range Max - Min + 1 (none when Max is below Min or when its own
+  // getters refuse it).
   virtual HRESULT get_VirtualNames(IIviVirtualNameCollection** names) = 0;
 
  protected:
@@ -227,7 +236,8 @@ struct IIviConfigStore : IUnknown {
   // "MasterStore" value; empty when it is not set.
   virtual HRESULT get_MasterLocation(BSTR* location) = 0;
   // Loads the store file at location, replacing what the store held. A file
-  // that is missing, unreadable, not well-formed XML, carries a document type
+  // that is missing, unreadable, larger than kIviMaxStoreFileBytes (refused
+  // before it is read), not well-formed XML, carries a document type
   // declaration, or whose root is not IviConfigStore, gives
   // E_IVICONFIG_LOAD_FAILED and leaves the store as it was.
   virtual HRESULT Deserialize(BSTR location) = 0;

@@ -1,6 +1,7 @@
 // The store class: registration and creation, the two locations, loading a
 // store file, and finding a driver session.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -141,6 +142,61 @@ TEST_F(DeserializeTest, AMissingFileOrNoLocationFails) {
     const CBstr location(NarrowToWide(not_a_file));
     EXPECT_EQ(store_->Deserialize(location.Get()), E_IVICONFIG_LOAD_FAILED) << not_a_file;
     EXPECT_NE(TakeErrorDescription().find(L"it is not a file."), std::wstring::npos);
+  }
+}
+
+// A store of exactly size bytes: one session "Big", then comments and blanks.
+std::string PaddedStore(size_t size) {
+  std::string text = "<IviConfigStore><DriverSession Name=\"Big\"/>\n";
+  const std::string tail = "</IviConfigStore>";
+  const std::string comment = "<!--" + std::string(4088, 'x') + "-->\n";
+  while (text.size() + comment.size() + tail.size() <= size) text += comment;
+  text.append(size - text.size() - tail.size(), ' ');
+  return text + tail;
+}
+
+// A file's size is checked before anything of it is read: a sparse file
+// costs nothing to make and would cost its whole size to read.
+TEST_F(DeserializeTest, AFileAboveTheSizeBoundIsRefusedUnread) {
+  LoadOk(kSampleStore);
+  constexpr off_t kBound = kIviMaxStoreFileBytes;
+  const std::wstring too_large = L"it is larger than 16777216 bytes.";
+  struct Row {
+    int line;
+    bool sparse;  // else a well-formed store of that size
+    off_t size;
+    HRESULT hr;
+    std::wstring why;
+  };
+  const Row rows[] = {
+      {__LINE__, true, kBound + 1, E_IVICONFIG_LOAD_FAILED, too_large},
+      {__LINE__, true, off_t{1} << 40, E_IVICONFIG_LOAD_FAILED, too_large},
+      {__LINE__, false, kBound + 1, E_IVICONFIG_LOAD_FAILED, too_large},
+      {__LINE__, true, kBound, E_IVICONFIG_LOAD_FAILED, L"line 1: "},  // read, and refused for its bytes
+      {__LINE__, false, kBound, S_OK, L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::string path = files_.Folder() + "/sized.xml";
+    if (row.sparse) {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ftruncate(fd, row.size), 0);
+      close(fd);
+    } else {
+      files_.Write(PaddedStore(static_cast<size_t>(row.size)), "sized.xml");
+    }
+    const CBstr location(NarrowToWide(path));
+    EXPECT_EQ(store_->Deserialize(location.Get()), row.hr);
+    if (SUCCEEDED(row.hr)) {
+      EXPECT_TRUE(Session(L"Big"));
+      continue;
+    }
+    const std::wstring description = TakeErrorDescription();
+    EXPECT_EQ(description.rfind(L"The configuration store \"" + NarrowToWide(path) + L"\" cannot be loaded: ", 0), 0u)
+        << description;
+    EXPECT_NE(description.find(row.why), std::wstring::npos) << description;
+    EXPECT_TRUE(Session(L"LoadSession"));
   }
 }
 

@@ -101,4 +101,50 @@ TEST_F(VirtualRangeTest, AVirtualNameMayHaveNoRangesOrSeveral) {
   EXPECT_EQ(TakeErrorDescription(), L"VirtualName \"NoTarget\" has no MapTo value in the configuration store.");
 }
 
+// Ranges each under their own bound may together give more names than one
+// session may have; the count is made before any name is, so even a store
+// whose ranges would give millions is refused at once.
+TEST_F(VirtualRangeTest, ASessionsVirtualNamesAreBoundedInTotal) {
+  auto range = [](int min, int max) {
+    return "<VirtualRange Min=\"" + std::to_string(min) + "\" Max=\"" + std::to_string(max) +
+           "\" StartingPhysicalIndex=\"0\"/>";
+  };
+  auto ranged = [](const std::string& ranges) {
+    return "<VirtualName Name=\"CH\" MapTo=\"OUT\">" + ranges + "</VirtualName>";
+  };
+  const std::string plain = "<VirtualName Name=\"P\" MapTo=\"Q\"/>";
+  std::string thousand_full_ranges;
+  for (int i = 0; i < 1000; ++i) thousand_full_ranges += range(1, 10000);
+  std::string plain_names;
+  for (int i = 0; i < kIviMaxSessionVirtualNames; ++i) plain_names += plain;
+  struct Row {
+    int line;
+    std::string names;
+    HRESULT hr;
+  };
+  const Row rows[] = {
+      {__LINE__, ranged(range(1, 5000) + range(5001, 10000)), S_OK},
+      {__LINE__, ranged(range(1, 9999)) + plain, S_OK},
+      {__LINE__, plain_names, S_OK},
+      // Ranges that give no names, or that their own getters refuse, count nothing here.
+      {__LINE__, ranged(range(1, 10000) + range(5, 4) + range(1, 10001) + "<VirtualRange Min=\"x\"/>"), S_OK},
+      {__LINE__, ranged(range(1, 5000) + range(1, 5001)), E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, ranged(range(1, 10000)) + plain, E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, ranged(range(1, 2)) + ranged(range(1, 9999)), E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, plain_names + plain, E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, ranged(thousand_full_ranges), E_IVICONFIG_INVALID_VALUE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    LoadOk("<IviConfigStore><DriverSession Name=\"S\">" + row.names + "</DriverSession></IviConfigStore>");
+    ComPtr<IIviVirtualNameCollection> names;
+    EXPECT_EQ(Session(L"S")->get_VirtualNames(names.ReleaseAndGetAddressOf()), row.hr);
+    EXPECT_EQ(static_cast<bool>(names), SUCCEEDED(row.hr));
+    if (SUCCEEDED(row.hr)) continue;
+    IID iid = GUID_NULL;
+    EXPECT_EQ(TakeErrorDescription(&iid), L"DriverSession \"S\" gives more than 10000 virtual names.");
+    EXPECT_EQ(iid, IidOf<IIviDriverSession>());
+  }
+}
+
 }  // namespace

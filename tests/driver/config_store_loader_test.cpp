@@ -10,6 +10,8 @@
 #include <string>
 
 #include "../configserver/config_store_support.h"
+#include "driver/config_store_access.h"
+#include "platform/com_object.h"
 #include "platform/error_info.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -29,6 +31,7 @@ class StoreQuobel : public Quobel {
  public:
   using CDriver::initial_settings_;
   using CDriver::instrument_model_;
+  using CDriver::LoadDriverConfiguration;
   using CDriver::logical_name_;
   using CDriver::physical_names_;
   using CDriver::physical_to_virtual_;
@@ -200,6 +203,35 @@ TEST_F(ConfigStoreInitializeTest, ASessionIsFoundByNameAndByLogicalName) {
   }
 }
 
+// A reference the store lacks: a logical name whose session is missing names
+// no session, so the name is the resource descriptor (and the driver's module
+// must be there); a session's missing asset or module ends Initialize.
+TEST_F(ConfigStoreInitializeTest, OnlyALogicalNameFallsBackWhenWhatItNamesIsMissing) {
+  const struct {
+    int line;
+    std::string store;
+    const wchar_t* resource;
+    HRESULT hr;
+  } rows[] = {
+      {__LINE__, Store(kModule + R"(<LogicalName Name="MyLoad" Session="Gone"/>)"), L"MyLoad", S_OK},
+      {__LINE__, Store(kModule + R"(<LogicalName Name="MyLoad"/>)"), L"MyLoad", S_OK},
+      {__LINE__, Store(R"(<LogicalName Name="MyLoad" Session="Gone"/>)"), L"MyLoad", kUnrecoverableFailure},
+      {__LINE__, Store(kModule + Session(R"(HardwareAsset="Nowhere")")), L"LoadSession", E_IVICONFIG_BAD_REFERENCE},
+      {__LINE__, Store(kModule + Session(R"(SoftwareModule="Nothing")")), L"LoadSession", E_IVICONFIG_BAD_REFERENCE},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "line " << row.line);
+    q_ = NewQuobel<StoreQuobel>();
+    EXPECT_EQ(Init(row.store, row.resource, L"Simulate=true"), row.hr);
+    EXPECT_EQ(q_->IsInitialized(), SUCCEEDED(row.hr));
+    if (SUCCEEDED(row.hr)) {
+      EXPECT_EQ(q_->GetResourceDescriptor(), row.resource);
+      EXPECT_EQ(q_->logical_name_, L"");
+    }
+    TakeThreadError();
+  }
+}
+
 TEST_F(ConfigStoreInitializeTest, TheOptionStringAppliesOverTheSession) {
   const std::string store = Store(kModule + Session(R"(Cache="false" RangeCheck="false" DriverSetup="TraceName=x")"));
   ASSERT_EQ(Init(store, L"LoadSession", L"Cache=true, DriverSetup=Unknown=1"), S_OK);
@@ -324,6 +356,141 @@ TEST_F(ConfigStoreInitializeTest, VirtualNamesAndRangesMapBothWaysInLowerCase) {
   EXPECT_EQ(q_->GetPhysicalName(L"CH2"), L"out6");
 }
 
+TEST_F(ConfigStoreInitializeTest, ASessionMayGiveTenThousandVirtualNames) {
+  const std::string names = R"(<VirtualName Name="CH" MapTo="OUT">
+      <VirtualRange Min="1" Max="5000" StartingPhysicalIndex="1"/>
+      <VirtualRange Min="5001" Max="10000" StartingPhysicalIndex="5001"/></VirtualName>)";
+  ASSERT_EQ(Init(Store(Session("", names)), L"LoadSession"), S_OK) << WideToNarrow(TakeThreadError().description);
+  EXPECT_EQ(q_->virtual_to_physical_.size(), 10000u);
+  EXPECT_EQ(q_->GetPhysicalName(L"ch10000"), L"out10000");
+}
+
+// ---- A store component that does not bound a session's names. ----
+
+// Virtual names that each give the names CH1 to CH<per_range> from each of
+// their ranges: every range stays under its own bound, so only a count of
+// the session's names together can refuse them.
+struct UnboundedNames {
+  LONG names, ranges, per_range;
+};
+
+class UnboundedRange final : public CStaticObject<IIviVirtualRange> {
+ public:
+  explicit UnboundedRange(LONG max) : max_(max) {}
+  HRESULT get_Min(LONG* min) override { return Give(1, min); }
+  HRESULT get_Max(LONG* max) override { return Give(max_, max); }
+  HRESULT get_StartingPhysicalIndex(LONG* index) override { return Give(1, index); }
+
+ private:
+  static HRESULT Give(LONG value, LONG* out) {
+    *out = value;
+    return S_OK;
+  }
+  LONG max_;
+};
+
+// A collection of count times the same item.
+template <class Item>
+class RepeatedItems final : public CStaticObject<IIviCollection<Item>> {
+ public:
+  RepeatedItems(LONG count, Item* item) : count_(count), item_(item) {}
+  HRESULT get_Count(LONG* count) override {
+    *count = count_;
+    return S_OK;
+  }
+  HRESULT get_Item(VARIANT, Item** item) override {
+    *item = item_;
+    return S_OK;
+  }
+
+ private:
+  LONG count_;
+  Item* item_;
+};
+
+class UnboundedName final : public CStaticObject<IIviVirtualName> {
+ public:
+  explicit UnboundedName(const UnboundedNames& shape) : range_(shape.per_range), ranges_(shape.ranges, &range_) {}
+  HRESULT get_Name(BSTR* name) override { return Text(L"CH", name); }
+  HRESULT get_MapTo(BSTR* map_to) override { return Text(L"OUT", map_to); }
+  HRESULT get_VirtualRanges(IIviVirtualRangeCollection** ranges) override {
+    *ranges = &ranges_;
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Text(const wchar_t* text, BSTR* out) {
+    *out = SysAllocString(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  UnboundedRange range_;
+  RepeatedItems<IIviVirtualRange> ranges_;
+};
+
+// A session with those virtual names and nothing else: no asset, no
+// module, every flag false, no DriverSetup.
+class UnboundedSession final : public CStaticObject<IIviDriverSession> {
+ public:
+  explicit UnboundedSession(const UnboundedNames& shape) : name_(shape), names_(shape.names, &name_) {}
+  HRESULT get_Name(BSTR* name) override { return Empty(name); }
+  HRESULT get_SoftwareModule(IIviSoftwareModule** module) override { return Empty(module); }
+  HRESULT get_HardwareAsset(IIviHardwareAsset** asset) override { return Empty(asset); }
+  HRESULT get_Cache(VARIANT_BOOL* value) override { return Empty(value); }
+  HRESULT get_InterchangeCheck(VARIANT_BOOL* value) override { return Empty(value); }
+  HRESULT get_QueryInstrStatus(VARIANT_BOOL* value) override { return Empty(value); }
+  HRESULT get_RangeCheck(VARIANT_BOOL* value) override { return Empty(value); }
+  HRESULT get_RecordCoercions(VARIANT_BOOL* value) override { return Empty(value); }
+  HRESULT get_Simulate(VARIANT_BOOL* value) override { return Empty(value); }
+  HRESULT get_DriverSetup(BSTR* driver_setup) override { return Empty(driver_setup); }
+  HRESULT get_DataComponents(IIviDataComponentCollection** components) override { return Empty(components); }
+  HRESULT get_VirtualNames(IIviVirtualNameCollection** names) override {
+    *names = &names_;
+    return S_OK;
+  }
+
+ private:
+  template <class T>
+  static HRESULT Empty(T* out) {
+    *out = T{};
+    return S_OK;
+  }
+  UnboundedName name_;
+  RepeatedItems<IIviVirtualName> names_;
+};
+
+TEST_F(ConfigStoreInitializeTest, TheDriverCountsASessionsVirtualNamesBeforeMakingAny) {
+  const struct {
+    int line;
+    UnboundedNames shape;
+    HRESULT hr;
+  } rows[] = {
+      {__LINE__, {1, 2, 5000}, S_OK},
+      {__LINE__, {10000, 0, 0}, S_OK},
+      {__LINE__, {2, 1, 5000}, S_OK},
+      {__LINE__, {1, 2, 5001}, E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, {2, 1, 5001}, E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, {10001, 0, 0}, E_IVICONFIG_INVALID_VALUE},
+      // Read no further than the bound: the rest would be billions of names.
+      {__LINE__, {1, INT32_MAX, 10000}, E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, {INT32_MAX, 1, 10000}, E_IVICONFIG_INVALID_VALUE},
+      {__LINE__, {INT32_MAX, 0, 0}, E_IVICONFIG_INVALID_VALUE},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "line " << row.line);
+    q_ = NewQuobel<StoreQuobel>();
+    UnboundedSession session(row.shape);
+    HRESULT hr = S_OK;
+    try {
+      hr = q_->LoadDriverConfiguration(session);
+    } catch (const ConfigServerFailure& failure) {
+      hr = failure.hr;
+    }
+    EXPECT_EQ(hr, row.hr);
+    // A refused session leaves no name made.
+    EXPECT_EQ(q_->virtual_to_physical_.empty(), FAILED(row.hr));
+  }
+}
+
 TEST_F(ConfigStoreInitializeTest, PhysicalNamesKeepTheirCaseAndAddToEarlierOnes) {
   const std::string module = R"(<SoftwareModule Name="vqQuobel">
       <PhysicalName Name="Out1" RCName="Outputs"/><PhysicalName Name="In1" RCName="Inputs"/></SoftwareModule>)";
@@ -372,6 +539,15 @@ TEST_F(ConfigStoreInitializeTest, StoreFailuresEndInitializeWithTheStoresResultU
       {__LINE__,
        Store(Session("", R"(<VirtualName Name="C" MapTo="P"><VirtualRange Min="1" Max="2"
                                 StartingPhysicalIndex="2147483647"/></VirtualName>)")),
+       L"LoadSession", E_IVICONFIG_INVALID_VALUE},
+      {__LINE__,
+       Store(Session("", R"(<VirtualName Name="C" MapTo="P"><VirtualRange Min="1" Max="5000"
+                                StartingPhysicalIndex="1"/><VirtualRange Min="1" Max="5001"
+                                StartingPhysicalIndex="1"/></VirtualName>)")),
+       L"LoadSession", E_IVICONFIG_INVALID_VALUE},
+      {__LINE__,
+       Store(Session("", R"(<VirtualName Name="C" MapTo="P"><VirtualRange Min="1" Max="10000"
+                                StartingPhysicalIndex="1"/></VirtualName><VirtualName Name="D" MapTo="Q"/>)")),
        L"LoadSession", E_IVICONFIG_INVALID_VALUE},
       {__LINE__,
        Store(Session("", R"(<VirtualName Name="C" MapTo="P"><VirtualRange Min="1" Max="x"
