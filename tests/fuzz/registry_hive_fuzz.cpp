@@ -59,8 +59,8 @@ void WriteFile(const ScopedRegistryRoot& registry, HiveUnderTest* under_test, co
   const std::string path = registry.Folder() + "/" + under_test->file;
   std::remove(path.c_str());
   under_test->text = text ? *text : std::string();
+  under_test->model = CRegistryHive();
   under_test->parsed = !text || SUCCEEDED(CRegistryHive::Parse(*text, &under_test->model));
-  if (!text) under_test->model = CRegistryHive();
   if (text) registry.WriteHiveText(under_test->file, *text);
 }
 
@@ -72,6 +72,22 @@ size_t CountKeyLines(const std::string& text) {
   return keys;
 }
 
+// The keys that enumeration from the root reaches, up to `most` of them.
+std::vector<std::wstring> KeysFromRoot(const CRegistryHive& hive, size_t most = SIZE_MAX) {
+  std::vector<std::wstring> keys;
+  std::vector<std::wstring> pending{L""};
+  while (!pending.empty() && keys.size() < most) {
+    const std::wstring path = std::move(pending.back());
+    pending.pop_back();
+    for (const std::wstring& name : hive.SubkeyNames(path)) {
+      pending.push_back(path.empty() ? name : path + L'\\' + name);
+      keys.push_back(pending.back());
+    }
+  }
+  if (keys.size() > most) keys.resize(most);
+  return keys;
+}
+
 // The text form reads back as itself, and every key in it is reached by
 // enumeration from the root.
 void CheckTextForm(const CRegistryHive& hive) {
@@ -79,30 +95,7 @@ void CheckTextForm(const CRegistryHive& hive) {
   CRegistryHive again;
   Check(SUCCEEDED(CRegistryHive::Parse(text, &again)), "the text form does not parse");
   Check(again.Serialize() == text, "the text form does not read back as itself");
-  size_t reached = 0;
-  std::vector<std::wstring> pending{L""};
-  while (!pending.empty()) {
-    const std::wstring path = std::move(pending.back());
-    pending.pop_back();
-    for (const std::wstring& name : hive.SubkeyNames(path)) {
-      pending.push_back(path.empty() ? name : path + L'\\' + name);
-      ++reached;
-    }
-  }
-  Check(reached == CountKeyLines(text), "a key that enumeration from the root does not reach");
-}
-
-// Every key of the model, found by enumeration from the root, up to a bound.
-void CollectKeys(const CRegistryHive& hive, std::vector<std::wstring>* keys) {
-  std::vector<std::wstring> pending{L""};
-  while (!pending.empty() && keys->size() < kMaxKnownKeys) {
-    const std::wstring path = std::move(pending.back());
-    pending.pop_back();
-    for (const std::wstring& name : hive.SubkeyNames(path)) {
-      pending.push_back(path.empty() ? name : path + L'\\' + name);
-      keys->push_back(pending.back());
-    }
-  }
+  Check(KeysFromRoot(hive).size() == CountKeyLines(text), "a key that enumeration from the root does not reach");
 }
 
 // ---- Texts and keys from the script. ----
@@ -253,7 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const HiveUnderTest& under_test : run.hives) {
     if (!under_test.parsed) continue;
     CheckTextForm(under_test.model);
-    CollectKeys(under_test.model, &run.known);
+    const std::vector<std::wstring> keys = KeysFromRoot(under_test.model, kMaxKnownKeys - run.known.size());
+    run.known.insert(run.known.end(), keys.begin(), keys.end());
   }
   const std::string script_text = parts.size() > 2 ? parts[2] : std::string();
   CByteScript script(reinterpret_cast<const uint8_t*>(script_text.data()), script_text.size());

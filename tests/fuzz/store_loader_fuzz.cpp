@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = SplitAtMarks(data, size, 2);
-  const std::wstring name(parts[0].begin(), parts[0].end());
+  const std::wstring name = WideText(reinterpret_cast<const uint8_t*>(parts[0].data()), parts[0].size());
   fixtures->WriteStore(parts.size() > 1 ? parts[1] : std::string());
   const std::string options = "Simulate=true, DriverSetup=TraceName=" + fixtures->folder.Folder() + "/trace";
 
