@@ -135,9 +135,11 @@ void CRegistryHive::SetString(std::wstring_view path, std::wstring_view name, st
   key.values.push_back(Value{std::wstring(name), std::wstring(data)});
 }
 
+// Looked up from the separator on: a sibling such as "a.1" sorts between "a"
+// and "a\b".
 bool CRegistryHive::HasSubkeys(const std::wstring& folded) const {
   const std::wstring prefix = folded.empty() ? folded : folded + L'\\';
-  const auto next = keys_.upper_bound(folded);
+  const auto next = keys_.upper_bound(prefix);
   return next != keys_.end() && next->first.compare(0, prefix.size(), prefix) == 0;
 }
 

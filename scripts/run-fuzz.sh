@@ -13,7 +13,8 @@ seconds="${1:-20}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(reply_reader_fuzz format_fuzz option_string_fuzz resource_name_fuzz store_reader_fuzz
-  session_reads_fuzz c_api_fuzz driver_replies_fuzz message_reader_fuzz status_byte_reply_fuzz serial_settings_fuzz)
+  session_reads_fuzz c_api_fuzz driver_replies_fuzz message_reader_fuzz status_byte_reply_fuzz serial_settings_fuzz
+  registry_hive_fuzz store_loader_fuzz)
 
 cmake --preset fuzz >/dev/null
 nice -n 19 cmake --build --preset fuzz -j3 >/dev/null

@@ -155,17 +155,10 @@ InitTexts MakeInitTexts(bool simulated, const std::string& resource, const std::
 
 // ---- The script. ----
 
-// Reads the script's bytes; past the end every byte is 0.
-class CScript {
+// The script's bytes, and the reals and buffer sizes its calls take.
+class CScript : public CByteScript {
  public:
-  CScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Done() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  int32_t Int32() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
-    return static_cast<int32_t>(value);
-  }
+  using CByteScript::CByteScript;
   double Real() {
     static constexpr double kReals[] = {0.0,  -0.0, 1.0,   -1.0, 0.5,    5.0,    60.0,  240.0, 1e-9,
                                         1e9,  1e300, -1e300, 4.9e-324, std::numeric_limits<double>::infinity(),
@@ -177,11 +170,6 @@ class CScript {
     static constexpr ViInt32 kSizes[] = {0, 1, 2, 7, 16, 64, 256, 4096};
     return kSizes[Byte() % std::size(kSizes)];
   }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
 };
 
 constexpr ViAttr kInt32Attributes[] = {

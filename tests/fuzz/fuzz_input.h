@@ -1,5 +1,6 @@
 // Turns fuzz input into the wide text the driver's entry points take (each
-// byte becomes one character of the same code), and into parts.
+// byte becomes one character of the same code), into parts, and into a script
+// read byte by byte.
 #pragma once
 
 #include <cstddef>
@@ -25,3 +26,21 @@ inline std::vector<std::string> SplitAtMarks(const uint8_t* data, size_t size,
   }
   return parts;
 }
+
+// Reads a script's bytes; past the end every byte is 0.
+class CByteScript {
+ public:
+  CByteScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Done() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int32_t Int32() {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
+    return static_cast<int32_t>(value);
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};

@@ -77,6 +77,26 @@ TEST_F(RegistryTest, DeletesRemoveTreesAndOnlyLeafKeys) {
   EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Root\\Keep", L""), L"k");
 }
 
+TEST_F(RegistryTest, ALeafDeleteKeepsAKeyWithSubkeysWhateverItsSiblingsAreCalled) {
+  // Each sibling's name continues the key's with a character that sorts
+  // before the path separator, so it comes between the key and its subkeys.
+  for (const wchar_t* sibling : {L"Quobel.Quobel.1", L"Quobel.Quobel 2", L"Quobel.Quobel-x", L"Quobel.Quobel["}) {
+    SCOPED_TRACE(testing::Message() << static_cast<char>(sibling[13]));
+    const RegistryChange setup[] = {
+        {Kind::DeleteTree, L"", {}, {}},
+        {Kind::SetString, L"Quobel.Quobel", L"", L"driver"},
+        {Kind::SetString, L"Quobel.Quobel\\CurVer", L"", L"Quobel.Quobel.1"},
+        {Kind::SetString, sibling, L"", L"sibling"},
+    };
+    ASSERT_EQ(RegistryApply(RegistryHive::CurrentUser, setup), S_OK);
+    const RegistryChange removal{Kind::DeleteLeafKey, L"Quobel.Quobel", {}, {}};
+    ASSERT_EQ(RegistryApply(RegistryHive::CurrentUser, {&removal, 1}), S_OK);
+    EXPECT_EQ(Get(RegistryHive::CurrentUser, L"Quobel.Quobel", L""), L"driver");
+    EXPECT_EQ(Get(RegistryHive::CurrentUser, L"Quobel.Quobel\\CurVer", L""), L"Quobel.Quobel.1");
+    EXPECT_EQ(Get(RegistryHive::CurrentUser, sibling, L""), L"sibling");
+  }
+}
+
 TEST_F(RegistryTest, ABatchWithABadChangeWritesNothing) {
   const RegistryChange batch[] = {
       {Kind::SetString, L"Good", L"v", L"1"},
