@@ -364,6 +364,9 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
   EXPECT_TRUE(std::filesystem::is_symlink("dangling.xml"));
   EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
   EXPECT_TRUE(std::filesystem::is_fifo("pipe.xml"));
+  // The second name of victim.txt stays; it is no trace file, so it goes before the check of those.
+  EXPECT_EQ(std::filesystem::hard_link_count("victim.txt"), 2u);
+  std::filesystem::remove("hardlinked.xml");
 }
 
 TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
