@@ -78,7 +78,10 @@ HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_B
     return GetErrorReporter()->ReportUnknownOptionValue(L"True",
                                                         L"Interchange checking is not supported by the driver.");
   }
-  RETURN_IF_FAILED(trace_log_.StartTracing(identity_.Identifier));
+  std::wstring refusal;
+  const HRESULT traced = trace_log_.StartTracing(identity_.Identifier, &refusal);
+  // A refused trace file keeps its own HRESULT and says which file and why.
+  if (FAILED(traced)) return refusal.empty() ? traced : GetErrorReporter()->ReportText(traced, refusal);
   // From here on a failure ends the trace file with this call's record.
   HRESULT hr = OpenIoSession();
   if (FAILED(hr)) {

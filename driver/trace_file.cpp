@@ -14,26 +14,32 @@ namespace {
 
 struct ErrnoResult {
   int error;
-  HRESULT hr;
+  TraceFileResult result;
 };
 
+constexpr TraceFileResult kNoSuchFolder{MakeHResult(0x80070003u), "a folder on its path does not exist"};
+constexpr TraceFileResult kNoPermission{E_ACCESSDENIED, "permission to write it is denied"};
+// ERROR_DISK_FULL and ERROR_TOO_MANY_OPEN_FILES.
+constexpr TraceFileResult kDiskFull{MakeHResult(0x80070070u), "the disk is full"};
+constexpr TraceFileResult kTooManyFiles{MakeHResult(0x80070004u), "too many files are open"};
+
 constexpr ErrnoResult kErrnoResults[] = {
-    {ENOENT, MakeHResult(0x80070003u)},        // a folder of the path is missing
-    {ENOTDIR, MakeHResult(0x80070003u)},       // a component of the path is no folder
-    {EACCES, E_ACCESSDENIED},
-    {EPERM, E_ACCESSDENIED},
-    {EROFS, E_ACCESSDENIED},
-    {EISDIR, E_ACCESSDENIED},
-    {ENAMETOOLONG, kTraceNameTooLong},
-    {ELOOP, kTraceNotRegularFile},             // a symbolic link at the path
-    {ENXIO, kTraceNotRegularFile},             // a device or a pipe without reader
-    {EEXIST, kTraceFileExists},
-    {ETXTBSY, kTraceFileInUse},
-    {ENOSPC, MakeHResult(0x80070070u)},        // ERROR_DISK_FULL
-    {EDQUOT, MakeHResult(0x80070070u)},
-    {EMFILE, MakeHResult(0x80070004u)},        // ERROR_TOO_MANY_OPEN_FILES
-    {ENFILE, MakeHResult(0x80070004u)},
-    {ENOMEM, E_OUTOFMEMORY},
+    {ENOENT, kNoSuchFolder},
+    {ENOTDIR, {MakeHResult(0x80070003u), "a folder on its path is not a folder"}},
+    {EACCES, kNoPermission},
+    {EPERM, kNoPermission},
+    {EROFS, {E_ACCESSDENIED, "its file system is read-only"}},
+    {EISDIR, {E_ACCESSDENIED, "it is a folder"}},
+    {ENAMETOOLONG, kTraceRefusedNameTooLong},
+    {ELOOP, {kTraceNotRegularFile, "it is a symbolic link"}},
+    {ENXIO, {kTraceNotRegularFile, "it is a device or a pipe"}},  // a pipe without reader
+    {EEXIST, {kTraceFileExists, "the file exists"}},
+    {ETXTBSY, kTraceRefusedInUse},
+    {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    {ENOMEM, {E_OUTOFMEMORY, "out of memory"}},
 };
 
 // The files that trace files of this process are open on.
@@ -58,18 +64,30 @@ COpenTraceFiles& OpenFiles() {
   return *files;
 }
 
-HRESULT FailAndClose(int fd, HRESULT hr) {
+TraceFileResult FailAndClose(int fd, TraceFileResult result) {
   close(fd);
-  return hr;
+  return result;
+}
+
+// Takes the whole file for this open file description without waiting. The
+// lock conflicts with every other description, of this process or another, so
+// a second writer finds it taken; it ends when the descriptor is closed.
+TraceFileResult LockForWriting(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return kTraceFileOk;
+  if (errno == EAGAIN || errno == EACCES) return kTraceRefusedInUse;
+  return TraceFileErrorFromErrno(errno);
 }
 
 }  // namespace
 
-HRESULT TraceFileErrorFromErrno(int error) {
+TraceFileResult TraceFileErrorFromErrno(int error) {
   for (const ErrnoResult& row : kErrnoResults) {
-    if (row.error == error) return row.hr;
+    if (row.error == error) return row.result;
   }
-  return E_FAIL;
+  return {E_FAIL, "the system refused it"};
 }
 
 CTraceFile::CTraceFile(int fd, std::string path, dev_t device, ino_t inode)
@@ -80,39 +98,48 @@ CTraceFile::~CTraceFile() {
   OpenFiles().Release(device_, inode_);
 }
 
-HRESULT CTraceFile::Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file) {
+TraceFileResult CTraceFile::Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return FailAndClose(fd, TraceFileErrorFromErrno(errno));
-  if (!S_ISREG(info.st_mode)) return FailAndClose(fd, kTraceNotRegularFile);
-  if (!OpenFiles().Claim(info.st_dev, info.st_ino)) return FailAndClose(fd, kTraceFileInUse);
+  if (!S_ISREG(info.st_mode)) return FailAndClose(fd, kTraceRefusedNotRegular);
+  // Emptying a file that has another name would change what that name shows.
+  if (info.st_nlink > 1) return FailAndClose(fd, kTraceRefusedHardLink);
+  // The process's own list answers even where a file system's locks are only
+  // per process.
+  if (!OpenFiles().Claim(info.st_dev, info.st_ino)) return FailAndClose(fd, kTraceRefusedInUse);
   file->reset(new CTraceFile(fd, path, info.st_dev, info.st_ino));
-  return S_OK;
+  const TraceFileResult locked = LockForWriting(fd);
+  if (locked.Failed()) file->reset();
+  return locked;
 }
 
-HRESULT CTraceFile::OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file) {
-  // Not emptied at open: only once it is known to be a regular file of our own.
-  // O_NONBLOCK keeps a pipe at the path from holding the open.
+TraceFileResult CTraceFile::OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file) {
+  // Not emptied at open: only once it is known to be a regular file of our
+  // own that no other writer holds. O_NONBLOCK keeps a pipe at the path from
+  // holding the open.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return TraceFileErrorFromErrno(errno);
-  RETURN_IF_FAILED(Adopt(fd, path, file));
+  const TraceFileResult adopted = Adopt(fd, path, file);
+  if (adopted.Failed()) return adopted;
   if (ftruncate((*file)->fd_, 0) != 0) {
     const int error = errno;
     file->reset();
     return TraceFileErrorFromErrno(error);
   }
-  return S_OK;
+  return kTraceFileOk;
 }
 
-HRESULT CTraceFile::CreateNew(const std::function<HRESULT(int attempt, std::string* path)>& name_for,
-                              std::unique_ptr<CTraceFile>* file) {
+TraceFileResult CTraceFile::CreateNew(const std::function<TraceFileResult(int attempt, std::string* path)>& name_for,
+                                      std::unique_ptr<CTraceFile>* file) {
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     std::string path;
-    RETURN_IF_FAILED(name_for(attempt, &path));
+    const TraceFileResult named = name_for(attempt, &path);
+    if (named.Failed()) return named;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return Adopt(fd, path, file);
     if (errno != EEXIST) return TraceFileErrorFromErrno(errno);
   }
-  return kTraceFileExists;
+  return kTraceRefusedNamesTaken;
 }
 
 bool CTraceFile::WriteAt(uint64_t offset, std::string_view text) {
@@ -156,4 +183,4 @@ void CTraceFile::CutBack() {
   (void)WriteAt(size_, ending_);
 }
 
-HRESULT CTraceFile::Flush() { return fdatasync(fd_) == 0 ? S_OK : TraceFileErrorFromErrno(errno); }
+HRESULT CTraceFile::Flush() { return fdatasync(fd_) == 0 ? S_OK : TraceFileErrorFromErrno(errno).hr; }

@@ -1,9 +1,11 @@
 // CTraceFile: the open trace file. It is opened without following a symbolic
-// link and only as a regular file, and no two trace files of the process are
-// the same file. Text is appended so that the file on disk is a whole document
-// between appends: each append ends with the text that ends the document
-// there, and the next append writes over it. A failed or short write cuts the
-// file back to the document it was before and ends the writing.
+// link and only as a regular file with no second name (hard link), and it has
+// one writer: an exclusive lock on the open file, taken before the file is
+// emptied and held while it is open, keeps a second writer out, in this
+// process or another. Text is appended so that the file on disk is a whole
+// document between appends: each append ends with the text that ends the
+// document there, and the next append writes over it. A failed or short write
+// cuts the file back to the document it was before and ends the writing.
 #pragma once
 
 #include <sys/types.h>
@@ -22,25 +24,43 @@ inline constexpr HRESULT kTraceFileInUse = MakeHResult(0x80070020u);     // ERRO
 inline constexpr HRESULT kTraceFileExists = MakeHResult(0x80070050u);    // ERROR_FILE_EXISTS
 inline constexpr HRESULT kTraceNotRegularFile = MakeHResult(0x80070780u);  // ERROR_CANT_ACCESS_FILE
 
-// The HRESULT of a failed file operation: a missing folder 0x80070003, denied
-// access 0x80070005, a name too long 0x800700CE, a symbolic link or a special
-// file 0x80070780, ... (E_FAIL for an error not in the table).
-HRESULT TraceFileErrorFromErrno(int error);
+// The outcome of a step that names or opens a trace file: S_OK, or the
+// HRESULT of the refusal and its reason in plain words ("it is a symbolic
+// link"), which the failure's description quotes.
+struct TraceFileResult {
+  HRESULT hr = S_OK;
+  std::string_view reason;
+  bool Failed() const { return FAILED(hr); }
+};
+
+inline constexpr TraceFileResult kTraceFileOk{};
+inline constexpr TraceFileResult kTraceRefusedInUse{kTraceFileInUse, "another trace is writing it"};
+inline constexpr TraceFileResult kTraceRefusedHardLink{kTraceNotRegularFile,
+                                                       "it is a hard link: the file has another name"};
+inline constexpr TraceFileResult kTraceRefusedNotRegular{kTraceNotRegularFile, "it is not a regular file"};
+inline constexpr TraceFileResult kTraceRefusedControlCharacter{kTraceInvalidName, "the name holds a control character"};
+inline constexpr TraceFileResult kTraceRefusedNameTooLong{kTraceNameTooLong, "the name is too long"};
+inline constexpr TraceFileResult kTraceRefusedNamesTaken{kTraceFileExists, "every free name is taken"};
+
+// A failed file operation: a missing folder 0x80070003, denied access
+// 0x80070005, a name too long 0x800700CE, a symbolic link or a special file
+// 0x80070780, ... (E_FAIL for an error not in the table), with its reason.
+TraceFileResult TraceFileErrorFromErrno(int error);
 
 class CTraceFile {
  public:
   // Opens the file at `path` for writing and empties it, creating it when it
-  // is missing. Refused: a symbolic link or anything but a regular file at the
-  // path (left untouched), and a file that this process already traces into
-  // (kTraceFileInUse).
-  static HRESULT OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file);
+  // is missing. Refused, and left untouched: a symbolic link, a hard link or
+  // anything but a regular file at the path, and a file that another trace,
+  // of this process or another, is writing (kTraceFileInUse).
+  static TraceFileResult OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file);
   // Creates a file that did not exist, under the first of the names
   // `name_for(1)`, `name_for(2)`, ... that is free (kTraceFileExists after
   // kMaxNameAttempts taken names). A failing `name_for` ends the search with
   // its result.
   static constexpr int kMaxNameAttempts = 1000;
-  static HRESULT CreateNew(const std::function<HRESULT(int attempt, std::string* path)>& name_for,
-                           std::unique_ptr<CTraceFile>* file);
+  static TraceFileResult CreateNew(const std::function<TraceFileResult(int attempt, std::string* path)>& name_for,
+                                   std::unique_ptr<CTraceFile>* file);
 
   ~CTraceFile();
   CTraceFile(const CTraceFile&) = delete;
@@ -58,9 +78,9 @@ class CTraceFile {
 
  private:
   CTraceFile(int fd, std::string path, dev_t device, ino_t inode);
-  // Checks the open descriptor and claims its file for this process; closes
-  // it on failure.
-  static HRESULT Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file);
+  // Checks the open descriptor, claims its file for this process and locks
+  // it; closes it on failure.
+  static TraceFileResult Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file);
   bool WriteAt(uint64_t offset, std::string_view text);
   // Cuts the file at `length` when it is longer.
   bool ShortenTo(uint64_t length);

@@ -8,6 +8,7 @@
 #include "driver/trace_paths.h"
 #include "driver/trace_record.h"
 #include "driver/trace_xml_text.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ HRESULT CTraceLog::SetTraceTransform(std::wstring_view stylesheet) {
   return Assign(&trace_transform_, std::wstring(stylesheet));
 }
 
-HRESULT CTraceLog::StartTracing(std::wstring_view identifier) {
+HRESULT CTraceLog::StartTracing(std::wstring_view identifier, std::wstring* refusal) {
   if (state_ == State::Writing) return E_UNEXPECTED;
   identifier_.assign(identifier);
   if (file_) CloseFile();
@@ -55,31 +56,50 @@ HRESULT CTraceLog::StartTracing(std::wstring_view identifier) {
     return S_OK;
   }
   RETURN_IF_FAILED(listeners_.CreateFromCategory());
-  return Start();
+  return Start(refusal);
 }
 
-HRESULT CTraceLog::Start() {
+HRESULT CTraceLog::Start(std::wstring* refusal) {
   std::string folder;
-  RETURN_IF_FAILED(TraceCurrentDirectory(&folder));
+  std::string path;
   std::unique_ptr<CTraceFile> file;
-  if (!trace_name_.empty()) {
-    std::string path;
-    RETURN_IF_FAILED(ResolveTraceFileName(trace_name_, folder, &path));
-    RETURN_IF_FAILED(CTraceFile::OpenReplacing(path, &file));
-  } else {
-    const TraceLocalTime now = clock_.LocalTime();
-    RETURN_IF_FAILED(CTraceFile::CreateNew(
-        [&](int attempt, std::string* path) { return DefaultTraceFileName(identifier_, now, attempt, folder, path); },
-        &file));
+  const TraceFileResult opened = OpenFile(&folder, &path, &file);
+  if (opened.Failed()) {
+    if (refusal) *refusal = DescribeRefusal(path, opened.reason);
+    return opened.hr;
   }
   file_ = std::move(file);
   ++generation_;
+  // A stylesheet named relative to the current directory is found only while it exists.
+  if (folder.empty()) (void)TraceCurrentDirectory(&folder);
   state_ = State::Writing;
   WriteHeader(folder);
   // The call that started tracing (Initialize) gets its record now.
   const std::vector<CMethodTrace*> waiting = std::exchange(waiting_, {});
   for (CMethodTrace* record : waiting) record->Enter();
   return S_OK;
+}
+
+TraceFileResult CTraceLog::OpenFile(std::string* folder, std::string* path, std::unique_ptr<CTraceFile>* file) {
+  // Only a name relative to the current directory reads it; when it cannot
+  // be read, the refusal quotes the name as it stands.
+  const TraceFileResult current = IsAbsoluteTraceName(trace_name_) ? kTraceFileOk : TraceCurrentDirectory(folder);
+  const TraceLocalTime now = clock_.LocalTime();
+  const auto name_for = [&](int attempt, std::string* name) {
+    const TraceFileResult made = trace_name_.empty() ? DefaultTraceFileName(identifier_, now, attempt, *folder, name)
+                                                     : ResolveTraceFileName(trace_name_, *folder, name);
+    *path = *name;
+    return made.Failed() ? made : current;
+  };
+  if (trace_name_.empty()) return CTraceFile::CreateNew(name_for, file);
+  const TraceFileResult named = name_for(1, path);
+  return named.Failed() ? named : CTraceFile::OpenReplacing(*path, file);
+}
+
+std::wstring CTraceLog::DescribeRefusal(const std::string& path, std::string_view reason) const {
+  // A name refused before it became a path is shown as it was given.
+  const std::wstring file = path.empty() ? PrintableTraceName(trace_name_) : WideFromUtf8(path);
+  return identifier_ + L": Cannot open the trace file \"" + file + L"\": " + NarrowToWide(reason) + L".";
 }
 
 void CTraceLog::WriteHeader(const std::string& folder) {

@@ -59,10 +59,13 @@ class CTraceLog final : public ITraceSettingsSink {
   // trace-listener category replace the old ones (a failed listing is the
   // result) and a new file is started (TraceName, else "<identifier>_<local
   // time>.xml", in the current directory; a failure to create it is the
-  // result and leaves the log Idle). While Trace is off the listeners are
-  // released and nothing is started. A record waiting for the start
-  // (CMethodTrace::Begin::WhenTracingStarts) is written as soon as the file is.
-  HRESULT StartTracing(std::wstring_view identifier);
+  // result and leaves the log Idle; `refusal`, when given, receives its
+  // description, which names the file and says why). While Trace is off the
+  // listeners are released and nothing is started. A record waiting for the
+  // start (CMethodTrace::Begin::WhenTracingStarts) is written as soon as the
+  // file is. Only a relative TraceName or the default name reads the current
+  // directory.
+  HRESULT StartTracing(std::wstring_view identifier, std::wstring* refusal = nullptr);
   // The file ends when the record of the call in progress ends (or, with no
   // record in progress, when the next one ends): Close asks for this, and so
   // does an Initialize that fails after tracing started.
@@ -99,8 +102,12 @@ class CTraceLog final : public ITraceSettingsSink {
   void AddWaitingRecord(CMethodTrace* record) { waiting_.push_back(record); }
   void RemoveWaitingRecord(CMethodTrace* record);
 
-  HRESULT Start();
-  HRESULT OpenFile(std::unique_ptr<CTraceFile>* file);
+  HRESULT Start(std::wstring* refusal);
+  // Names and opens the file; `folder` receives the current directory when
+  // the name needed it, `path` the file's path as far as it was made.
+  TraceFileResult OpenFile(std::string* folder, std::string* path, std::unique_ptr<CTraceFile>* file);
+  // "<identifier>: Cannot open the trace file "<file>": <reason>."
+  std::wstring DescribeRefusal(const std::string& path, std::string_view reason) const;
   void WriteHeader(const std::string& folder);
   // Hands the written text to the file; only where no record is open.
   void Drain();

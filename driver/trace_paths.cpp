@@ -29,13 +29,13 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 
 // A path from wide text: refused when it holds a control character or is too
 // long for the system.
-HRESULT MakePath(std::wstring_view name, std::string_view folder, std::string* path) {
+TraceFileResult MakePath(std::wstring_view name, std::string_view folder, std::string* path) {
   for (const wchar_t c : name) {
-    if (IsControl(c)) return kTraceInvalidName;
+    if (IsControl(c)) return kTraceRefusedControlCharacter;
   }
   const std::string bytes = Utf8FromWide(name);
-  *path = !bytes.empty() && bytes.front() == '/' ? bytes : JoinPath(folder, bytes);
-  return path->size() >= PATH_MAX ? kTraceNameTooLong : S_OK;
+  *path = IsAbsoluteTraceName(name) ? bytes : JoinPath(folder, bytes);
+  return path->size() >= PATH_MAX ? kTraceRefusedNameTooLong : kTraceFileOk;
 }
 
 // The name with `extension` appended unless its last component already ends
@@ -56,19 +56,29 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-HRESULT TraceCurrentDirectory(std::string* folder) {
+TraceFileResult TraceCurrentDirectory(std::string* folder) {
   char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof buffer)) return TraceFileErrorFromErrno(errno);
+  if (!getcwd(buffer, sizeof buffer)) return {TraceFileErrorFromErrno(errno).hr, "the current folder cannot be read"};
   folder->assign(buffer);
-  return S_OK;
+  return kTraceFileOk;
 }
 
-HRESULT ResolveTraceFileName(std::wstring_view name, std::string_view folder, std::string* path) {
+bool IsAbsoluteTraceName(std::wstring_view name) { return !name.empty() && name.front() == L'/'; }
+
+std::wstring PrintableTraceName(std::wstring_view name) {
+  std::wstring shown(name);
+  for (wchar_t& c : shown) {
+    if (IsControl(c)) c = L'?';
+  }
+  return shown;
+}
+
+TraceFileResult ResolveTraceFileName(std::wstring_view name, std::string_view folder, std::string* path) {
   return MakePath(WithExtension(name, L".xml"), folder, path);
 }
 
-HRESULT DefaultTraceFileName(std::wstring_view identifier, const TraceLocalTime& time, int attempt,
-                             std::string_view folder, std::string* path) {
+TraceFileResult DefaultTraceFileName(std::wstring_view identifier, const TraceLocalTime& time, int attempt,
+                                     std::string_view folder, std::string* path) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d_%02d-%02d-%02d", time.year, time.month, time.day, time.hour,
                 time.minute, time.second);
@@ -95,12 +105,12 @@ std::optional<std::string> TraceStylesheetPath(std::wstring_view transform,
                                                std::string_view folder) {
   std::string path;
   if (transform.find(L'/') != std::wstring_view::npos) {
-    if (FAILED(MakePath(transform, folder, &path))) return std::nullopt;
+    if (MakePath(transform, folder, &path).Failed()) return std::nullopt;
     return path;
   }
   if (!components) return std::nullopt;
   const std::wstring name = WithExtension(transform.empty() ? L"trace.xslt" : transform, L".xslt");
-  if (FAILED(MakePath(name, *components, &path))) return std::nullopt;
+  if (MakePath(name, *components, &path).Failed()) return std::nullopt;
   // A relative components folder is taken from the current directory too.
   if (path.front() != '/') path = JoinPath(folder, path);
   return path;

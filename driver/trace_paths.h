@@ -1,8 +1,8 @@
 // The names of the trace file and of its stylesheet. Names arrive as wide
 // text and become UTF-8 paths; a relative name is taken from the current
-// directory. A name with a control character fails with kTraceInvalidName and
-// a path of PATH_MAX bytes or more with kTraceNameTooLong: neither is cut or
-// changed.
+// directory, which only such a name needs. A name with a control character
+// fails with kTraceInvalidName and a path of PATH_MAX bytes or more with
+// kTraceNameTooLong: neither is cut or changed.
 #pragma once
 
 #include <optional>
@@ -13,17 +13,23 @@
 #include "driver/trace_file.h"
 
 // The current directory of the process.
-HRESULT TraceCurrentDirectory(std::string* folder);
+TraceFileResult TraceCurrentDirectory(std::string* folder);
+
+// Whether a name stands for itself, with no folder placed before it.
+bool IsAbsoluteTraceName(std::wstring_view name);
+
+// The name as a message shows it: every control character becomes '?'.
+std::wstring PrintableTraceName(std::wstring_view name);
 
 // The TraceName as a path: ".xml" appended unless the last component's
 // extension is ".xml" in any case, placed under `folder` unless absolute.
-HRESULT ResolveTraceFileName(std::wstring_view name, std::string_view folder, std::string* path);
+TraceFileResult ResolveTraceFileName(std::wstring_view name, std::string_view folder, std::string* path);
 
 // The default trace file: "<identifier>_<YYYY-MM-DD_hh-mm-ss>.xml" under
 // `folder`; from the second try on (`attempt` 2, 3, ...) "_<attempt>" stands
 // before ".xml".
-HRESULT DefaultTraceFileName(std::wstring_view identifier, const TraceLocalTime& time, int attempt,
-                             std::string_view folder, std::string* path);
+TraceFileResult DefaultTraceFileName(std::wstring_view identifier, const TraceLocalTime& time, int attempt,
+                                     std::string_view folder, std::string* path);
 
 // The folder of the IVI components that holds the stylesheet: the registry
 // value "IviStandardRootDir" of HKEY_LOCAL_MACHINE "SOFTWARE\IVI", then

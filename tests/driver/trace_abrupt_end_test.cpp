@@ -33,7 +33,7 @@ int RunAbruptEnd(const std::string& trace_path, const char* ending) {
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  std::string program = TRACE_ABRUPT_END_PROGRAM, path = trace_path, end = ending;
+  std::string program = TRACE_CLIENT_PROGRAM, path = trace_path, end = ending;
   char* argv[] = {program.data(), path.data(), end.data(), nullptr};
   pid_t child = -1;
   if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, envp.data()) != 0) return -1;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "temp_registry_support.h"
 #include "driver/trace_paths.h"
@@ -19,6 +20,7 @@
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "trace_test_support.h"
+#include "trace_writer_process_support.h"
 
 namespace {
 
@@ -380,12 +382,71 @@ TEST_F(TraceLogTest, AnExplicitNameReplacesAnOlderFileButNotOneThisProcessIsWrit
   EXPECT_EQ(second.StartTracing(L"Quobel"), S_OK);
 }
 
+TEST_F(TraceLogTest, AFileAnotherProcessIsWritingIsRefusedAndKeepsItsRecords) {
+  CTraceWriterProcess writer;
+  ASSERT_EQ(writer.Start("shared"), S_OK) << writer.error();
+  const std::string written = ReadFileBytes("shared.xml");
+  ASSERT_NE(written.find("\"get_LevelA\""), std::string::npos);
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceName(L"shared");
+  EXPECT_EQ(log.StartTracing(L"Quobel"), kTraceFileInUse);
+  EXPECT_EQ(log.GetState(), State::Idle);
+  EXPECT_EQ(ReadFileBytes("shared.xml"), written);
+  // The writer ends its file with every record it wrote.
+  EXPECT_EQ(writer.Finish(), 0);
+  const XmlDocument doc(ReadFileBytes("shared.xml"));
+  EXPECT_EQ(doc.Eval("/TraceRecords/Method[3]/@Name"), "get_LevelA");
+  EXPECT_EQ(doc.Eval("/TraceRecords/Method[last()]/@Name"), "Close");
+  // Once it has closed the file, the name is free again.
+  EXPECT_EQ(log.StartTracing(L"Quobel"), S_OK);
+}
+
+TEST_F(TraceLogTest, AnotherProcessIsRefusedAFileThisOneIsWriting) {
+  CTraceLog log(clock_);
+  log.SetTrace(true);
+  log.SetTraceName(L"shared");
+  ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+  Record(log);
+  const std::string written = ReadFileBytes("shared.xml");
+  CTraceWriterProcess writer;
+  EXPECT_EQ(writer.Start("shared"), kTraceFileInUse) << writer.error();
+  EXPECT_EQ(writer.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes("shared.xml"), written);
+}
+
+TEST_F(TraceLogTest, OnlyARelativeOrDefaultNameNeedsTheCurrentFolder) {
+  ASSERT_EQ(mkdir("gone", 0755), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir((folder_.Path() + "/gone").c_str()), 0);
+  struct Row {
+    int line;
+    std::wstring name;
+    HRESULT hr;
+  };
+  const Row rows[] = {
+      {__LINE__, WideFromUtf8(folder_.Path() + "/absolute"), S_OK},
+      {__LINE__, L"relative", MakeHResult(0x80070003u)},
+      {__LINE__, L"", MakeHResult(0x80070003u)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(row.name);
+    EXPECT_EQ(log.StartTracing(L"Quobel"), row.hr);
+  }
+  ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
+  EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"absolute.xml"});
+}
+
 TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
   std::ofstream("victim.txt") << "keep me";
   ASSERT_EQ(symlink("victim.txt", "linked.xml"), 0);
   ASSERT_EQ(symlink("nowhere.txt", "dangling.xml"), 0);
   ASSERT_EQ(mkdir("folder.xml", 0755), 0);
   ASSERT_EQ(mkfifo("pipe.xml", 0644), 0);
+  ASSERT_EQ(link("victim.txt", "hardlinked.xml"), 0);
   struct Row {
     int line;
     std::wstring name;
@@ -394,6 +455,7 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
   const Row rows[] = {
       {__LINE__, L"linked", kTraceNotRegularFile},
       {__LINE__, L"dangling", kTraceNotRegularFile},
+      {__LINE__, L"hardlinked", kTraceNotRegularFile},  // a second name of victim.txt
       {__LINE__, L"folder", E_ACCESSDENIED},
       {__LINE__, L"pipe", kTraceNotRegularFile},
       {__LINE__, L"missing/run", MakeHResult(0x80070003u)},
@@ -415,6 +477,9 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
   EXPECT_TRUE(std::filesystem::is_symlink("dangling.xml"));
   EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
   EXPECT_TRUE(std::filesystem::is_fifo("pipe.xml"));
+  // The second name of victim.txt stays; it is no trace file, so it goes before the check of those.
+  EXPECT_EQ(std::filesystem::hard_link_count("victim.txt"), 2u);
+  std::filesystem::remove("hardlinked.xml");
 }
 
 TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {

@@ -45,7 +45,7 @@ TEST(TraceFileNames, TraceNameBecomesAnXmlPathUnderTheCurrentFolder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     std::string path = "unchanged";
-    EXPECT_EQ(ResolveTraceFileName(row.name, kFolder, &path), row.hr);
+    EXPECT_EQ(ResolveTraceFileName(row.name, kFolder, &path).hr, row.hr);
     if (SUCCEEDED(row.hr)) {
       EXPECT_EQ(path, row.path);
     }
@@ -68,7 +68,7 @@ TEST(TraceFileNames, DefaultNamesCarryIdentifierTimeAndFromTheSecondTryACounter)
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     std::string path;
-    ASSERT_EQ(DefaultTraceFileName(L"Quobel", row.time, row.attempt, kFolder, &path), S_OK);
+    ASSERT_EQ(DefaultTraceFileName(L"Quobel", row.time, row.attempt, kFolder, &path).hr, S_OK);
     EXPECT_EQ(path, row.path);
   }
 }
@@ -132,7 +132,7 @@ TEST(TraceFileErrors, ErrnoValuesMapToOneHresultEach) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    EXPECT_EQ(TraceFileErrorFromErrno(row.error), row.hr);
+    EXPECT_EQ(TraceFileErrorFromErrno(row.error).hr, row.hr);
   }
 }
 

@@ -45,5 +45,6 @@ void ct_attribute_tests(void);
 void ct_string_out_tests(void);
 void ct_function_tests(void);
 void ct_model_tests(void);
+void ct_trace_refusal_tests(void);
 
 #endif
