@@ -8,6 +8,7 @@
 
 #include "contracts/call_context.h"
 #include "driver/int16_meaning.h"
+#include "driver/quobel_method_list.h"
 #include "driver/quobel_property_list.h"
 
 // The get and put rows of each property of the list, for the method list: the
@@ -15,10 +16,15 @@
 #define QUOBEL_PROPERTY_METHOD_ROWS(Name, Type, Hooks, X) \
   X(IQuobel, get_##Name, true, Type) X(IQuobel, put_##Name, true, Type)
 
+// The row of each model method of the list: the type of its parameter, as the
+// interface declares it, declares what a 16-bit value of it means.
+#define QUOBEL_MODEL_METHOD_ROWS(Name, Direction, Type, Parameter, Hooks, X) X(IQuobel, Name, true, Type)
+
 // X(interface, method, needs_initialization, int16): int16 spells the type of
 // the method's 16-bit parameters as the interface declares it, VARIANT_BOOL or
-// SHORT, and is none for a method without one (int16_meaning.h); method_table.cpp
-// checks it against the signature.
+// SHORT; any other spelling (none, or the value type a list row passes) means
+// the method has none (int16_meaning.h). method_table.cpp checks it against
+// the signature.
 #define QUOBEL_COM_METHODS(X)                                             \
   X(IIviDriver, Initialize, false, VARIANT_BOOL)                          \
   X(IIviDriver, Close, true, none)                                        \
@@ -64,16 +70,7 @@
   X(IIviDriverUtility, ResetWithDefaults, true, none)                     \
   X(IIviDriverUtility, SelfTest, true, none)                              \
   X(IIviDriverUtility, UnlockObject, true, none)                          \
-  X(IQuobel, ConfigureMode, true, none)                                   \
-  X(IQuobel, QueryMode, true, none)                                       \
-  X(IQuobel, MeasureVoltage, true, none)                                  \
-  X(IQuobel, MeasureCurrent, true, none)                                  \
-  X(IQuobel, ConfigureSlewRate, true, none)                               \
-  X(IQuobel, QuerySlewRate, true, none)                                   \
-  X(IQuobel, ConfigureRange, true, none)                                  \
-  X(IQuobel, QueryRange, true, none)                                      \
-  X(IQuobel, QueryInputTripRegister, true, SHORT)                         \
-  X(IQuobel, QueryInputStateRegister, true, SHORT)                        \
+  QUOBEL_MODEL_METHODS(QUOBEL_MODEL_METHOD_ROWS, X)                      \
   QUOBEL_PROPERTIES(QUOBEL_PROPERTY_METHOD_ROWS, X)
 
 enum class MethodId : int {

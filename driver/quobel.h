@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "driver/quobel_error_reporter.h"
-#include "driver/quobel_method_commands.h"
 #include "driver/quobel_faces.h"
+#include "driver/quobel_methods.h"
 #include "iosession/visa_com_session.h"
 
 class Quobel : public _Driver<Quobel>,
@@ -84,18 +84,14 @@ class Quobel : public _Driver<Quobel>,
   virtual HRESULT SelfTestImpl(LONG* result, BSTR* message) { return CDriver::SelfTest(result, message); }
   virtual HRESULT UnlockObjectImpl() { return CDriver::UnlockObject(); }
 
-  // Frames of the model methods: format the command, push it (and the reply
-  // format), run the hook, pop, then the cache follow-up.
-  HRESULT ConfigureModeFrame(QuobelModeEnum mode);
-  HRESULT QueryModeFrame(QuobelModeEnum* val);
-  HRESULT MeasureVoltageFrame(double* val);
-  HRESULT MeasureCurrentFrame(double* val);
-  HRESULT ConfigureSlewRateFrame(double slew_rate);
-  HRESULT QuerySlewRateFrame(double* val);
-  HRESULT ConfigureRangeFrame(QuobelRangeEnum range);
-  HRESULT QueryRangeFrame(QuobelRangeEnum* val);
-  HRESULT QueryInputTripRegisterFrame(SHORT* val);
-  HRESULT QueryInputStateRegisterFrame(SHORT* val);
+  // The frames of the model methods, by the method's row: a real value that
+  // is not finite refused, format the command (with the value a method
+  // takes), push it and the reply format, run the hook, pop, then the cache
+  // follow-up.
+  template <class V>
+  HRESULT RunInMethod(QuobelMethod method, const wchar_t* parameter, V value, HRESULT (Quobel::*hook)(V));
+  template <class V>
+  HRESULT RunOutMethod(QuobelMethod method, V* val, HRESULT (Quobel::*hook)(V*));
 
   // The property frame: range check, cache short-cut, simulation short-cut,
   // format and call the hook, cache update.
@@ -105,16 +101,14 @@ class Quobel : public _Driver<Quobel>,
   HRESULT PutProperty(PropertyConstant<P>, PropertyValueType<P> val, HRESULT (Quobel::*hook)(PropertyValueType<P>));
 
   // Model hooks.
-  virtual HRESULT ConfigureModeImpl(QuobelModeEnum mode);
-  virtual HRESULT QueryModeImpl(QuobelModeEnum* val);
-  virtual HRESULT MeasureVoltageImpl(double* val);
-  virtual HRESULT MeasureCurrentImpl(double* val);
-  virtual HRESULT ConfigureSlewRateImpl(double slew_rate);
-  virtual HRESULT QuerySlewRateImpl(double* val);
-  virtual HRESULT ConfigureRangeImpl(QuobelRangeEnum range);
-  virtual HRESULT QueryRangeImpl(QuobelRangeEnum* val);
-  virtual HRESULT QueryInputTripRegisterImpl(SHORT* val);
-  virtual HRESULT QueryInputStateRegisterImpl(SHORT* val);
+#define QUOBEL_MODEL_METHOD_HOOK_In(Name, Type) virtual HRESULT Name##Impl(Type value);
+#define QUOBEL_MODEL_METHOD_HOOK_Out(Name, Type) virtual HRESULT Name##Impl(Type* val);
+#define QUOBEL_MODEL_METHOD_HOOKS(Name, Direction, Type, Parameter, Hooks, ...) \
+  QUOBEL_MODEL_METHOD_HOOK_##Direction(Name, Type)
+  QUOBEL_MODEL_METHODS(QUOBEL_MODEL_METHOD_HOOKS)
+#undef QUOBEL_MODEL_METHOD_HOOKS
+#undef QUOBEL_MODEL_METHOD_HOOK_Out
+#undef QUOBEL_MODEL_METHOD_HOOK_In
 #define QUOBEL_PROPERTY_HOOKS(Name, Type, Hooks, ...) \
   virtual HRESULT get_##Name##Impl(Type* val);       \
   virtual HRESULT put_##Name##Impl(Type val);
@@ -135,12 +129,6 @@ class Quobel : public _Driver<Quobel>,
   // succeeded, and pops both again on every way out.
   template <class Hook, class... Args>
   HRESULT FormatAndCall(const wchar_t* command_format, const wchar_t* reply_format, Hook&& hook, Args... args);
-  // FormatAndCall with the method's command and reply format.
-  template <class Hook, class... Args>
-  HRESULT RunMethodCommand(QuobelMethod method, Hook&& hook, Args... args) {
-    const CMethodCommandRow& row = MethodCommand(method);
-    return FormatAndCall(row.command, row.reply_format, std::forward<Hook>(hook), args...);
-  }
   // Simulated answer of a property: its valid entry, else its default.
   template <QuobelProperty P>
   HRESULT AnswerSimulated(PropertyValueType<P>* val);
@@ -165,7 +153,8 @@ class Quobel : public _Driver<Quobel>,
   // meaning that the member's row declares.
   template <MethodId Id, class T>
   HRESULT QueryMemberValue(T* val);
-  // A query method's hook: the constant when simulating, else the query.
+  // A plain query's hook: the row's simulated answer when simulating, else
+  // the query.
   template <MethodId Id, class T>
   HRESULT SimulatedOrQuery(T* val, T simulated);
   // Invalidates the entries of both levels where they exist.
@@ -209,3 +198,4 @@ HRESULT Quobel::CreateInstanceOf(Derived** out) noexcept {
 }
 
 #include "driver/quobel_property_frames.h"
+#include "driver/quobel_method_frames.h"

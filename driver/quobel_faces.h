@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/com_driver.h"
+#include "driver/quobel_methods.h"
 #include "driver/quobel_properties.h"
 
 #define QUOBEL_ENTRY(id, call, ...) \
@@ -36,34 +37,23 @@ class CQuobelFace : public IQuobel {
     QUOBEL_ENTRY(IIviDriver_get_Initialized, get_InitializedImpl(val), Out(val));
   }
 
-  // The model methods run their own frame (format, push, hook, pop, cache
-  // follow-up) inside the entry.
-  HRESULT ConfigureMode(QuobelModeEnum Mode) override {
-    QUOBEL_ENTRY_IN(IQuobel_ConfigureMode, ConfigureModeFrame(Mode), TRACE_IN(Mode));
+  // Every model method runs the frame of its direction with its row of the
+  // method table and its hook.
+#define QUOBEL_MODEL_METHOD_FACE_In(Name, Type, Parameter)                                                   \
+  HRESULT Name(Type Parameter) override {                                                                    \
+    QUOBEL_ENTRY_IN(IQuobel_##Name, RunInMethod(QuobelMethod::Name, L## #Parameter, Parameter, &T::Name##Impl), \
+                    TRACE_IN(Parameter));                                                                    \
   }
-  HRESULT QueryMode(QuobelModeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryMode, QueryModeFrame(Val), Out(Val)); }
-  HRESULT MeasureVoltage(double* Val) override {
-    QUOBEL_ENTRY(IQuobel_MeasureVoltage, MeasureVoltageFrame(Val), Out(Val));
+#define QUOBEL_MODEL_METHOD_FACE_Out(Name, Type, Parameter)                                                  \
+  HRESULT Name(Type* Parameter) override {                                                                   \
+    QUOBEL_ENTRY(IQuobel_##Name, RunOutMethod(QuobelMethod::Name, Parameter, &T::Name##Impl), Out(Parameter)); \
   }
-  HRESULT MeasureCurrent(double* Val) override {
-    QUOBEL_ENTRY(IQuobel_MeasureCurrent, MeasureCurrentFrame(Val), Out(Val));
-  }
-  HRESULT ConfigureSlewRate(double SlewRate) override {
-    QUOBEL_ENTRY_IN(IQuobel_ConfigureSlewRate, ConfigureSlewRateFrame(SlewRate), TRACE_IN(SlewRate));
-  }
-  HRESULT QuerySlewRate(double* Val) override {
-    QUOBEL_ENTRY(IQuobel_QuerySlewRate, QuerySlewRateFrame(Val), Out(Val));
-  }
-  HRESULT ConfigureRange(QuobelRangeEnum Range) override {
-    QUOBEL_ENTRY_IN(IQuobel_ConfigureRange, ConfigureRangeFrame(Range), TRACE_IN(Range));
-  }
-  HRESULT QueryRange(QuobelRangeEnum* Val) override { QUOBEL_ENTRY(IQuobel_QueryRange, QueryRangeFrame(Val), Out(Val)); }
-  HRESULT QueryInputTripRegister(SHORT* Val) override {
-    QUOBEL_ENTRY(IQuobel_QueryInputTripRegister, QueryInputTripRegisterFrame(Val), Out(Val));
-  }
-  HRESULT QueryInputStateRegister(SHORT* Val) override {
-    QUOBEL_ENTRY(IQuobel_QueryInputStateRegister, QueryInputStateRegisterFrame(Val), Out(Val));
-  }
+#define QUOBEL_MODEL_METHOD_ENTRIES(Name, Direction, Type, Parameter, Hooks, ...) \
+  QUOBEL_MODEL_METHOD_FACE_##Direction(Name, Type, Parameter)
+  QUOBEL_MODEL_METHODS(QUOBEL_MODEL_METHOD_ENTRIES)
+#undef QUOBEL_MODEL_METHOD_ENTRIES
+#undef QUOBEL_MODEL_METHOD_FACE_Out
+#undef QUOBEL_MODEL_METHOD_FACE_In
 
   // Every property runs the one property frame of its value type with its row
   // of the property table and its hook.

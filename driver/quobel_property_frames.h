@@ -111,13 +111,6 @@ HRESULT Quobel::QueryMemberValue(T* val) {
   }
 }
 
-template <MethodId Id, class T>
-HRESULT Quobel::SimulatedOrQuery(T* val, T simulated) {
-  if (!IsSimulating()) return QueryMemberValue<Id>(val);
-  *val = simulated;
-  return S_OK;
-}
-
 template <QuobelProperty P>
 HRESULT Quobel::GetProperty(PropertyConstant<P>, PropertyValueType<P>* val,
                             HRESULT (Quobel::*hook)(PropertyValueType<P>*)) {

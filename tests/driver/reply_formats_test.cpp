@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "../formattedio/scripted_low_level_io_support.h"
-#include "driver/quobel_method_commands.h"
+#include "driver/quobel_methods.h"
 #include "driver/reply_destination.h"
 #include "formattedio/buffer/instr_buffer.h"
 #include "formattedio/scanf/scanf_engine.h"
@@ -118,7 +118,8 @@ TEST(ReplyFormats, EveryPropertyReplyFormatReadsItsValueThroughTheEngine) {
 }
 
 TEST(ReplyFormats, EveryModelMethodReplyFormatReadsItsValueThroughTheEngine) {
-  for (const CMethodCommandRow& row : kMethodCommands) {
+  for (size_t i = 0; i < kModelMethodCount; ++i) {
+    const CModelMethodRow& row = ModelMethodRow(static_cast<QuobelMethod>(i));
     if (!row.reply_format) continue;
     SCOPED_TRACE(WideToNarrow(row.command));
     const ReplyCheck check = MethodCheck(row.method);
