@@ -39,13 +39,13 @@ class CQuobelFace : public IQuobel {
 
   // Every model method runs the frame of its direction with its row of the
   // method table and its hook.
-#define QUOBEL_MODEL_METHOD_FACE_In(Name, Type, Parameter)                                                   \
-  HRESULT Name(Type Parameter) override {                                                                    \
+#define QUOBEL_MODEL_METHOD_FACE_In(Name, Type, Parameter)                                                      \
+  HRESULT Name(Type Parameter) override {                                                                       \
     QUOBEL_ENTRY_IN(IQuobel_##Name, RunInMethod(QuobelMethod::Name, L## #Parameter, Parameter, &T::Name##Impl), \
-                    TRACE_IN(Parameter));                                                                    \
+                    TRACE_IN(Parameter));                                                                       \
   }
-#define QUOBEL_MODEL_METHOD_FACE_Out(Name, Type, Parameter)                                                  \
-  HRESULT Name(Type* Parameter) override {                                                                   \
+#define QUOBEL_MODEL_METHOD_FACE_Out(Name, Type, Parameter)                                                    \
+  HRESULT Name(Type* Parameter) override {                                                                     \
     QUOBEL_ENTRY(IQuobel_##Name, RunOutMethod(QuobelMethod::Name, Parameter, &T::Name##Impl), Out(Parameter)); \
   }
 #define QUOBEL_MODEL_METHOD_ENTRIES(Name, Direction, Type, Parameter, Hooks, ...) \

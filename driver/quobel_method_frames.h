@@ -12,8 +12,8 @@ HRESULT Quobel::RunInMethod(QuobelMethod method, const wchar_t* parameter, V val
     // No range applies, but a non-finite real never reaches the instrument.
     if (!std::isfinite(value)) return ReportInvalidValue(GetCallContext().MethodName(), parameter, value);
   }
-  const HRESULT hr = FormatAndCall(row.command, row.reply_format, [&] { return (this->*hook)(value); },
-                                   quobel_detail::FormatArgument(value));
+  const HRESULT hr = FormatAndCall(
+      row.command, row.reply_format, [&] { return (this->*hook)(value); }, quobel_detail::FormatArgument(value));
   if (SUCCEEDED(hr) && row.invalidates_levels && IsCacheEnabled()) InvalidateLevels();
   return hr;
 }

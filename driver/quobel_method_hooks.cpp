@@ -51,7 +51,8 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
     return S_OK;
   }
   std::wstring reply;
-  const HRESULT hr = GetIoSession()->QueryStringNoPoll(ModelMethodRow(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
+  const HRESULT hr =
+      GetIoSession()->QueryStringNoPoll(ModelMethodRow(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
   if (FAILED(hr)) return hr;
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
   if (ModeFromReply(trimmed, val)) return hr;
@@ -86,9 +87,9 @@ HRESULT Quobel::QueryRangeImpl(QuobelRangeEnum* val) {
 // answer their row's simulated answer while simulating.
 #define QUOBEL_PLAIN_HOOK_In(Name, Type) \
   HRESULT Quobel::Name##Impl(Type) { return IsSimulating() ? S_OK : WriteCommand(); }
-#define QUOBEL_PLAIN_HOOK_Out(Name, Type)                                         \
-  HRESULT Quobel::Name##Impl(Type* val) {                                         \
-    const double simulated = ModelMethodRow(QuobelMethod::Name).simulated_answer; \
+#define QUOBEL_PLAIN_HOOK_Out(Name, Type)                                                 \
+  HRESULT Quobel::Name##Impl(Type* val) {                                                 \
+    const double simulated = ModelMethodRow(QuobelMethod::Name).simulated_answer;         \
     return SimulatedOrQuery<MethodId::IQuobel_##Name>(val, static_cast<Type>(simulated)); \
   }
 #define QUOBEL_HOOK_Plain(Name, Direction, Type) QUOBEL_PLAIN_HOOK_##Direction(Name, Type)

@@ -13,14 +13,14 @@
 // passed on to X unchanged.
 #pragma once
 
-#define QUOBEL_MODEL_METHODS(X, ...)                                        \
-  X(ConfigureMode, In, QuobelModeEnum, Mode, Own, __VA_ARGS__)             \
-  X(QueryMode, Out, QuobelModeEnum, Val, Own, __VA_ARGS__)                 \
-  X(MeasureVoltage, Out, double, Val, Plain, __VA_ARGS__)                  \
-  X(MeasureCurrent, Out, double, Val, Plain, __VA_ARGS__)                  \
-  X(ConfigureSlewRate, In, double, SlewRate, Plain, __VA_ARGS__)           \
-  X(QuerySlewRate, Out, double, Val, Plain, __VA_ARGS__)                   \
-  X(ConfigureRange, In, QuobelRangeEnum, Range, Own, __VA_ARGS__)          \
-  X(QueryRange, Out, QuobelRangeEnum, Val, Own, __VA_ARGS__)               \
-  X(QueryInputTripRegister, Out, SHORT, Val, Plain, __VA_ARGS__)           \
+#define QUOBEL_MODEL_METHODS(X, ...)                              \
+  X(ConfigureMode, In, QuobelModeEnum, Mode, Own, __VA_ARGS__)    \
+  X(QueryMode, Out, QuobelModeEnum, Val, Own, __VA_ARGS__)        \
+  X(MeasureVoltage, Out, double, Val, Plain, __VA_ARGS__)         \
+  X(MeasureCurrent, Out, double, Val, Plain, __VA_ARGS__)         \
+  X(ConfigureSlewRate, In, double, SlewRate, Plain, __VA_ARGS__)  \
+  X(QuerySlewRate, Out, double, Val, Plain, __VA_ARGS__)          \
+  X(ConfigureRange, In, QuobelRangeEnum, Range, Own, __VA_ARGS__) \
+  X(QueryRange, Out, QuobelRangeEnum, Val, Own, __VA_ARGS__)      \
+  X(QueryInputTripRegister, Out, SHORT, Val, Plain, __VA_ARGS__)  \
   X(QueryInputStateRegister, Out, SHORT, Val, Plain, __VA_ARGS__)
