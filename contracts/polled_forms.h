@@ -23,13 +23,9 @@
 // form, each in table order.
 #pragma once
 
-#include "platform/com_types.h"
+#include "contracts/io_element_types.h"
 
-// The element types of the typed families, always in this order; X(Name, T, ...)
-// receives any further arguments given here.
-#define VQ_IO_ELEMENT_TYPES(X, ...)          \
-  X(Byte, BYTE __VA_OPT__(, ) __VA_ARGS__)   \
-  X(Short, SHORT __VA_OPT__(, ) __VA_ARGS__) \
-  X(Long, LONG __VA_OPT__(, ) __VA_ARGS__)   \
-  X(Float, float __VA_OPT__(, ) __VA_ARGS__) \
-  X(Double, double __VA_OPT__(, ) __VA_ARGS__)
+// The element types of the typed families, the numbers of the element-type
+// table in its order; X(Name, T, ...) receives any further arguments given here.
+#define VQ_IO_ELEMENT_TYPE_OF_ROW(Name, T, Code, X, ...) X(Name, T __VA_OPT__(, ) __VA_ARGS__)
+#define VQ_IO_ELEMENT_TYPES(X, ...) VQ_IO_NUMBER_ELEMENT_ROWS(VQ_IO_ELEMENT_TYPE_OF_ROW, X __VA_OPT__(, ) __VA_ARGS__)

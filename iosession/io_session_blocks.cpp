@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "contracts/io_element_types.h"
 #include "formattedio/scanf/scan_blocks.h"
 #include "iosession/io_session.h"
 #include "iosession/io_session_forwards.h"
@@ -118,20 +119,17 @@ HRESULT CIoSession::ReadBlockNoPollCore(SAFEARRAY** array, LONG element_type, bo
     RETURN_IF_FAILED(SafeArrayDestroy(*array));
     *array = nullptr;
   }
-  if (element_type < 0 || element_type > 5 || element_type == 3) {
-    return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L"");
-  }
+  const auto refuse = [&] { return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L""); };
+  // The code is checked before anything is read.
+  if (!IsIoElementCode<IoElementSet::kNumbers>(element_type)) return refuse();
   CTimeoutScope scope(*this, timeout);
   ScanInput in(buffer_.get());
   LONG length = 0;
   RETURN_IF_FAILED(ReadBlockHeader(in, seek_header, &length));
-  switch (element_type) {
-    case 0: return ReadBlockIntoSafeArray<BYTE>(in, length, flush_to_end, array);
-    case 1: return ReadBlockIntoSafeArray<SHORT>(in, length, flush_to_end, array);
-    case 2: return ReadBlockIntoSafeArray<LONG>(in, length, flush_to_end, array);
-    case 4: return ReadBlockIntoSafeArray<float>(in, length, flush_to_end, array);
-    default: return ReadBlockIntoSafeArray<double>(in, length, flush_to_end, array);
-  }
+  return VisitIoElementType<IoElementSet::kNumbers>(
+      element_type,
+      [&]<class T>(std::type_identity<T>) { return ReadBlockIntoSafeArray<T>(in, length, flush_to_end, array); },
+      refuse);
 }
 
 VQ_IOSESSION_FORWARD_NO_POLL(VQ_IOSESSION_READ_BLOCK_FORMS, ReadBlock)

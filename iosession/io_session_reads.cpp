@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "contracts/io_element_types.h"
 #include "formattedio/scanf/scan_numbers.h"
 #include "formattedio/scanf/scan_token.h"
 #include "iosession/io_session.h"
@@ -348,15 +349,9 @@ HRESULT CIoSession::ReadListNoPollCore(SAFEARRAY** array, LONG element_type, con
   }
   CTimeoutScope scope(*this, timeout);
   const std::string narrow = WideToNarrow(separators);
-  switch (element_type) {
-    case 0: return ReadListIntoSafeArray<BYTE>(narrow, array);
-    case 1: return ReadListIntoSafeArray<SHORT>(narrow, array);
-    case 2: return ReadListIntoSafeArray<LONG>(narrow, array);
-    case 4: return ReadListIntoSafeArray<float>(narrow, array);
-    case 5: return ReadListIntoSafeArray<double>(narrow, array);
-    case 6: return ReadListIntoSafeArray<BSTR>(narrow, array);
-    default: return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L"");
-  }
+  return VisitIoElementType<IoElementSet::kListElements>(
+      element_type, [&]<class T>(std::type_identity<T>) { return ReadListIntoSafeArray<T>(narrow, array); },
+      [&] { return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L""); });
 }
 
 VQ_IOSESSION_FORWARD_NO_POLL(VQ_IOSESSION_READ_BYTES_FORMS, ReadBytes)
