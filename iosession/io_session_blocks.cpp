@@ -9,6 +9,7 @@
 
 #include "contracts/io_element_types.h"
 #include "formattedio/scanf/scan_blocks.h"
+#include "formattedio/size_families.h"
 #include "iosession/io_session.h"
 #include "iosession/io_session_forwards.h"
 #include "iosession/timeout_scope.h"
@@ -85,14 +86,6 @@ HRESULT CIoSession::ReadBlockNoPollCore(T* values, LONG count, LONG* ret_count, 
   return ReadBlockBody(in, values, count, length, ret_count, flush_to_end);
 }
 
-namespace {
-
-template <class T>
-constexpr VARTYPE kBlockVarType = sizeof(T) == 1 ? VT_UI1 : sizeof(T) == 2 ? VT_I2 : std::is_same_v<T, LONG> ? VT_I4
-                                  : std::is_same_v<T, float> ? VT_R4 : VT_R8;
-
-}  // namespace
-
 template <class T>
 HRESULT CIoSession::ReadBlockIntoSafeArray(ScanInput& in, LONG length, bool flush_to_end, SAFEARRAY** out) {
   std::vector<T> elements;
@@ -104,7 +97,7 @@ HRESULT CIoSession::ReadBlockIntoSafeArray(ScanInput& in, LONG length, bool flus
   // The rest of the reply goes first: a failed discard hands out no array.
   const HRESULT status = flush_to_end ? DiscardBlockRest(in, length - got) : in.Status();
   if (FAILED(status)) return status;
-  SAFEARRAY* array = SafeArrayCreateVector(kBlockVarType<T>, 0, static_cast<ULONG>(elements.size()));
+  SAFEARRAY* array = SafeArrayCreateVector(CFormattedIo::kSafeArrayVt<T>, 0, static_cast<ULONG>(elements.size()));
   if (!array) return reporter_->ReportOutOfMemory(L"Could not allocate SAFEARRAY memory for Read.");
   if (!elements.empty()) std::memcpy(array->pvData, elements.data(), elements.size() * sizeof(T));
   *out = array;
