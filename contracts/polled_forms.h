@@ -15,9 +15,10 @@
 //
 // The two agree or the build fails. Every generated body overrides (or
 // defines out of its class) a written declaration, so a table form that is not
-// declared with exactly its parameters does not compile; a declared form that
-// no table lists stays pure virtual, so every session class that is made is
-// abstract and does not compile either.
+// declared with exactly its parameters does not compile. A form an interface
+// declares that no table lists stays pure virtual, so every session class
+// that is made is abstract and does not compile either; one that a class
+// declares has no body and does not link.
 //
 // In a virtual table a family holds every polling form, then every NoPoll
 // form, each in table order.
