@@ -36,55 +36,64 @@
 // from S_OK, S_FALSE, S_MORE_DATA and VISA-COM's own 0x0004000x codes.
 inline constexpr HRESULT S_TERM_CHAR = MakeHResult(0x00040103u);
 
-// LowLevelRead: reads up to `count` bytes into a new array or the caller's buffer.
+// The forms table of the polled families (shape in polled_forms.h), in
+// virtual-table order. It generates the forms' bodies; ILowLevelIo below
+// writes the same forms out.
 #define VQ_LOW_LEVEL_READ_FORMS(F, Name)                                                \
   F(Name, (SAFEARRAY** array, LONG count, LONG timeout), (array, count, timeout), true) \
   F(Name, (BYTE* buffer, LONG count, LONG* ret_count, LONG timeout), (buffer, count, ret_count, timeout), true)
 
-// LowLevelReadString: reads up to `count` bytes as text.
 #define VQ_LOW_LEVEL_READ_STRING_FORMS(F, Name)                                 \
   F(Name, (BSTR* text, LONG count, LONG timeout), (text, count, timeout), true) \
   F(Name, (std::wstring* text, LONG count, LONG timeout), (text, count, timeout), true)
 
-// LowLevelWrite: writes `count` bytes of an array or of the caller's buffer.
 #define VQ_LOW_LEVEL_WRITE_FORMS(F, Name)                                                                          \
   F(Name, (SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout), (array, count, ret_count, timeout), true) \
   F(Name, (const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout), (buffer, count, ret_count, timeout), true)
 
-// LowLevelWriteString: an empty BSTR, null or not, is refused; the std::wstring form sends an empty text.
 #define VQ_LOW_LEVEL_WRITE_STRING_FORMS(F, Name)                                        \
   F(Name, (BSTR text, LONG* ret_count, LONG timeout), (text, ret_count, timeout), true) \
   F(Name, (const std::wstring& text, LONG* ret_count, LONG timeout), (text, ret_count, timeout), true)
 
-// The polled families of ILowLevelIo, in virtual-table order (see polled_forms.h).
 #define VQ_LOW_LEVEL_IO_POLLED_FAMILIES(X)              \
   X(LowLevelRead, VQ_LOW_LEVEL_READ_FORMS)              \
   X(LowLevelReadString, VQ_LOW_LEVEL_READ_STRING_FORMS) \
   X(LowLevelWrite, VQ_LOW_LEVEL_WRITE_FORMS)            \
   X(LowLevelWriteString, VQ_LOW_LEVEL_WRITE_STRING_FORMS)
 
-// Operations in virtual-table order:
-//   the four switches below; then per family its two polling forms and its two
-//   NoPoll forms, array (or BSTR) form first:
-//   LowLevelRead(SAFEARRAY** array, LONG count, LONG timeout)
-//   LowLevelRead(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout)
-//   LowLevelReadNoPoll(...the same two)
-//   LowLevelReadString(BSTR* text, LONG count, LONG timeout)
-//   LowLevelReadString(std::wstring* text, LONG count, LONG timeout)
-//   LowLevelReadStringNoPoll(...the same two)
-//   LowLevelWrite(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout)
-//   LowLevelWrite(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout)
-//   LowLevelWriteNoPoll(...the same two)
-//   LowLevelWriteString(BSTR text, LONG* ret_count, LONG timeout)
-//   LowLevelWriteString(const std::wstring& text, LONG* ret_count, LONG timeout)
-//   LowLevelWriteStringNoPoll(...the same two)
 struct ILowLevelIo {
   virtual HRESULT SetTerminationCharacterEnabled(bool enabled) = 0;
   virtual HRESULT GetTerminationCharacterEnabled(bool* enabled) = 0;
   virtual HRESULT SetSendEndEnabled(bool enabled) = 0;
   virtual HRESULT GetSendEndEnabled(bool* enabled) = 0;
 
-  VQ_LOW_LEVEL_IO_POLLED_FAMILIES(VQ_DECLARE_POLLED_FAMILY)
+  // The polled families, one line a form: a family's polling forms, then the
+  // same forms as NoPoll.
+
+  // LowLevelRead: up to `count` bytes into a new array or the caller's buffer.
+  virtual HRESULT LowLevelRead(SAFEARRAY** array, LONG count, LONG timeout) = 0;
+  virtual HRESULT LowLevelRead(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelReadNoPoll(SAFEARRAY** array, LONG count, LONG timeout) = 0;
+  virtual HRESULT LowLevelReadNoPoll(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) = 0;
+
+  // LowLevelReadString: up to `count` bytes as text.
+  virtual HRESULT LowLevelReadString(BSTR* text, LONG count, LONG timeout) = 0;
+  virtual HRESULT LowLevelReadString(std::wstring* text, LONG count, LONG timeout) = 0;
+  virtual HRESULT LowLevelReadStringNoPoll(BSTR* text, LONG count, LONG timeout) = 0;
+  virtual HRESULT LowLevelReadStringNoPoll(std::wstring* text, LONG count, LONG timeout) = 0;
+
+  // LowLevelWrite: `count` bytes of an array or of the caller's buffer.
+  virtual HRESULT LowLevelWrite(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelWrite(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelWriteNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) = 0;
+
+  // LowLevelWriteString: an empty BSTR, null or not, is refused; the std::wstring
+  // form sends an empty text.
+  virtual HRESULT LowLevelWriteString(BSTR text, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelWriteString(const std::wstring& text, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) = 0;
+  virtual HRESULT LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) = 0;
 
  protected:
   ~ILowLevelIo() = default;

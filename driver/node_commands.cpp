@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "contracts/polled_forms.h"
 #include "driver/enum_tables.h"
 #include "iosession/i_io_session.h"
 #include "platform/bstr.h"

@@ -3,30 +3,24 @@
 // or element-type code by the variant's type, and the buffer mask.
 #include "driver/node_commands.h"
 
-#include <iterator>
+#include <type_traits>
 
+#include "contracts/io_element_types.h"
+#include "formattedio/size_families.h"
 #include "iosession/i_io_session.h"
 
 namespace {
 
-struct ElementTypeCode {
-  VARTYPE vt;
-  LONG code;  // the session's element-type code
-};
-// Lists take strings as well; blocks only numbers.
-constexpr ElementTypeCode kListElementTypes[] = {{VT_UI1, 0}, {VT_I2, 1}, {VT_I4, 2},
-                                                 {VT_R4, 4},  {VT_R8, 5}, {VT_BSTR, 6}};
-constexpr size_t kBlockElementTypeCount = 5;
-
-bool ElementTypeCodeOf(VARTYPE vt, bool list, LONG* code) {
-  const size_t count = list ? std::size(kListElementTypes) : kBlockElementTypeCount;
-  for (size_t i = 0; i < count; ++i) {
-    if (kListElementTypes[i].vt == vt) {
-      *code = kListElementTypes[i].code;
-      return true;
-    }
-  }
-  return false;
+// The session's code of the element type of the set whose SAFEARRAY type is `vt`.
+template <IoElementSet kSet>
+bool ElementTypeCodeOf(VARTYPE vt, LONG* code) {
+  bool found = false;
+  ForEachIoElementType<kSet>([&]<class T>(std::type_identity<T>) {
+    if (found || CFormattedIo::kSafeArrayVt<T> != vt) return;
+    *code = kIoElementCode<T>;
+    found = true;
+  });
+  return found;
 }
 
 // The array an array variant holds, through its reference for VT_BYREF.
@@ -131,7 +125,7 @@ HRESULT CNodeCommands::ReadNumber(T* value, bool flush_to_end, LONG timeout) {
 HRESULT CNodeCommands::ReadList(SAFEARRAY** array, VARTYPE element_type, const std::wstring& separators,
                                 LONG timeout) {
   LONG code = 0;
-  if (!ElementTypeCodeOf(element_type, true, &code)) return E_INVALIDARG;
+  if (!ElementTypeCodeOf<IoElementSet::kListElements>(element_type, &code)) return E_INVALIDARG;
   return GetIoSession()->ReadList(array, code, separators, timeout);
 }
 
@@ -156,7 +150,7 @@ HRESULT CNodeCommands::ReadList(T* values, LONG count, LONG* ret_count, const st
 HRESULT CNodeCommands::ReadBlock(SAFEARRAY** array, VARTYPE element_type, bool seek_header, bool flush_to_end,
                                  LONG timeout) {
   LONG code = 0;
-  if (!ElementTypeCodeOf(element_type, false, &code)) return E_INVALIDARG;
+  if (!ElementTypeCodeOf<IoElementSet::kNumbers>(element_type, &code)) return E_INVALIDARG;
   return GetIoSession()->ReadBlock(array, code, seek_header, flush_to_end, timeout);
 }
 

@@ -29,7 +29,7 @@
 //
 // Plain abstract interface: no reference counting; the implementing object's
 // owner ends it. The order of the operations is the order of the virtual
-// table: the operations below, then the polled families of io_session_forms.h.
+// table.
 #pragma once
 
 #include <cstdarg>
@@ -38,8 +38,9 @@
 #include "contracts/i_enum_formatter.h"
 #include "contracts/i_error_reporter.h"
 #include "contracts/i_instr_error_poller.h"
-#include "iosession/io_session_forms.h"
+#include "platform/bstr.h"
 #include "platform/com_types.h"
+#include "platform/variant.h"
 
 struct IIoSession {
   // Opens the session on `resource`; the three call-backs are not owned and
@@ -114,7 +115,201 @@ struct IIoSession {
   virtual HRESULT VQueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, va_list* args,
                                 LONG timeout) = 0;
 
-  VQ_IOSESSION_POLLED_FAMILIES(VQ_DECLARE_POLLED_FAMILY)
+  // ---- The polled families, one line a form. A family lists its polling forms,
+  // then the same forms as NoPoll (the virtual-table order); typed forms come in
+  // the order of the element types (contracts/io_element_types.h). The forms
+  // table (io_session_forms.h) generates their bodies and lists the same forms:
+  // a form on one side only fails the build (see polled_forms.h).
+  // `command` is text written in front of the data without a flush, so command
+  // and data form one message; `flush` ends a write with the write terminator
+  // and END; `flush_to_end` discards the rest of the message after a read.
+  // clang-format off
+
+  // Queries: the command is sent with flush, then the matching read; always polls
+  // but for QueryNumber, which polls only with `flush_to_end`.
+  // QueryString: the whole reply, without its read terminator.
+  virtual HRESULT QueryString(const std::wstring& command, BSTR* reply, LONG timeout) = 0;
+  virtual HRESULT QueryString(const std::wstring& command, std::wstring* reply, LONG timeout) = 0;
+  virtual HRESULT QueryStringNoPoll(const std::wstring& command, BSTR* reply, LONG timeout) = 0;
+  virtual HRESULT QueryStringNoPoll(const std::wstring& command, std::wstring* reply, LONG timeout) = 0;
+
+  // QueryNumber: one number of the reply.
+  virtual HRESULT QueryNumber(const std::wstring& command, BYTE* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumber(const std::wstring& command, SHORT* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumber(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumber(const std::wstring& command, float* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumber(const std::wstring& command, double* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumberNoPoll(const std::wstring& command, BYTE* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumberNoPoll(const std::wstring& command, SHORT* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumberNoPoll(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumberNoPoll(const std::wstring& command, float* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT QueryNumberNoPoll(const std::wstring& command, double* value, bool flush_to_end, LONG timeout) = 0;
+
+  // QueryList: a list of the reply; `element_type` is a list code of io_element_types.h.
+  virtual HRESULT QueryList(const std::wstring& command, SAFEARRAY** array, LONG element_type, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryList(const std::wstring& command, BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryList(const std::wstring& command, BYTE* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryList(const std::wstring& command, SHORT* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryList(const std::wstring& command, LONG* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryList(const std::wstring& command, float* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryList(const std::wstring& command, double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, SAFEARRAY** array, LONG element_type, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, BYTE* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, SHORT* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, LONG* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, float* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT QueryListNoPoll(const std::wstring& command, double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+
+  // Writes: every polling form polls only when `flush` is true.
+  // WriteBytes: raw bytes, unformatted.
+  virtual HRESULT WriteBytes(SAFEARRAY* array, LONG count, LONG* ret_count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBytes(const BYTE* buffer, LONG count, LONG* ret_count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBytes(BYTE value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBytesNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBytesNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBytesNoPoll(BYTE value, bool flush, LONG timeout) = 0;
+
+  // WriteString: the NUL-terminated, BSTR and std::wstring forms of one text.
+  virtual HRESULT WriteString(const wchar_t* text, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteString(BSTR text, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteString(const std::wstring& text, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteStringNoPoll(const wchar_t* text, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteStringNoPoll(BSTR text, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteStringNoPoll(const std::wstring& text, bool flush, LONG timeout) = 0;
+
+  // WriteNumber: one number, after `command` or alone.
+  virtual HRESULT WriteNumber(const std::wstring& command, BYTE value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(const std::wstring& command, SHORT value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(const std::wstring& command, LONG value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(const std::wstring& command, float value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(const std::wstring& command, double value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(BYTE value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(SHORT value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(LONG value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(float value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumber(double value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(const std::wstring& command, BYTE value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(const std::wstring& command, SHORT value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(const std::wstring& command, LONG value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(const std::wstring& command, float value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(const std::wstring& command, double value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(BYTE value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(SHORT value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(LONG value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(float value, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteNumberNoPoll(double value, bool flush, LONG timeout) = 0;
+
+  // WriteList: a separated list; a SAFEARRAY takes its count from its bounds.
+  virtual HRESULT WriteList(const std::wstring& command, SAFEARRAY* array, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const std::wstring& command, const BYTE* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const std::wstring& command, const SHORT* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const std::wstring& command, const LONG* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const std::wstring& command, const float* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const std::wstring& command, const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(SAFEARRAY* array, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const BYTE* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const SHORT* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const LONG* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const float* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteList(const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const std::wstring& command, SAFEARRAY* array, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const std::wstring& command, const BYTE* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const std::wstring& command, const SHORT* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const std::wstring& command, const LONG* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const std::wstring& command, const float* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const std::wstring& command, const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(SAFEARRAY* array, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const BYTE* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const SHORT* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const LONG* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const float* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteListNoPoll(const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) = 0;
+
+  // WriteBlock: a definite-length binary block; a SAFEARRAY takes its count from its bounds.
+  virtual HRESULT WriteBlock(const std::wstring& command, SAFEARRAY* array, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const std::wstring& command, const BYTE* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const std::wstring& command, const SHORT* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const std::wstring& command, const LONG* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const std::wstring& command, const float* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const std::wstring& command, const double* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(SAFEARRAY* array, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const BYTE* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const SHORT* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const LONG* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const float* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlock(const double* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const std::wstring& command, SAFEARRAY* array, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const std::wstring& command, const BYTE* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const std::wstring& command, const SHORT* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const std::wstring& command, const LONG* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const std::wstring& command, const float* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const std::wstring& command, const double* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(SAFEARRAY* array, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const BYTE* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const SHORT* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const LONG* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const float* values, LONG count, bool flush, LONG timeout) = 0;
+  virtual HRESULT WriteBlockNoPoll(const double* values, LONG count, bool flush, LONG timeout) = 0;
+
+  // Reads: forms with `flush_to_end` poll only when it is true; the others
+  // (one byte, whole string, lists) always poll.
+  // ReadBytes: raw bytes; the one-byte form always polls.
+  virtual HRESULT ReadBytes(SAFEARRAY** array, LONG count, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBytes(BYTE* buffer, LONG count, LONG* ret_count, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBytes(BYTE* value, LONG timeout) = 0;
+  virtual HRESULT ReadBytesNoPoll(SAFEARRAY** array, LONG count, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBytesNoPoll(BYTE* buffer, LONG count, LONG* ret_count, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBytesNoPoll(BYTE* value, LONG timeout) = 0;
+
+  // ReadString: the whole message, without its read terminator.
+  virtual HRESULT ReadString(BSTR* text, LONG timeout) = 0;
+  virtual HRESULT ReadString(std::wstring* text, LONG timeout) = 0;
+  virtual HRESULT ReadStringNoPoll(BSTR* text, LONG timeout) = 0;
+  virtual HRESULT ReadStringNoPoll(std::wstring* text, LONG timeout) = 0;
+
+  // ReadNumber: one number.
+  virtual HRESULT ReadNumber(BYTE* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumber(SHORT* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumber(LONG* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumber(float* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumber(double* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumberNoPoll(BYTE* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumberNoPoll(SHORT* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumberNoPoll(LONG* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumberNoPoll(float* value, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadNumberNoPoll(double* value, bool flush_to_end, LONG timeout) = 0;
+
+  // ReadList: a separated list; `element_type` is a list code of io_element_types.h.
+  virtual HRESULT ReadList(SAFEARRAY** array, LONG element_type, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadList(BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadList(BYTE* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadList(SHORT* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadList(LONG* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadList(float* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadList(double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(SAFEARRAY** array, LONG element_type, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(BYTE* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(SHORT* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(LONG* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(float* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+  virtual HRESULT ReadListNoPoll(double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) = 0;
+
+  // ReadBlock: a definite-length binary block; `element_type` is a number code of io_element_types.h.
+  virtual HRESULT ReadBlock(SAFEARRAY** array, LONG element_type, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlock(BYTE* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlock(SHORT* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlock(LONG* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlock(float* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlock(double* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlockNoPoll(SAFEARRAY** array, LONG element_type, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlockNoPoll(BYTE* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlockNoPoll(SHORT* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlockNoPoll(LONG* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlockNoPoll(float* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  virtual HRESULT ReadBlockNoPoll(double* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) = 0;
+  // clang-format on
 
  protected:
   ~IIoSession() = default;

@@ -63,10 +63,6 @@ namespace CFormattedIo {
 class ScanInput;
 }
 
-#define VQ_IOSESSION_DECLARE_FORM(Name, Params, Args, PollWhen) HRESULT Name Params override;
-#define VQ_IOSESSION_DECLARE_NO_POLL_FAMILY(Family, Forms) Forms(VQ_IOSESSION_DECLARE_FORM, Family##NoPoll)
-#define VQ_IOSESSION_DECLARE_FAMILY(Family, Forms) Forms(VQ_IOSESSION_DECLARE_FORM, Family)
-
 class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
  public:
   // The bytes of one reply a read takes before it gives up with message 42.
@@ -124,13 +120,107 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   HRESULT VQueryfNoPoll(const std::wstring& write_format, const std::wstring& read_format, va_list* args,
                         LONG timeout) override;
 
-  // Every polling form: its NoPoll form, then the poll (poll_rule.h).
+  // Every polling form of IIoSession: its NoPoll form, then the poll (poll_rule.h).
   VQ_IOSESSION_POLLED_FAMILIES(VQ_DEFINE_POLLING_FAMILY)
-  // Every NoPoll form of the write, read and query families.
-  VQ_IOSESSION_POLLED_FAMILIES(VQ_IOSESSION_DECLARE_NO_POLL_FAMILY)
+
+  // The NoPoll forms of IIoSession, one line a form, each a forward to its
+  // family's core (NameCore, the same parameters) that the forms table defines
+  // in the file named.
+  // clang-format off
+  // Queries (io_session_queries.cpp).
+  HRESULT QueryStringNoPoll(const std::wstring& command, BSTR* reply, LONG timeout) override;
+  HRESULT QueryStringNoPoll(const std::wstring& command, std::wstring* reply, LONG timeout) override;
+  HRESULT QueryNumberNoPoll(const std::wstring& command, BYTE* value, bool flush_to_end, LONG timeout) override;
+  HRESULT QueryNumberNoPoll(const std::wstring& command, SHORT* value, bool flush_to_end, LONG timeout) override;
+  HRESULT QueryNumberNoPoll(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) override;
+  HRESULT QueryNumberNoPoll(const std::wstring& command, float* value, bool flush_to_end, LONG timeout) override;
+  HRESULT QueryNumberNoPoll(const std::wstring& command, double* value, bool flush_to_end, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, SAFEARRAY** array, LONG element_type, const std::wstring& separators, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, BYTE* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, SHORT* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, LONG* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, float* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT QueryListNoPoll(const std::wstring& command, double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+
+  // Writes (io_session_writes.cpp).
+  HRESULT WriteBytesNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, bool flush, LONG timeout) override;
+  HRESULT WriteBytesNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, bool flush, LONG timeout) override;
+  HRESULT WriteBytesNoPoll(BYTE value, bool flush, LONG timeout) override;
+  HRESULT WriteStringNoPoll(const wchar_t* text, bool flush, LONG timeout) override;
+  HRESULT WriteStringNoPoll(BSTR text, bool flush, LONG timeout) override;
+  HRESULT WriteStringNoPoll(const std::wstring& text, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(const std::wstring& command, BYTE value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(const std::wstring& command, SHORT value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(const std::wstring& command, LONG value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(const std::wstring& command, float value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(const std::wstring& command, double value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(BYTE value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(SHORT value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(LONG value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(float value, bool flush, LONG timeout) override;
+  HRESULT WriteNumberNoPoll(double value, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const std::wstring& command, SAFEARRAY* array, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const std::wstring& command, const BYTE* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const std::wstring& command, const SHORT* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const std::wstring& command, const LONG* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const std::wstring& command, const float* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const std::wstring& command, const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(SAFEARRAY* array, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const BYTE* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const SHORT* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const LONG* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const float* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteListNoPoll(const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const std::wstring& command, SAFEARRAY* array, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const std::wstring& command, const BYTE* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const std::wstring& command, const SHORT* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const std::wstring& command, const LONG* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const std::wstring& command, const float* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const std::wstring& command, const double* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(SAFEARRAY* array, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const BYTE* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const SHORT* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const LONG* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const float* values, LONG count, bool flush, LONG timeout) override;
+  HRESULT WriteBlockNoPoll(const double* values, LONG count, bool flush, LONG timeout) override;
+
+  // Reads (io_session_reads.cpp; blocks io_session_blocks.cpp).
+  HRESULT ReadBytesNoPoll(SAFEARRAY** array, LONG count, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBytesNoPoll(BYTE* buffer, LONG count, LONG* ret_count, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBytesNoPoll(BYTE* value, LONG timeout) override;
+  HRESULT ReadStringNoPoll(BSTR* text, LONG timeout) override;
+  HRESULT ReadStringNoPoll(std::wstring* text, LONG timeout) override;
+  HRESULT ReadNumberNoPoll(BYTE* value, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadNumberNoPoll(SHORT* value, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadNumberNoPoll(LONG* value, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadNumberNoPoll(float* value, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadNumberNoPoll(double* value, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadListNoPoll(SAFEARRAY** array, LONG element_type, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadListNoPoll(BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadListNoPoll(BYTE* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadListNoPoll(SHORT* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadListNoPoll(LONG* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadListNoPoll(float* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadListNoPoll(double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout) override;
+  HRESULT ReadBlockNoPoll(SAFEARRAY** array, LONG element_type, bool seek_header, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBlockNoPoll(BYTE* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBlockNoPoll(SHORT* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBlockNoPoll(LONG* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBlockNoPoll(float* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) override;
+  HRESULT ReadBlockNoPoll(double* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, LONG timeout) override;
+  // clang-format on
+
   // The eight polling forms of ILowLevelIo: message 12 when closed, else the
-  // NoPoll form and the poll.
-  VQ_LOW_LEVEL_IO_POLLED_FAMILIES(VQ_IOSESSION_DECLARE_FAMILY)
+  // NoPoll form and the poll (defined from the forms table in io_session.cpp).
+  HRESULT LowLevelRead(SAFEARRAY** array, LONG count, LONG timeout) override;
+  HRESULT LowLevelRead(BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelReadString(BSTR* text, LONG count, LONG timeout) override;
+  HRESULT LowLevelReadString(std::wstring* text, LONG count, LONG timeout) override;
+  HRESULT LowLevelWrite(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWrite(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteString(BSTR text, LONG* ret_count, LONG timeout) override;
+  HRESULT LowLevelWriteString(const std::wstring& text, LONG* ret_count, LONG timeout) override;
 
   // Out of range for T (BYTE, SHORT, LONG, float; double never is): message 42
   // with the overflow text; S_OK otherwise.

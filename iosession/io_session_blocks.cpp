@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "contracts/io_element_types.h"
 #include "formattedio/scanf/scan_blocks.h"
+#include "formattedio/size_families.h"
 #include "iosession/io_session.h"
 #include "iosession/io_session_forwards.h"
 #include "iosession/timeout_scope.h"
@@ -84,14 +86,6 @@ HRESULT CIoSession::ReadBlockNoPollCore(T* values, LONG count, LONG* ret_count, 
   return ReadBlockBody(in, values, count, length, ret_count, flush_to_end);
 }
 
-namespace {
-
-template <class T>
-constexpr VARTYPE kBlockVarType = sizeof(T) == 1 ? VT_UI1 : sizeof(T) == 2 ? VT_I2 : std::is_same_v<T, LONG> ? VT_I4
-                                  : std::is_same_v<T, float> ? VT_R4 : VT_R8;
-
-}  // namespace
-
 template <class T>
 HRESULT CIoSession::ReadBlockIntoSafeArray(ScanInput& in, LONG length, bool flush_to_end, SAFEARRAY** out) {
   std::vector<T> elements;
@@ -103,7 +97,7 @@ HRESULT CIoSession::ReadBlockIntoSafeArray(ScanInput& in, LONG length, bool flus
   // The rest of the reply goes first: a failed discard hands out no array.
   const HRESULT status = flush_to_end ? DiscardBlockRest(in, length - got) : in.Status();
   if (FAILED(status)) return status;
-  SAFEARRAY* array = SafeArrayCreateVector(kBlockVarType<T>, 0, static_cast<ULONG>(elements.size()));
+  SAFEARRAY* array = SafeArrayCreateVector(CFormattedIo::kSafeArrayVt<T>, 0, static_cast<ULONG>(elements.size()));
   if (!array) return reporter_->ReportOutOfMemory(L"Could not allocate SAFEARRAY memory for Read.");
   if (!elements.empty()) std::memcpy(array->pvData, elements.data(), elements.size() * sizeof(T));
   *out = array;
@@ -118,20 +112,17 @@ HRESULT CIoSession::ReadBlockNoPollCore(SAFEARRAY** array, LONG element_type, bo
     RETURN_IF_FAILED(SafeArrayDestroy(*array));
     *array = nullptr;
   }
-  if (element_type < 0 || element_type > 5 || element_type == 3) {
-    return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L"");
-  }
+  const auto refuse = [&] { return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L""); };
+  // The code is checked before anything is read.
+  if (!IsIoElementCode<IoElementSet::kNumbers>(element_type)) return refuse();
   CTimeoutScope scope(*this, timeout);
   ScanInput in(buffer_.get());
   LONG length = 0;
   RETURN_IF_FAILED(ReadBlockHeader(in, seek_header, &length));
-  switch (element_type) {
-    case 0: return ReadBlockIntoSafeArray<BYTE>(in, length, flush_to_end, array);
-    case 1: return ReadBlockIntoSafeArray<SHORT>(in, length, flush_to_end, array);
-    case 2: return ReadBlockIntoSafeArray<LONG>(in, length, flush_to_end, array);
-    case 4: return ReadBlockIntoSafeArray<float>(in, length, flush_to_end, array);
-    default: return ReadBlockIntoSafeArray<double>(in, length, flush_to_end, array);
-  }
+  return VisitIoElementType<IoElementSet::kNumbers>(
+      element_type,
+      [&]<class T>(std::type_identity<T>) { return ReadBlockIntoSafeArray<T>(in, length, flush_to_end, array); },
+      refuse);
 }
 
 VQ_IOSESSION_FORWARD_NO_POLL(VQ_IOSESSION_READ_BLOCK_FORMS, ReadBlock)

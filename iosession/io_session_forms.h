@@ -1,10 +1,8 @@
-// The polled families of IIoSession: every typed, raw, list, block and query
-// operation, listed once (shape in polled_forms.h). `command` is text written
-// in front of the data without a flush, so command and data form one message;
-// `flush` ends a write with the write terminator and END; `flush_to_end`
-// discards the rest of the message after a read; `timeout` is the trailing
-// timeout argument (CTimeoutScope). Typed rows expand to BYTE, SHORT, LONG,
-// float, double in that order.
+// The forms table of IIoSession's polled families (shape in polled_forms.h),
+// in virtual-table order. IIoSession writes the same forms out, one line each
+// (i_io_session.h); this table generates their bodies: CIoSession's polling
+// forms and its NoPoll forwards to the cores, and the test doubles. Typed rows
+// expand to the element types in their order (VQ_IO_ELEMENT_TYPES).
 #pragma once
 
 #include <string>
@@ -49,7 +47,6 @@
     (buffer, count, ret_count, flush, timeout), flush)                                 \
   F(Name, (BYTE value, bool flush, LONG timeout), (value, flush, timeout), flush)
 
-// The NUL-terminated, BSTR and std::wstring forms of one text.
 #define VQ_IOSESSION_WRITE_STRING_FORMS(F, Name)                                          \
   F(Name, (const wchar_t* text, bool flush, LONG timeout), (text, flush, timeout), flush) \
   F(Name, (BSTR text, bool flush, LONG timeout), (text, flush, timeout), flush)           \
@@ -63,7 +60,6 @@
   VQ_IO_ELEMENT_TYPES(VQ_IOSESSION_WRITE_NUMBER_COMMAND_T, F, Name) \
   VQ_IO_ELEMENT_TYPES(VQ_IOSESSION_WRITE_NUMBER_T, F, Name)
 
-// A SAFEARRAY list or block takes its count from the array's bounds.
 #define VQ_IOSESSION_WRITE_LIST_COMMAND_T(TName, T, F, Name)                                              \
   F(Name,                                                                                                 \
     (const std::wstring& command, const T* values, LONG count, const std::wstring& separator, bool flush, \
@@ -102,7 +98,6 @@
     (buffer, count, ret_count, flush_to_end, timeout), flush_to_end)                                               \
   F(Name, (BYTE* value, LONG timeout), (value, timeout), true)
 
-// The whole message, without its read terminator.
 #define VQ_IOSESSION_READ_STRING_FORMS(F, Name)              \
   F(Name, (BSTR* text, LONG timeout), (text, timeout), true) \
   F(Name, (std::wstring* text, LONG timeout), (text, timeout), true)
@@ -111,7 +106,6 @@
   F(Name, (T* value, bool flush_to_end, LONG timeout), (value, flush_to_end, timeout), flush_to_end)
 #define VQ_IOSESSION_READ_NUMBER_FORMS(F, Name) VQ_IO_ELEMENT_TYPES(VQ_IOSESSION_READ_NUMBER_T, F, Name)
 
-// `element_type`: 0 BYTE, 1 SHORT, 2 LONG, 4 float, 5 double, lists also 6 BSTR.
 #define VQ_IOSESSION_READ_LIST_T(TName, T, F, Name)                                               \
   F(Name, (T* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout), \
     (values, count, ret_count, separators, timeout), true)
@@ -130,7 +124,7 @@
     (array, element_type, seek_header, flush_to_end, timeout), flush_to_end)                         \
   VQ_IO_ELEMENT_TYPES(VQ_IOSESSION_READ_BLOCK_T, F, Name)
 
-// The polled families of IIoSession, in virtual-table order.
+// The families, in virtual-table order.
 #define VQ_IOSESSION_POLLED_FAMILIES(X)           \
   X(QueryString, VQ_IOSESSION_QUERY_STRING_FORMS) \
   X(QueryNumber, VQ_IOSESSION_QUERY_NUMBER_FORMS) \

@@ -11,8 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "contracts/io_element_types.h"
 #include "formattedio/scanf/scan_numbers.h"
 #include "formattedio/scanf/scan_token.h"
+#include "formattedio/size_families.h"
 #include "iosession/io_session.h"
 #include "iosession/io_session_forwards.h"
 #include "iosession/timeout_scope.h"
@@ -105,21 +107,6 @@ HRESULT ReadBufferedNumbers(ScanInput& in, const SeparatorSet& separators, LONG 
   if (at != begin) in.Skip(static_cast<size_t>(at - begin));
   return hr;
 }
-
-template <class T>
-constexpr VARTYPE kVarTypeOf = VT_EMPTY;
-template <>
-constexpr VARTYPE kVarTypeOf<BYTE> = VT_UI1;
-template <>
-constexpr VARTYPE kVarTypeOf<SHORT> = VT_I2;
-template <>
-constexpr VARTYPE kVarTypeOf<LONG> = VT_I4;
-template <>
-constexpr VARTYPE kVarTypeOf<float> = VT_R4;
-template <>
-constexpr VARTYPE kVarTypeOf<double> = VT_R8;
-template <>
-constexpr VARTYPE kVarTypeOf<BSTR> = VT_BSTR;
 
 }  // namespace
 
@@ -326,7 +313,7 @@ HRESULT CIoSession::ReadListIntoSafeArray(const std::string& separators, SAFEARR
   if (SUCCEEDED(hr)) hr = buffer_->FlushRead();
   SAFEARRAY* array = nullptr;
   if (SUCCEEDED(hr)) {
-    array = SafeArrayCreateVector(kVarTypeOf<T>, 0, static_cast<ULONG>(elements.size()));
+    array = SafeArrayCreateVector(CFormattedIo::kSafeArrayVt<T>, 0, static_cast<ULONG>(elements.size()));
     if (!array) hr = reporter_->ReportOutOfMemory(L"Couldn't allocate temporary buffer.");
   }
   if (FAILED(hr)) {
@@ -348,15 +335,9 @@ HRESULT CIoSession::ReadListNoPollCore(SAFEARRAY** array, LONG element_type, con
   }
   CTimeoutScope scope(*this, timeout);
   const std::string narrow = WideToNarrow(separators);
-  switch (element_type) {
-    case 0: return ReadListIntoSafeArray<BYTE>(narrow, array);
-    case 1: return ReadListIntoSafeArray<SHORT>(narrow, array);
-    case 2: return ReadListIntoSafeArray<LONG>(narrow, array);
-    case 4: return ReadListIntoSafeArray<float>(narrow, array);
-    case 5: return ReadListIntoSafeArray<double>(narrow, array);
-    case 6: return ReadListIntoSafeArray<BSTR>(narrow, array);
-    default: return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L"");
-  }
+  return VisitIoElementType<IoElementSet::kListElements>(
+      element_type, [&]<class T>(std::type_identity<T>) { return ReadListIntoSafeArray<T>(narrow, array); },
+      [&] { return reporter_->ReportCurrentInvalidLongValue(L"eType", element_type, "%d", L""); });
 }
 
 VQ_IOSESSION_FORWARD_NO_POLL(VQ_IOSESSION_READ_BYTES_FORMS, ReadBytes)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "iosession/i_io_session.h"
+#include "iosession/io_session_forms.h"
 #include "platform/com_types.h"
 
 // Finishes a polling form whose NoPoll form returned `no_poll_result`. A
