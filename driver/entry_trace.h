@@ -10,8 +10,8 @@
 
 #include "driver/com_entry.h"
 #include "driver/method_table.h"
-#include "driver/trace_parameter.h"
-#include "driver/trace_record.h"
+#include "trace/trace_parameter.h"
+#include "trace/trace_record.h"
 
 using TraceInputs = std::initializer_list<CTraceParameter>;
 

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/option_string.h"
-#include "driver/trace_clock.h"
-#include "driver/trace_element_writer.h"
-#include "driver/trace_file.h"
-#include "driver/trace_listeners.h"
-#include "driver/trace_parameter.h"
+#include "contracts/i_trace_settings_sink.h"
+#include "trace/trace_clock.h"
+#include "trace/trace_element_writer.h"
+#include "trace/trace_file.h"
+#include "trace/trace_listeners.h"
+#include "trace/trace_parameter.h"
 
 class CMethodTrace;
 

@@ -1,4 +1,4 @@
-#include "driver/trace_paths.h"
+#include "trace/trace_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstdio>
 
-#include "driver/name_text.h"
-#include "driver/trace_file.h"
-#include "driver/trace_xml_text.h"
+#include "contracts/name_text.h"
+#include "trace/trace_file.h"
+#include "trace/trace_xml_text.h"
 #include "platform/registry.h"
 #include "resources/version_info.h"
 

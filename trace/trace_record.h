@@ -22,8 +22,8 @@
 #include <initializer_list>
 
 #include "contracts/call_context.h"
-#include "driver/trace_clock.h"
-#include "driver/trace_parameter.h"
+#include "trace/trace_clock.h"
+#include "trace/trace_parameter.h"
 #include "platform/com_types.h"
 
 class CTraceLog;

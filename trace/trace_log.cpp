@@ -1,13 +1,13 @@
-#include "driver/trace_log.h"
+#include "trace/trace_log.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "driver/trace_paths.h"
-#include "driver/trace_record.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_paths.h"
+#include "trace/trace_record.h"
+#include "trace/trace_xml_text.h"
 #include "platform/text_encoding.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/trace_clock.h"
-#include "driver/trace_file.h"
+#include "trace/trace_clock.h"
+#include "trace/trace_file.h"
 
 // The current directory of the process.
 TraceFileResult TraceCurrentDirectory(std::string* folder);
