@@ -1,31 +1,13 @@
-#include "driver/trace_clock.h"
-
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <ctime>
+#include "trace/trace_clock.h"
 
 namespace {
 
 class CSystemTraceClock final : public ITraceClock {
  public:
-  uint64_t MonotonicNanoseconds() override {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-  }
-
-  TraceLocalTime LocalTime() override {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    if (!localtime_r(&now.tv_sec, &local)) return {};
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min,         local.tm_sec,      static_cast<int>(now.tv_nsec / 1000000)};
-  }
-
-  uint32_t ThreadId() override { return static_cast<uint32_t>(syscall(SYS_gettid)); }
-  uint32_t ProcessId() override { return static_cast<uint32_t>(getpid()); }
+  uint64_t MonotonicNanoseconds() override { return MonotonicClockNanoseconds(); }
+  TraceLocalTime LocalTime() override { return LocalClockTime(); }
+  uint32_t ThreadId() override { return CurrentThreadId(); }
+  uint32_t ProcessId() override { return CurrentProcessId(); }
 };
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "trace/trace_log.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "trace/trace_paths.h"
 #include "trace/trace_record.h"
 #include "trace/trace_xml_text.h"
+#include "platform/file_io.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -19,11 +18,6 @@ template <class T>
 HRESULT Assign(T* setting, T value) {
   *setting = std::move(value);
   return S_OK;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
