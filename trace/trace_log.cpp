@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "trace/trace_paths.h"
-#include "trace/trace_record.h"
 #include "trace/trace_xml_text.h"
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
@@ -69,8 +68,8 @@ HRESULT CTraceLog::Start(std::wstring* refusal) {
   state_ = State::Writing;
   WriteHeader(folder);
   // The call that started tracing (Initialize) gets its record now.
-  const std::vector<CMethodTrace*> waiting = std::exchange(waiting_, {});
-  for (CMethodTrace* record : waiting) record->Enter();
+  const std::vector<ITraceStartWaiter*> waiting = std::exchange(waiting_, {});
+  for (ITraceStartWaiter* record : waiting) record->TracingStarted();
   return S_OK;
 }
 
@@ -165,7 +164,7 @@ void CTraceLog::EndRecordElement() {
   if (!record.empty()) SendToListeners(record);
 }
 
-void CTraceLog::RemoveWaitingRecord(CMethodTrace* record) {
+void CTraceLog::RemoveWaitingRecord(ITraceStartWaiter* record) {
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), record), waiting_.end());
 }
 
