@@ -62,8 +62,8 @@ class CTraceLog final : public ITraceSettingsSink {
   // result and leaves the log Idle; `refusal`, when given, receives its
   // description, which names the file and says why). While Trace is off the
   // listeners are released and nothing is started. A record waiting for the
-  // start (AddWaitingRecord) is told as soon as the file is started. Only a relative TraceName or the default name reads the current
-  // directory.
+  // start (AddWaitingRecord) is told as soon as the file is started. Only a
+  // relative TraceName or the default name reads the current directory.
   HRESULT StartTracing(std::wstring_view identifier, std::wstring* refusal = nullptr);
   // The file ends when the record of the call in progress ends (or, with no
   // record in progress, when the next one ends): Close asks for this, and so
