@@ -12,7 +12,7 @@
 
 #include "driver/config_store_access.h"
 #include "driver/driver.h"
-#include "driver/name_text.h"
+#include "contracts/name_text.h"
 #include "platform/com_runtime.h"
 #include "platform/error_info.h"
 

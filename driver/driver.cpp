@@ -1,6 +1,6 @@
 #include "driver/driver.h"
 
-#include "driver/name_text.h"
+#include "contracts/name_text.h"
 #include "platform/hresult_error.h"
 
 bool CCoercionRecordQueue::Pop(std::wstring* record) {

@@ -16,7 +16,7 @@
 #include "contracts/i_enum_formatter.h"
 #include "driver/node.h"
 #include "driver/option_string.h"
-#include "driver/trace_log.h"
+#include "trace/trace_log.h"
 #include "platform/bstr.h"
 #include "driver/initial_settings.h"
 #include "platform/variant.h"

@@ -1,7 +1,9 @@
 // The method-trace records of a COM entry. In records come from the face's own
 // arguments (TRACE_IN(name) takes the parameter's name and value); Out records
 // come from the entry's out-parameters, typed by the interface declaration of
-// the method in the method table.
+// the method in the method table. This is the entry frame's use of the trace
+// (trace/), and it stays in the driver: it types the records by the driver's
+// method table and the entry's out-parameters (com_entry.h).
 #pragma once
 
 #include <cstddef>
@@ -10,8 +12,8 @@
 
 #include "driver/com_entry.h"
 #include "driver/method_table.h"
-#include "driver/trace_parameter.h"
-#include "driver/trace_record.h"
+#include "trace/trace_parameter.h"
+#include "trace/trace_record.h"
 
 using TraceInputs = std::initializer_list<CTraceParameter>;
 

@@ -1,6 +1,6 @@
 #include "driver/initial_settings.h"
 
-#include "driver/name_text.h"
+#include "contracts/name_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "driver/name_text.h"
+#include "contracts/name_text.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "driver/driver_options.h"
 #include "contracts/i_error_reporter.h"
+#include "contracts/i_trace_settings_sink.h"
 #include "platform/com_types.h"
 
 // Names are stored lower-case; values as written, white space at both ends removed.
@@ -31,25 +32,6 @@ struct COptionSettings {
   OptionMap driver_setup_map;  // every DRIVERSETUP item, known or not
   std::wstring driver_setup;   // the DRIVERSETUP text last processed
   std::wstring model;          // DRIVERSETUP "Model"; empty when none was given
-};
-
-// Receives the trace items of a DRIVERSETUP text, checked and converted, in the
-// order they are processed; the trace log implements it. A failure ends the
-// DRIVERSETUP processing with that result (the item is still recorded). The
-// counts are read like the C library's wcstol: leading white space, a sign,
-// the digits up to the first other character, 0 without digits, clamped to
-// the 32-bit range.
-struct ITraceSettingsSink {
-  virtual HRESULT SetTrace(bool on) = 0;
-  virtual HRESULT SetTraceName(std::wstring_view name) = 0;
-  virtual HRESULT SetTraceSizeMax(LONG bytes) = 0;
-  virtual HRESULT SetTraceArray(bool on) = 0;
-  virtual HRESULT SetTraceArraySizeMax(LONG elements) = 0;
-  virtual HRESULT SetTraceSaveInterval(LONG minutes) = 0;
-  virtual HRESULT SetTraceTransform(std::wstring_view stylesheet) = 0;
-
- protected:
-  ~ITraceSettingsSink() = default;
 };
 
 // Applies an option string to *settings. The option map is emptied first. A

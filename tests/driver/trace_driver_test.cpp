@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "temp_registry_support.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_xml_text.h"
 #include "platform/com_runtime.h"
 #include "quobel_test_support.h"
 #include "scripted_instrument_support.h"

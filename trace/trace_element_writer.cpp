@@ -1,8 +1,8 @@
-#include "driver/trace_element_writer.h"
+#include "trace/trace_element_writer.h"
 
 #include <utility>
 
-#include "driver/trace_xml_text.h"
+#include "trace/trace_xml_text.h"
 
 void CTraceElementWriter::Reset() {
   open_.clear();

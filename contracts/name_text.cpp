@@ -1,4 +1,4 @@
-#include "driver/name_text.h"
+#include "contracts/name_text.h"
 
 #include <algorithm>
 #include <limits>

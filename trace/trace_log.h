@@ -2,8 +2,9 @@
 // DRIVERSETUP items, opens and names the XML trace file, writes its header,
 // its stylesheet link and its root element "TraceRecords", keeps the file's
 // size in check, ends the file on request, and hands each finished top-level
-// record to the trace listeners. The records themselves are CMethodTrace
-// (trace_record.h).
+// record to the trace listeners. The records themselves (CMethodTrace,
+// trace_record.h) write through the log; the log calls back only the records
+// that wait for its start, as ITraceStartWaiter.
 //
 // States: Writing (records are written), Idle (none; the file is closed or was
 // left open by a switch-off), SizeLimit (none; the file grew past
@@ -24,14 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/option_string.h"
-#include "driver/trace_clock.h"
-#include "driver/trace_element_writer.h"
-#include "driver/trace_file.h"
-#include "driver/trace_listeners.h"
-#include "driver/trace_parameter.h"
-
-class CMethodTrace;
+#include "contracts/i_trace_settings_sink.h"
+#include "trace/trace_clock.h"
+#include "trace/trace_element_writer.h"
+#include "trace/trace_file.h"
+#include "trace/trace_listeners.h"
+#include "trace/trace_parameter.h"
+#include "trace/trace_start_waiter.h"
 
 class CTraceLog final : public ITraceSettingsSink {
  public:
@@ -62,9 +62,8 @@ class CTraceLog final : public ITraceSettingsSink {
   // result and leaves the log Idle; `refusal`, when given, receives its
   // description, which names the file and says why). While Trace is off the
   // listeners are released and nothing is started. A record waiting for the
-  // start (CMethodTrace::Begin::WhenTracingStarts) is written as soon as the
-  // file is. Only a relative TraceName or the default name reads the current
-  // directory.
+  // start (AddWaitingRecord) is told as soon as the file is started. Only a
+  // relative TraceName or the default name reads the current directory.
   HRESULT StartTracing(std::wstring_view identifier, std::wstring* refusal = nullptr);
   // The file ends when the record of the call in progress ends (or, with no
   // record in progress, when the next one ends): Close asks for this, and so
@@ -86,10 +85,7 @@ class CTraceLog final : public ITraceSettingsSink {
   std::string FilePath() const { return file_ ? file_->Path() : std::string(); }
   size_t ListenerCount() const { return listeners_.Count(); }
 
- private:
-  friend class CMethodTrace;
-
-  // For the records.
+  // The records' side: what a record reads and writes through the log.
   bool CanWriteRecords() const { return state_ == State::Writing && file_ && !sending_; }
   bool IsSending() const { return sending_; }
   bool IsCurrentFile(uint64_t generation) const { return file_ && generation == generation_; }
@@ -99,9 +95,11 @@ class CTraceLog final : public ITraceSettingsSink {
   TraceArrayLimits ArrayLimits() const { return {trace_array_, trace_array_size_max_}; }
   void BeginRecordElement();
   void EndRecordElement();
-  void AddWaitingRecord(CMethodTrace* record) { waiting_.push_back(record); }
-  void RemoveWaitingRecord(CMethodTrace* record);
+  // A record that waits for the next start, until it is told or removed.
+  void AddWaitingRecord(ITraceStartWaiter* record) { waiting_.push_back(record); }
+  void RemoveWaitingRecord(ITraceStartWaiter* record);
 
+ private:
   HRESULT Start(std::wstring* refusal);
   // Names and opens the file; `folder` receives the current directory when
   // the name needed it, `path` the file's path as far as it was made.
@@ -134,6 +132,6 @@ class CTraceLog final : public ITraceSettingsSink {
   bool capturing_ = false;  // a top-level record is being written for the listeners
   size_t capture_start_ = 0;
   bool sending_ = false;
-  std::vector<CMethodTrace*> waiting_;
+  std::vector<ITraceStartWaiter*> waiting_;
   CTraceListeners listeners_;
 };

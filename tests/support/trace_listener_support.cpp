@@ -7,7 +7,7 @@
 
 #include "platform/guid.h"
 #include "platform/registry.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_xml_text.h"
 #include "trace_listener.h"
 
 LoadedTraceListeners::LoadedTraceListeners() {

@@ -22,13 +22,14 @@
 #include <initializer_list>
 
 #include "contracts/call_context.h"
-#include "driver/trace_clock.h"
-#include "driver/trace_parameter.h"
+#include "trace/trace_clock.h"
+#include "trace/trace_parameter.h"
+#include "trace/trace_start_waiter.h"
 #include "platform/com_types.h"
 
 class CTraceLog;
 
-class CMethodTrace {
+class CMethodTrace final : private ITraceStartWaiter {
  public:
   // When the entry part is written: at once, or, for the call that starts
   // tracing (Initialize), when the log starts its file during the call, with
@@ -53,10 +54,10 @@ class CMethodTrace {
   void End(HRESULT result) noexcept;
 
  private:
-  friend class CTraceLog;
   void TakeStart();
-  // Writes the entry part; the log calls it for a record waiting for the start.
+  // Writes the entry part: at once, or when the log's start tells a waiting record.
   void Enter() noexcept;
+  void TracingStarted() noexcept override { Enter(); }
   void WriteEntry();
   void WriteExit(HRESULT result);
   void WriteParameters(bool entry);

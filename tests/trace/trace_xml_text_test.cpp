@@ -1,4 +1,4 @@
-#include "driver/trace_xml_text.h"
+#include "trace/trace_xml_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "driver/trace_record.h"
+#include "trace/trace_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "temp_registry_support.h"
-#include "driver/trace_log.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_log.h"
+#include "trace/trace_xml_text.h"
 #include "platform/com_runtime.h"
 #include "platform/error_info.h"
 #include "thread_error_support.h"

@@ -8,8 +8,6 @@
 // cuts the file back to the document it was before and ends the writing.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 #include <string_view>
 
 #include "platform/com_types.h"
+#include "platform/file_io.h"
 
 inline constexpr HRESULT kTraceInvalidName = MakeHResult(0x8007007Bu);  // ERROR_INVALID_NAME
 inline constexpr HRESULT kTraceNameTooLong = MakeHResult(0x800700CEu);  // ERROR_FILENAME_EXCED_RANGE
@@ -77,20 +76,20 @@ class CTraceFile {
   const std::string& Path() const { return path_; }
 
  private:
-  CTraceFile(int fd, std::string path, dev_t device, ino_t inode);
-  // Checks the open descriptor, claims its file for this process and locks
-  // it; closes it on failure.
-  static TraceFileResult Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file);
+  CTraceFile(CWriteFile file, std::string path, const FileFacts& facts);
+  // Checks the open file, claims it for this process and locks it; closes it
+  // on failure.
+  static TraceFileResult Adopt(CWriteFile opened, const std::string& path, std::unique_ptr<CTraceFile>* file);
   bool WriteAt(uint64_t offset, std::string_view text);
   // Cuts the file at `length` when it is longer.
   bool ShortenTo(uint64_t length);
   // Puts the last ending back after the text appended so far.
   void CutBack();
 
-  int fd_;
+  CWriteFile file_;
   std::string path_;
-  dev_t device_;
-  ino_t inode_;
+  uint64_t device_;
+  uint64_t inode_;
   uint64_t size_ = 0;
   std::string ending_;  // on disk after the first size_ bytes
   bool failed_ = false;

@@ -1,10 +1,10 @@
-#include "driver/trace_parameter.h"
+#include "trace/trace_parameter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/trace_element_writer.h"
+#include "trace/trace_element_writer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "temp_registry_support.h"
-#include "driver/trace_log.h"
-#include "driver/trace_record.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_log.h"
+#include "trace/trace_record.h"
+#include "trace/trace_xml_text.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "trace_listener.h"

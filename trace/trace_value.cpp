@@ -1,4 +1,4 @@
-#include "driver/trace_value.h"
+#include "trace/trace_value.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "driver/trace_record.h"
+#include "trace/trace_record.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "driver/trace_log.h"
-#include "driver/trace_value.h"
+#include "trace/trace_log.h"
+#include "trace/trace_value.h"
 #include "platform/error_info.h"
 
 namespace {

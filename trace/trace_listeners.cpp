@@ -1,4 +1,4 @@
-#include "driver/trace_listeners.h"
+#include "trace/trace_listeners.h"
 
 #include "platform/com_runtime.h"
 #include "trace_listener.h"

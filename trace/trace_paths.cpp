@@ -1,15 +1,11 @@
-#include "driver/trace_paths.h"
+#include "trace/trace_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 
-#include "driver/name_text.h"
-#include "driver/trace_file.h"
-#include "driver/trace_xml_text.h"
+#include "contracts/name_text.h"
+#include "trace/trace_file.h"
+#include "trace/trace_xml_text.h"
+#include "platform/file_io.h"
 #include "platform/registry.h"
 #include "resources/version_info.h"
 
@@ -35,7 +31,7 @@ TraceFileResult MakePath(std::wstring_view name, std::string_view folder, std::s
   }
   const std::string bytes = Utf8FromWide(name);
   *path = IsAbsoluteTraceName(name) ? bytes : JoinPath(folder, bytes);
-  return path->size() >= PATH_MAX ? kTraceRefusedNameTooLong : kTraceFileOk;
+  return path->size() >= kMaxPathBytes ? kTraceRefusedNameTooLong : kTraceFileOk;
 }
 
 // The name with `extension` appended unless its last component already ends
@@ -49,17 +45,12 @@ std::wstring WithExtension(std::wstring_view name, std::wstring_view extension) 
   return result;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 TraceFileResult TraceCurrentDirectory(std::string* folder) {
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof buffer)) return {TraceFileErrorFromErrno(errno).hr, "the current folder cannot be read"};
-  folder->assign(buffer);
+  if (const int error = CurrentDirectory(folder)) {
+    return {TraceFileErrorFromErrno(error).hr, "the current folder cannot be read"};
+  }
   return kTraceFileOk;
 }
 

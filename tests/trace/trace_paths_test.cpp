@@ -1,4 +1,4 @@
-#include "driver/trace_paths.h"
+#include "trace/trace_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "temp_registry_support.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_xml_text.h"
 #include "platform/registry.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "driver/trace_parameter.h"
+#include "trace/trace_parameter.h"
 
 #include <algorithm>
 #include <string>
 
-#include "driver/trace_element_writer.h"
-#include "driver/trace_value.h"
+#include "trace/trace_element_writer.h"
+#include "trace/trace_value.h"
 
 namespace {
 

@@ -6,15 +6,9 @@
 
 #include <cstdint>
 
-struct TraceLocalTime {
-  int year = 1970;
-  int month = 1;  // 1 to 12
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-};
+#include "platform/system_clock.h"
+
+using TraceLocalTime = LocalDateTime;
 
 struct ITraceClock {
   // Nanoseconds of a clock that never goes back.
@@ -27,5 +21,5 @@ struct ITraceClock {
   ~ITraceClock() = default;
 };
 
-// The system's clock and ids; one for the process.
+// The system's clock and ids (platform/system_clock.h); one for the process.
 ITraceClock& SystemTraceClock();

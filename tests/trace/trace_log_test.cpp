@@ -1,4 +1,4 @@
-#include "driver/trace_log.h"
+#include "trace/trace_log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "temp_registry_support.h"
-#include "driver/trace_paths.h"
-#include "driver/trace_record.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_paths.h"
+#include "trace/trace_record.h"
+#include "trace/trace_xml_text.h"
 #include "platform/bstr.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"

@@ -1,8 +1,4 @@
-#include "driver/trace_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "trace/trace_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,18 +41,18 @@ constexpr ErrnoResult kErrnoResults[] = {
 // The files that trace files of this process are open on.
 class COpenTraceFiles {
  public:
-  bool Claim(dev_t device, ino_t inode) {
+  bool Claim(uint64_t device, uint64_t inode) {
     std::lock_guard<std::mutex> lock(mutex_);
     return files_.emplace(device, inode).second;
   }
-  void Release(dev_t device, ino_t inode) {
+  void Release(uint64_t device, uint64_t inode) {
     std::lock_guard<std::mutex> lock(mutex_);
     files_.erase({device, inode});
   }
 
  private:
   std::mutex mutex_;
-  std::set<std::pair<dev_t, ino_t>> files_;
+  std::set<std::pair<uint64_t, uint64_t>> files_;
 };
 
 COpenTraceFiles& OpenFiles() {
@@ -64,22 +60,16 @@ COpenTraceFiles& OpenFiles() {
   return *files;
 }
 
-TraceFileResult FailAndClose(int fd, TraceFileResult result) {
-  close(fd);
-  return result;
+// Takes the whole file for this open file without waiting. The lock conflicts
+// with every other open of the file, of this process or another, so a second
+// writer finds it taken; it ends when the file is closed.
+TraceFileResult LockForWriting(const CWriteFile& file) {
+  const int error = file.TryLockExclusive();
+  if (error == 0) return kTraceFileOk;
+  return error == EAGAIN ? kTraceRefusedInUse : TraceFileErrorFromErrno(error);
 }
 
-// Takes the whole file for this open file description without waiting. The
-// lock conflicts with every other description, of this process or another, so
-// a second writer finds it taken; it ends when the descriptor is closed.
-TraceFileResult LockForWriting(int fd) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return kTraceFileOk;
-  if (errno == EAGAIN || errno == EACCES) return kTraceRefusedInUse;
-  return TraceFileErrorFromErrno(errno);
-}
+TraceFileResult ResultOf(int error) { return error == 0 ? kTraceFileOk : TraceFileErrorFromErrno(error); }
 
 }  // namespace
 
@@ -90,43 +80,43 @@ TraceFileResult TraceFileErrorFromErrno(int error) {
   return {E_FAIL, "the system refused it"};
 }
 
-CTraceFile::CTraceFile(int fd, std::string path, dev_t device, ino_t inode)
-    : fd_(fd), path_(std::move(path)), device_(device), inode_(inode) {}
+CTraceFile::CTraceFile(CWriteFile file, std::string path, const FileFacts& facts)
+    : file_(std::move(file)), path_(std::move(path)), device_(facts.device), inode_(facts.inode) {}
 
 CTraceFile::~CTraceFile() {
-  close(fd_);
+  // Closed before it is released, so that no trace of this process meets
+  // the lock of a file it was just allowed to claim.
+  file_.Close();
   OpenFiles().Release(device_, inode_);
 }
 
-TraceFileResult CTraceFile::Adopt(int fd, const std::string& path, std::unique_ptr<CTraceFile>* file) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return FailAndClose(fd, TraceFileErrorFromErrno(errno));
-  if (!S_ISREG(info.st_mode)) return FailAndClose(fd, kTraceRefusedNotRegular);
+TraceFileResult CTraceFile::Adopt(CWriteFile opened, const std::string& path, std::unique_ptr<CTraceFile>* file) {
+  FileFacts facts;
+  if (const int error = opened.Describe(&facts)) return TraceFileErrorFromErrno(error);
+  if (!facts.regular) return kTraceRefusedNotRegular;
   // Emptying a file that has another name would change what that name shows.
-  if (info.st_nlink > 1) return FailAndClose(fd, kTraceRefusedHardLink);
+  if (facts.links > 1) return kTraceRefusedHardLink;
   // The process's own list answers even where a file system's locks are only
   // per process.
-  if (!OpenFiles().Claim(info.st_dev, info.st_ino)) return FailAndClose(fd, kTraceRefusedInUse);
-  file->reset(new CTraceFile(fd, path, info.st_dev, info.st_ino));
-  const TraceFileResult locked = LockForWriting(fd);
+  if (!OpenFiles().Claim(facts.device, facts.inode)) return kTraceRefusedInUse;
+  file->reset(new CTraceFile(std::move(opened), path, facts));
+  const TraceFileResult locked = LockForWriting((*file)->file_);
   if (locked.Failed()) file->reset();
   return locked;
 }
 
 TraceFileResult CTraceFile::OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file) {
   // Not emptied at open: only once it is known to be a regular file of our
-  // own that no other writer holds. O_NONBLOCK keeps a pipe at the path from
-  // holding the open.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return TraceFileErrorFromErrno(errno);
-  const TraceFileResult adopted = Adopt(fd, path, file);
-  if (adopted.Failed()) return adopted;
-  if (ftruncate((*file)->fd_, 0) != 0) {
-    const int error = errno;
-    file->reset();
+  // own that no other writer holds.
+  CWriteFile opened;
+  if (const int error = CWriteFile::Open(path, CWriteFile::Creation::OpenOrCreate, &opened)) {
     return TraceFileErrorFromErrno(error);
   }
-  return kTraceFileOk;
+  const TraceFileResult adopted = Adopt(std::move(opened), path, file);
+  if (adopted.Failed()) return adopted;
+  const TraceFileResult emptied = ResultOf((*file)->file_.Truncate(0));
+  if (emptied.Failed()) file->reset();
+  return emptied;
 }
 
 TraceFileResult CTraceFile::CreateNew(const std::function<TraceFileResult(int attempt, std::string* path)>& name_for,
@@ -135,23 +125,15 @@ TraceFileResult CTraceFile::CreateNew(const std::function<TraceFileResult(int at
     std::string path;
     const TraceFileResult named = name_for(attempt, &path);
     if (named.Failed()) return named;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return Adopt(fd, path, file);
-    if (errno != EEXIST) return TraceFileErrorFromErrno(errno);
+    CWriteFile opened;
+    const int error = CWriteFile::Open(path, CWriteFile::Creation::CreateNew, &opened);
+    if (error == 0) return Adopt(std::move(opened), path, file);
+    if (error != EEXIST) return TraceFileErrorFromErrno(error);
   }
   return kTraceRefusedNamesTaken;
 }
 
-bool CTraceFile::WriteAt(uint64_t offset, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    offset += static_cast<uint64_t>(n);
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+bool CTraceFile::WriteAt(uint64_t offset, std::string_view text) { return file_.WriteAt(offset, text) == 0; }
 
 bool CTraceFile::Append(std::string_view text, std::string_view ending) {
   if (failed_) return false;
@@ -173,14 +155,14 @@ bool CTraceFile::Append(std::string_view text, std::string_view ending) {
 }
 
 bool CTraceFile::ShortenTo(uint64_t length) {
-  return length >= size_ + ending_.size() || ftruncate(fd_, static_cast<off_t>(length)) == 0;
+  return length >= size_ + ending_.size() || file_.Truncate(length) == 0;
 }
 
 void CTraceFile::CutBack() {
   failed_ = true;
-  if (ftruncate(fd_, static_cast<off_t>(size_ + ending_.size())) != 0) return;
+  if (file_.Truncate(size_ + ending_.size()) != 0) return;
   // Needed only when the write over the old ending was the one that failed.
   (void)WriteAt(size_, ending_);
 }
 
-HRESULT CTraceFile::Flush() { return fdatasync(fd_) == 0 ? S_OK : TraceFileErrorFromErrno(errno).hr; }
+HRESULT CTraceFile::Flush() { return ResultOf(file_.Sync()).hr; }

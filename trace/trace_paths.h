@@ -1,7 +1,7 @@
 // The names of the trace file and of its stylesheet. Names arrive as wide
 // text and become UTF-8 paths; a relative name is taken from the current
 // directory, which only such a name needs. A name with a control character
-// fails with kTraceInvalidName and a path of PATH_MAX bytes or more with
+// fails with kTraceInvalidName and a path of kMaxPathBytes or more with
 // kTraceNameTooLong: neither is cut or changed.
 #pragma once
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/trace_clock.h"
-#include "driver/trace_file.h"
+#include "trace/trace_clock.h"
+#include "trace/trace_file.h"
 
 // The current directory of the process.
 TraceFileResult TraceCurrentDirectory(std::string* folder);

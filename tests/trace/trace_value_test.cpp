@@ -1,11 +1,11 @@
-#include "driver/trace_value.h"
+#include "trace/trace_value.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 
-#include "driver/trace_parameter.h"
+#include "trace/trace_parameter.h"
 
 namespace {
 

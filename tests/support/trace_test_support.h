@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/trace_clock.h"
+#include "trace/trace_clock.h"
 
 class FakeTraceClock final : public ITraceClock {
  public:

@@ -1,7 +1,8 @@
-// Case folding and trimming for the names and words that the driver matches in
-// any case (option names, DRIVERSETUP items, enumeration type names, member
-// keys), and the reading of integers in text. All behave the same in every
-// process locale.
+// Case folding and trimming for the names and words that the driver and the
+// trace match in any case (option names, DRIVERSETUP items, enumeration type
+// names, member keys, trace file extensions), and the reading of integers in
+// text. All behave the same in every process locale. Both layers match by
+// these rules, so they live below both.
 #pragma once
 
 #include <string>

@@ -1,13 +1,11 @@
-#include "driver/trace_log.h"
-
-#include <sys/stat.h>
+#include "trace/trace_log.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "driver/trace_paths.h"
-#include "driver/trace_record.h"
-#include "driver/trace_xml_text.h"
+#include "trace/trace_paths.h"
+#include "trace/trace_xml_text.h"
+#include "platform/file_io.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -19,11 +17,6 @@ template <class T>
 HRESULT Assign(T* setting, T value) {
   *setting = std::move(value);
   return S_OK;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -75,8 +68,8 @@ HRESULT CTraceLog::Start(std::wstring* refusal) {
   state_ = State::Writing;
   WriteHeader(folder);
   // The call that started tracing (Initialize) gets its record now.
-  const std::vector<CMethodTrace*> waiting = std::exchange(waiting_, {});
-  for (CMethodTrace* record : waiting) record->Enter();
+  const std::vector<ITraceStartWaiter*> waiting = std::exchange(waiting_, {});
+  for (ITraceStartWaiter* record : waiting) record->TracingStarted();
   return S_OK;
 }
 
@@ -171,7 +164,7 @@ void CTraceLog::EndRecordElement() {
   if (!record.empty()) SendToListeners(record);
 }
 
-void CTraceLog::RemoveWaitingRecord(CMethodTrace* record) {
+void CTraceLog::RemoveWaitingRecord(ITraceStartWaiter* record) {
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), record), waiting_.end());
 }
 

@@ -1,0 +1,94 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <new>
+#include <utility>
+
+static_assert(kMaxPathBytes == PATH_MAX);
+
+namespace {
+
+bool StatIs(const std::string& path, mode_t type) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+}  // namespace
+
+CWriteFile::CWriteFile(CWriteFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+CWriteFile& CWriteFile::operator=(CWriteFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+int CWriteFile::Open(const std::string& path, Creation creation, CWriteFile* file) {
+  // O_NONBLOCK keeps a pipe at the path from holding the open; a name that
+  // must be new cannot be a pipe.
+  const int flags = creation == Creation::CreateNew ? O_CREAT | O_EXCL : O_CREAT | O_NONBLOCK;
+  const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return errno;
+  file->Close();
+  file->fd_ = fd;
+  return 0;
+}
+
+int CWriteFile::Describe(FileFacts* facts) const {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return errno;
+  *facts = {info.st_dev, info.st_ino, info.st_nlink, S_ISREG(info.st_mode)};
+  return 0;
+}
+
+int CWriteFile::TryLockExclusive() const {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd_, F_OFD_SETLK, &whole) == 0) return 0;
+  // The system answers a lock held elsewhere with either.
+  return errno == EACCES ? EAGAIN : errno;
+}
+
+int CWriteFile::WriteAt(uint64_t offset, std::string_view text) const {
+  while (!text.empty()) {
+    const ssize_t n = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    offset += static_cast<uint64_t>(n);
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+int CWriteFile::Truncate(uint64_t length) const {
+  return ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int CWriteFile::Sync() const { return fdatasync(fd_) == 0 ? 0 : errno; }
+
+void CWriteFile::Close() {
+  if (fd_ >= 0) close(std::exchange(fd_, -1));
+}
+
+int CurrentDirectory(std::string* folder) {
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof buffer)) return errno;
+  try {
+    folder->assign(buffer);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  return 0;
+}
+
+bool IsRegularFile(const std::string& path) { return StatIs(path, S_IFREG); }
+bool IsDirectory(const std::string& path) { return StatIs(path, S_IFDIR); }

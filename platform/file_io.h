@@ -1,0 +1,66 @@
+// A file open for writing, and the few file-system questions that the method
+// trace asks, so that only the platform reaches the operating system for them.
+// A failure is its errno value (0 is success), which the caller turns into a
+// result of its own. Nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/export.h"
+
+// The longest path the system takes, its terminating NUL included.
+inline constexpr size_t kMaxPathBytes = 4096;
+
+// What an open file is: its identity on its file system, its number of names
+// (hard links), and whether it is a regular file.
+struct FileFacts {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t links = 0;
+  bool regular = false;
+};
+
+// Owns an open file; closing it ends its lock.
+class VQ_PLATFORM_API CWriteFile {
+ public:
+  // OpenOrCreate keeps what an existing file holds and refuses, rather than
+  // waits for, a pipe without a reader (ENXIO); CreateNew refuses any name
+  // that exists (EEXIST).
+  enum class Creation { OpenOrCreate, CreateNew };
+
+  CWriteFile() = default;
+  ~CWriteFile() { Close(); }
+  CWriteFile(CWriteFile&& other) noexcept;
+  CWriteFile& operator=(CWriteFile&& other) noexcept;
+  CWriteFile(const CWriteFile&) = delete;
+  CWriteFile& operator=(const CWriteFile&) = delete;
+
+  // Opens `path` for writing, never through a symbolic link at its end
+  // (ELOOP), and not inherited by programs the process starts. A missing file
+  // is created with mode 0666 less the umask.
+  static int Open(const std::string& path, Creation creation, CWriteFile* file);
+
+  int Describe(FileFacts* facts) const;
+  // Locks the whole file for this open file, not for the process, without
+  // waiting: EAGAIN when another open of the file, in this process or
+  // another, holds a lock on it. The lock ends when the file closes.
+  int TryLockExclusive() const;
+  // Writes all of `text` at `offset`; a write that makes no progress is EIO.
+  int WriteAt(uint64_t offset, std::string_view text) const;
+  int Truncate(uint64_t length) const;
+  // Moves what was written to the disk.
+  int Sync() const;
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The current directory of the process.
+VQ_PLATFORM_API int CurrentDirectory(std::string* folder);
+// Whether the path names a regular file, or a folder (symbolic links followed).
+VQ_PLATFORM_API bool IsRegularFile(const std::string& path);
+VQ_PLATFORM_API bool IsDirectory(const std::string& path);
