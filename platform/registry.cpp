@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <set>
 #include <vector>
 
+#include "platform/catch_as_hresult.h"
 #include "platform/registry_hive.h"
 
 using detail::CRegistryHive;
@@ -149,21 +149,10 @@ HRESULT Resolve(RegistryHive hive, std::wstring_view key, CRegistryHive* content
   return LoadStoredHive(RegistryHive::LocalMachine, content);
 }
 
-template <class Body>
-HRESULT Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
-
 }  // namespace
 
 HRESULT RegistryRootFolder(std::string* folder) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     if (const char* root = std::getenv(kRegistryRootVariable); root && *root) {
       folder->assign(root);
     } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
@@ -179,7 +168,7 @@ HRESULT RegistryRootFolder(std::string* folder) {
 
 HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring* value) {
   if (!value) return E_POINTER;
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     CRegistryHive content;
     std::wstring path;
     RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
@@ -191,7 +180,7 @@ HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring
 }
 
 HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     CRegistryHive content;
     std::wstring path;
     RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
@@ -201,7 +190,7 @@ HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key) {
 
 HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vector<std::wstring>* names) {
   if (!names) return E_POINTER;
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     if (!CRegistryHive::IsValidKeyPath(key)) return E_INVALIDARG;
     names->clear();
     const bool merged = hive == RegistryHive::ClassesRoot;
@@ -221,11 +210,11 @@ HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vecto
 
 HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes) {
   if (hive == RegistryHive::ClassesRoot) return E_INVALIDARG;
-  return Guarded([&] { return UpdateHive(hive, changes); });
+  return CatchAsHResult([&] { return UpdateHive(hive, changes); });
 }
 
 HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring_view data) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     const RegistryChange change{RegistryChange::Kind::SetString, std::wstring(key), std::wstring(name),
                                 std::wstring(data)};
     return RegistryApply(hive, {&change, 1});
@@ -233,7 +222,7 @@ HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring
 }
 
 HRESULT RegistryDeleteTree(RegistryHive hive, std::wstring_view key) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     const RegistryChange change{RegistryChange::Kind::DeleteTree, std::wstring(key), {}, {}};
     return RegistryApply(hive, {&change, 1});
   });
