@@ -5,7 +5,7 @@
 namespace {
 
 const VARIANT* Find(const InitialSettingsMap& settings, std::wstring_view name) {
-  const auto it = settings.find(ToLowerCase(name));
+  const auto it = settings.find(FoldCase(name));
   return it == settings.end() ? nullptr : &it->second;
 }
 

@@ -1,22 +1,16 @@
 // Case folding and trimming for the names and words that the driver matches in
 // any case (option names, DRIVERSETUP items, enumeration type names, member
-// keys), and the reading of integers in text. All behave the same in every
-// process locale.
+// keys), and the reading of integers in text. The fold and the white space are
+// the platform's; all behave the same in every process locale.
 #pragma once
 
-#include <string>
 #include <string_view>
 
+#include "platform/case_fold.h"
 #include "platform/com_types.h"
+#include "platform/white_space.h"
 
-// Lower case of ASCII and Latin-1 letters; every other character unchanged.
-wchar_t FoldCase(wchar_t c);
-std::wstring ToLowerCase(std::wstring_view text);
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b);
-
-// White space of the C locale: blank, tab, line feed, vertical tab, form feed
-// and carriage return.
-bool IsWhiteSpace(wchar_t c);
+// text without white space (IsWhiteSpace) at either end.
 std::wstring_view TrimWhiteSpace(std::wstring_view text);
 
 // The integer at the start of text, read as the C library's wcstol reads a

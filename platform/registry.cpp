@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/case_fold.h"
 #include "platform/catch_as_hresult.h"
 #include "platform/registry_hive.h"
 
@@ -201,7 +202,7 @@ HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vecto
       CRegistryHive content;
       RETURN_IF_FAILED(LoadStoredHive(stored, &content));
       for (std::wstring& name : content.SubkeyNames(path)) {
-        if (seen.insert(detail::FoldCase(name)).second) names->push_back(std::move(name));
+        if (seen.insert(FoldCase(name)).second) names->push_back(std::move(name));
       }
     }
     return S_OK;
