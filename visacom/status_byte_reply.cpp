@@ -11,6 +11,7 @@ namespace visacom {
 
 HRESULT ParseStatusByte(std::span<const BYTE> reply, SHORT* status_byte) {
   std::string_view text(reinterpret_cast<const char*>(reply.data()), reply.size());
+  // A reply of blanks alone is quoted as it came.
   if (const std::string_view trimmed = TrimEnds(text, IsBlankOrLineEnd<char>); !trimmed.empty()) text = trimmed;
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
