@@ -1,10 +1,9 @@
 // The COM entry points of the component library: its one class, the store,
 // and its registration machine-wide.
-#include <new>
-
 #include "configserver/config_store.h"
 #include "configserver/module_lock.h"
 #include "configserver/registration.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/static_class_factory.h"
 
 #define VQ_CONFIG_SERVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -17,11 +16,7 @@ class CConfigStoreFactory final : public CStaticClassFactory {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    try {
-      return NewConfigStore()->QueryInterface(iid, object);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    return CatchAsHResult([&] { return NewConfigStore()->QueryInterface(iid, object); });
   }
   HRESULT LockServer(BOOL lock) override { return ModuleLock().LockForServer(lock != 0); }
 };

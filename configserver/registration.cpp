@@ -1,15 +1,15 @@
 #include "configserver/registration.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
 #include "ivi_config_store.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/module_path.h"
 #include "platform/registry.h"
 
 HRESULT RegisterConfigServer(bool install) noexcept {
-  try {
+  return CatchAsHResult([&] {
     const std::wstring class_key = L"SOFTWARE\\Classes\\CLSID\\" + FormatGuid(CLSID_IviConfigStore);
     if (!install) return RegistryDeleteTree(RegistryHive::LocalMachine, class_key);
     std::wstring path;
@@ -21,7 +21,5 @@ HRESULT RegisterConfigServer(bool install) noexcept {
         {RegistryChange::Kind::SetString, server_key, L"ThreadingModel", L"Both"},
     };
     return RegistryApply(RegistryHive::LocalMachine, changes);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <exception>
-#include <new>
 #include <string>
 
 #include "platform/bstr.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/error_info.h"
 #include "platform/unknown.h"
 
@@ -27,17 +27,17 @@ class StoreError : public std::exception {
 // returns its HRESULT.
 HRESULT ReportStoreError(REFIID iid, const StoreError& error) noexcept;
 
-// Runs body, which returns an HRESULT; a failure it throws becomes the result.
+// Runs body, which returns an HRESULT; a failure it throws becomes the result:
+// a StoreError with its error information, any other as the platform's
+// boundary maps it.
 template <class Interface, class Body>
 HRESULT StoreCall(Body&& body) noexcept {
   try {
     return body();
   } catch (const StoreError& error) {
     return ReportStoreError(IidOf<Interface>(), error);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return CurrentExceptionAsHResult();
   }
 }
 

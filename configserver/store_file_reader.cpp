@@ -15,6 +15,7 @@
 #include "configserver/store_error.h"
 #include "ivi_config_store.h"
 #include "platform/text_encoding.h"
+#include "platform/white_space.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ std::wstring ParseErrorText(xmlParserCtxt* parser) {
   const xmlError* error = xmlCtxtGetLastError(parser);
   if (!error || !error->message) return L"it is not well-formed XML.";
   std::wstring text = NarrowToWide(error->message);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  while (!text.empty() && IsBlankOrLineEnd(text.back())) text.pop_back();
   return L"line " + std::to_wstring(error->line) + L": " + text + L".";
 }
 

@@ -5,15 +5,14 @@
 
 #include <atomic>
 #include <mutex>
-#include <new>
 #include <utility>
 
 #include "driver/com_entry.h"
 #include "driver/driver.h"
 #include "driver/entry_trace.h"
 #include "driver/method_table.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/error_info.h"
-#include "platform/hresult_error.h"
 #include "platform/recursive_lock.h"
 #include "quobel_interfaces.h"
 #include "resources/type_library.h"

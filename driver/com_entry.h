@@ -1,27 +1,8 @@
-// The pieces of the COM entry frame that do not depend on the class: the
-// exception boundary and the out-parameter records checked by every entry.
+// The out-parameter records that every entry of the COM entry frame checks;
+// the frame's exception boundary is the platform's (platform/catch_as_hresult.h).
 #pragma once
 
 #include <initializer_list>
-#include <new>
-
-#include "platform/com_types.h"
-#include "platform/hresult_error.h"
-
-// Runs body() and lets no exception out: an allocation failure becomes
-// E_OUTOFMEMORY, an HResultError its HRESULT, anything else E_UNEXPECTED.
-template <class Body>
-HRESULT CatchAsHResult(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const HResultError& e) {
-    return e.Result();
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
 
 // One out-parameter of an entry: its pointer, its name for the null-pointer
 // message (MessageId::NullPointer), and how the entry empties it before any

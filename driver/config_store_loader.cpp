@@ -12,7 +12,7 @@
 
 #include "driver/config_store_access.h"
 #include "driver/driver.h"
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "platform/com_runtime.h"
 #include "platform/error_info.h"
 
@@ -115,7 +115,7 @@ constexpr SettingType kSettingTypes[] = {
 };
 
 void LoadSetting(IIviDataComponent& component, InitialSettingsMap* settings) {
-  const std::wstring key = ToLowerCase(TrimWhiteSpace(ReadStoreText(&component, &IIviDataComponent::get_Name)));
+  const std::wstring key = FoldCase(TrimWhiteSpace(ReadStoreText(&component, &IIviDataComponent::get_Name)));
   const std::wstring type = ReadStoreText(&component, &IIviDataComponent::get_Type);
   for (const SettingType& row : kSettingTypes) {
     if (!EqualsIgnoreCase(row.type, type)) continue;
@@ -148,8 +148,8 @@ void LoadConfigurableInitialSettings(Owner& owner, InitialSettingsMap* settings)
 
 void MapBothWays(const std::wstring& virtual_name, const std::wstring& physical_name, NameMap* to_physical,
                  NameMap* to_virtual) {
-  const std::wstring lower_virtual = ToLowerCase(virtual_name);
-  const std::wstring lower_physical = ToLowerCase(physical_name);
+  const std::wstring lower_virtual = FoldCase(virtual_name);
+  const std::wstring lower_physical = FoldCase(physical_name);
   to_physical->insert_or_assign(lower_virtual, lower_physical);
   to_virtual->insert_or_assign(lower_physical, lower_virtual);
 }

@@ -1,6 +1,6 @@
 #include "driver/driver.h"
 
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "platform/hresult_error.h"
 
 bool CCoercionRecordQueue::Pop(std::wstring* record) {
@@ -45,14 +45,14 @@ const CMethodDescriptor* CDriver::FindCallContext() {
 std::wstring CDriver::GetModel() const { return initialized_ ? instrument_model_ : std::wstring(); }
 
 std::wstring CDriver::GetPhysicalName(std::wstring_view virtual_name) const {
-  const auto found = virtual_to_physical_.find(ToLowerCase(virtual_name));
+  const auto found = virtual_to_physical_.find(FoldCase(virtual_name));
   std::wstring name = found == virtual_to_physical_.end() ? std::wstring(virtual_name) : found->second;
   const size_t separator = name.find(L"!!");
   return separator == std::wstring::npos ? name : name.substr(separator + 2);
 }
 
 std::wstring CDriver::GetVirtualName(std::wstring_view physical_name) const {
-  const auto found = physical_to_virtual_.find(ToLowerCase(physical_name));
+  const auto found = physical_to_virtual_.find(FoldCase(physical_name));
   return found == physical_to_virtual_.end() ? std::wstring(physical_name) : found->second;
 }
 

@@ -3,7 +3,7 @@
 #include "contracts/keep_timeout.h"
 #include "driver/driver.h"
 #include "driver/enum_tables.h"
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "iosession/i_io_session.h"
 #include "quobel_interfaces.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "driver/model_family_map.h"
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "platform/com_types.h"
 
 struct IEnumCommandConverter {

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "quobel_enums.h"
 
 namespace {

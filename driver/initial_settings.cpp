@@ -1,11 +1,11 @@
 #include "driver/initial_settings.h"
 
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 
 namespace {
 
 const VARIANT* Find(const InitialSettingsMap& settings, std::wstring_view name) {
-  const auto it = settings.find(ToLowerCase(name));
+  const auto it = settings.find(FoldCase(name));
   return it == settings.end() ? nullptr : &it->second;
 }
 

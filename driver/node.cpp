@@ -1,7 +1,7 @@
 #include "driver/node.h"
 
 #include "driver/driver.h"
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "platform/error_info.h"
 #include "platform/hresult_error.h"
 

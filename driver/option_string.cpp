@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ HRESULT ProcessInitOption(IErrorReporter& reporter, std::wstring_view name, std:
                           COptionSettings* settings) {
   if (name.empty()) return reporter.ReportInvalidLongValue(L"ProcessInitOption", L"strNameIn", 0, "%d", L"");
   if (value.empty()) return reporter.ReportInvalidLongValue(L"ProcessInitOption", L"strValueIn", 0, "%d", L"");
-  const std::wstring key = ToLowerCase(TrimWhiteSpace(name));
+  const std::wstring key = FoldCase(TrimWhiteSpace(name));
   const std::wstring_view word = TrimWhiteSpace(value);
   for (const FlagRow& row : kFlags) {
     if (row.key != key) continue;
@@ -111,7 +111,7 @@ constexpr ItemRow kItems[] = {
 };
 
 HRESULT ProcessDriverSetupItem(ItemTarget& target, std::wstring_view name, std::wstring_view value) {
-  const std::wstring key = ToLowerCase(TrimWhiteSpace(name));
+  const std::wstring key = FoldCase(TrimWhiteSpace(name));
   HRESULT hr = S_OK;
   for (const ItemRow& row : kItems) {
     if (row.key == key) hr = row.apply(target, value);
@@ -164,7 +164,7 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view from, std::wst
 bool IsPairSeparator(wchar_t c) { return c == L',' || c == L'='; }
 
 std::wstring LookUp(const OptionMap& map, std::wstring_view name) {
-  const auto it = map.find(ToLowerCase(name));
+  const auto it = map.find(FoldCase(name));
   return it == map.end() ? std::wstring() : it->second;
 }
 

@@ -9,6 +9,7 @@
 #include "driver/quobel_faces.h"
 #include "driver/quobel_methods.h"
 #include "iosession/visa_com_session.h"
+#include "platform/catch_as_hresult.h"
 
 class Quobel : public _Driver<Quobel>,
                      public CQuobelFace<Quobel>,

@@ -4,7 +4,7 @@
 
 #include "contracts/keep_timeout.h"
 #include "driver/enum_tables.h"
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "driver/quobel.h"
 #include "iosession/i_io_session.h"
 

@@ -2,7 +2,7 @@
 // self-test, the status clearing and the instrument-status poll.
 #include "contracts/keep_timeout.h"
 #include "driver/driver.h"
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 #include "iosession/i_io_session.h"
 #include "quobel_interfaces.h"
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/white_space.h"
+
 namespace CFormattedIo {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 // The sets are a few characters long: a plain loop beats a library search.

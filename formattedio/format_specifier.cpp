@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/white_space.h"
 
 namespace CFormattedIo {
 namespace {
@@ -144,13 +145,7 @@ HRESULT ExtractEnumName(std::string* specifier, std::string* name) {
   const size_t open = specifier->find('{');
   const size_t close = specifier->find('}');
   if (open == std::string::npos || close == std::string::npos || open > close) return S_OK;
-  constexpr std::string_view kWhite = " \t\n\v\f\r";
-  std::string_view inside = std::string_view(*specifier).substr(open + 1, close - open - 1);
-  const size_t first = inside.find_first_not_of(kWhite);
-  inside = first == std::string_view::npos
-               ? std::string_view()
-               : inside.substr(first, inside.find_last_not_of(kWhite) - first + 1);
-  *name = std::string(inside);
+  *name = std::string(TrimEnds(std::string_view(*specifier).substr(open + 1, close - open - 1), IsWhiteSpace<char>));
   specifier->erase(open, close - open + 1);
   return S_OK;
 }

@@ -19,8 +19,8 @@
 #include "iosession/io_session_forwards.h"
 #include "iosession/timeout_scope.h"
 #include "platform/text_encoding.h"
+#include "platform/white_space.h"
 
-using CFormattedIo::IsWhite;
 using CFormattedIo::ScanInput;
 
 namespace {
@@ -50,7 +50,7 @@ HRESULT ByteAfterSeparator(ScanInput& in, bool* more) {
 // next element.
 HRESULT NextSeparator(ScanInput& in, const SeparatorSet& separators, char c, bool* more) {
   bool white_separated = false;
-  while (IsWhite(c)) {
+  while (IsWhiteSpace(c)) {
     white_separated = white_separated || separators.Stops(c);
     if (!in.More()) {
       *more = false;
@@ -95,7 +95,7 @@ HRESULT ReadBufferedNumbers(ScanInput& in, const SeparatorSet& separators, LONG 
   while (*stored < count) {
     double value = 0;
     const char* const after = CFormattedIo::detail::ParseBufferedReal(at, end, &value, width);
-    if (!after || IsWhite(*after) || !separators.Stops(*after)) break;
+    if (!after || IsWhiteSpace(*after) || !separators.Stops(*after)) break;
     hr = check(value);
     if (FAILED(hr)) {
       at = after;  // the number is read, its separator is not

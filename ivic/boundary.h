@@ -1,25 +1,26 @@
-// The frame of every C export: no exception crosses it. Running out of memory
-// becomes the out-of-memory status, anything else the unrecoverable-failure
-// status; either leaves its text as the error of `vi`.
+// The frame of every C export: no exception crosses it. The platform's
+// boundary names what was thrown as an HRESULT (platform/catch_as_hresult.h),
+// which becomes its status here; the status and its text are left as the error
+// of `vi`.
 #pragma once
-
-#include <new>
 
 #include "ivic/session_hold.h"
 #include "ivic/status_map.h"
+#include "platform/catch_as_hresult.h"
 #include "vqQuobel.h"
 
-// Stores status and its text on vi without letting anything escape.
-ViStatus IviC_FailQuietly(ViSession vi, ViStatus status) noexcept;
+// Stores the status of `thrown`, an HRESULT of the platform's boundary, and
+// the status's text on vi without letting anything escape; returns the
+// status. Out of memory and a failure the status map lacks keep the statuses
+// of their own: out of memory, cannot recover.
+ViStatus IviC_FailQuietly(ViSession vi, HRESULT thrown) noexcept;
 
 template <class Body>
 ViStatus IviCBoundary(ViSession vi, Body&& body) noexcept {
   try {
     return body();
-  } catch (const std::bad_alloc&) {
-    return IviC_FailQuietly(vi, VQQUOBEL_ERROR_OUT_OF_MEMORY);
   } catch (...) {
-    return IviC_FailQuietly(vi, VQQUOBEL_ERROR_CANNOT_RECOVER);
+    return IviC_FailQuietly(vi, CurrentExceptionAsHResult());
   }
 }
 

@@ -24,6 +24,9 @@ CSessionError* ThreadError() {
   return destroyed ? nullptr : &holder.error;
 }
 
+// The platform's boundary (platform/catch_as_hresult.h) in this library's own
+// few lines and statuses: like the component it stands in for, the library
+// includes and links nothing of ours.
 template <class Body>
 int32_t Guarded(Body&& body) noexcept {
   try {

@@ -1,8 +1,7 @@
 #include "module/registration.h"
 
-#include <new>
-
 #include "module/object_map.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/module_path.h"
 
 namespace {
@@ -81,15 +80,11 @@ RegistryHive HiveOf(RegistrationScope scope) {
 
 // One batch, so the registry holds the module either wholly or not at all.
 HRESULT Apply(RegistrationScope scope, bool install) noexcept {
-  try {
+  return CatchAsHResult([&] {
     std::wstring path;
     RETURN_IF_FAILED(ModuleFilePath(reinterpret_cast<const void*>(&RegisterModule), &path));
     return RegistryApply(HiveOf(scope), RegistrationChanges(path, scope, install));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  });
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <map>
 #include <mutex>
-#include <new>
 #include <string>
 
+#include "platform/catch_as_hresult.h"
 #include "platform/com_runtime_detail.h"
 #include "platform/component_categories.h"
 #include "platform/registry.h"
@@ -85,13 +85,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* server_info, REFIID
   if (server_info) return E_INVALIDARG;
   if ((clsctx & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) return REGDB_E_CLASSNOTREG;
   if (!detail::CallerHasApartment()) return CO_E_NOTINITIALIZED;
-  try {
-    return GetClassObject(clsid, iid, object);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  return CatchAsHResult([&] { return GetClassObject(clsid, iid, object); });
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID iid, void** object) {

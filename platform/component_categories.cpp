@@ -2,11 +2,11 @@
 #include "platform/component_categories.h"
 
 #include <algorithm>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/catch_as_hresult.h"
 #include "platform/com_object.h"
 #include "platform/com_runtime_detail.h"
 #include "platform/registry.h"
@@ -86,16 +86,12 @@ class CCategoryManager final : public CStaticObject<ICatInformation> {
         (required_count != kAnyRequired && required_count > 0 && !required)) {
       return E_INVALIDARG;
     }
-    try {
+    return CatchAsHResult([&] {
       std::vector<CLSID> found;
       RETURN_IF_FAILED(ClassesOf({implemented, implemented_count}, required, required_count, &found));
       *classes = new CClassEnumerator(std::move(found));
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    });
   }
 };
 

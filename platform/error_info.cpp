@@ -1,9 +1,9 @@
 #include "platform/error_info.h"
 
 #include <atomic>
-#include <new>
 #include <string>
 
+#include "platform/catch_as_hresult.h"
 #include "platform/thread_exit_safe.h"
 
 namespace {
@@ -63,12 +63,10 @@ class CErrorObject final : public IErrorInfo, public ICreateErrorInfo {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   static HRESULT Store(LPCOLESTR text, std::wstring* field) noexcept {
-    try {
+    return CatchAsHResult([&] {
       field->assign(text ? text : L"");
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
   std::atomic<ULONG> refs_{1};

@@ -1,7 +1,7 @@
 // The process's global interface table and its built-in class object.
 #include <map>
-#include <new>
 
+#include "platform/catch_as_hresult.h"
 #include "platform/com_object.h"
 #include "platform/com_runtime_detail.h"
 #include "platform/light_mutex.h"
@@ -18,7 +18,7 @@ class CGlobalInterfaceTable final : public CStaticObject<IGlobalInterfaceTable> 
     if (!object) return E_INVALIDARG;
     IUnknown* held = nullptr;
     RETURN_IF_FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&held)));
-    try {
+    const HRESULT hr = CatchAsHResult([&] {
       std::lock_guard<CLightMutex> lock(mutex_);
       DWORD next = next_cookie_;
       while (next == 0 || entries_.count(next) != 0) ++next;
@@ -26,10 +26,9 @@ class CGlobalInterfaceTable final : public CStaticObject<IGlobalInterfaceTable> 
       next_cookie_ = next + 1;
       *cookie = next;
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      held->Release();
-      return E_OUTOFMEMORY;
-    }
+    });
+    if (FAILED(hr)) held->Release();  // the table keeps no reference
+    return hr;
   }
 
   HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {

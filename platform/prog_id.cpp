@@ -2,9 +2,9 @@
 // allocator that hands their text to the caller.
 #include <cstdlib>
 #include <cwchar>
-#include <new>
 #include <string>
 
+#include "platform/catch_as_hresult.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 
@@ -16,7 +16,7 @@ void CoTaskMemFree(void* block) { std::free(block); }
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id) {
   if (!prog_id) return E_INVALIDARG;
   *prog_id = nullptr;
-  try {
+  return CatchAsHResult([&] {
     std::wstring text;
     const HRESULT hr =
         RegistryGetString(RegistryHive::ClassesRoot, L"CLSID\\" + FormatGuid(clsid) + L"\\ProgID", L"", &text);
@@ -28,22 +28,18 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id) {
     std::wmemcpy(copy, text.c_str(), text.size() + 1);
     *prog_id = copy;
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
   if (!prog_id || !clsid) return E_INVALIDARG;
-  try {
+  return CatchAsHResult([&] {
     std::wstring text;
     const HRESULT hr = RegistryGetString(RegistryHive::ClassesRoot, std::wstring(prog_id) + L"\\CLSID", L"", &text);
     if (hr == E_OUTOFMEMORY) return hr;
     if (FAILED(hr) || !ParseGuid(text, clsid)) return CO_E_CLASSSTRING;
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // extern "C"

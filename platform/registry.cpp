@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <set>
 #include <vector>
 
+#include "platform/case_fold.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/registry_hive.h"
 
 using detail::CRegistryHive;
@@ -149,21 +150,10 @@ HRESULT Resolve(RegistryHive hive, std::wstring_view key, CRegistryHive* content
   return LoadStoredHive(RegistryHive::LocalMachine, content);
 }
 
-template <class Body>
-HRESULT Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
-
 }  // namespace
 
 HRESULT RegistryRootFolder(std::string* folder) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     if (const char* root = std::getenv(kRegistryRootVariable); root && *root) {
       folder->assign(root);
     } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
@@ -179,7 +169,7 @@ HRESULT RegistryRootFolder(std::string* folder) {
 
 HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring* value) {
   if (!value) return E_POINTER;
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     CRegistryHive content;
     std::wstring path;
     RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
@@ -191,7 +181,7 @@ HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring
 }
 
 HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     CRegistryHive content;
     std::wstring path;
     RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
@@ -201,7 +191,7 @@ HRESULT RegistryKeyExists(RegistryHive hive, std::wstring_view key) {
 
 HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vector<std::wstring>* names) {
   if (!names) return E_POINTER;
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     if (!CRegistryHive::IsValidKeyPath(key)) return E_INVALIDARG;
     names->clear();
     const bool merged = hive == RegistryHive::ClassesRoot;
@@ -212,7 +202,7 @@ HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vecto
       CRegistryHive content;
       RETURN_IF_FAILED(LoadStoredHive(stored, &content));
       for (std::wstring& name : content.SubkeyNames(path)) {
-        if (seen.insert(detail::FoldCase(name)).second) names->push_back(std::move(name));
+        if (seen.insert(FoldCase(name)).second) names->push_back(std::move(name));
       }
     }
     return S_OK;
@@ -221,11 +211,11 @@ HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vecto
 
 HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes) {
   if (hive == RegistryHive::ClassesRoot) return E_INVALIDARG;
-  return Guarded([&] { return UpdateHive(hive, changes); });
+  return CatchAsHResult([&] { return UpdateHive(hive, changes); });
 }
 
 HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring_view data) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     const RegistryChange change{RegistryChange::Kind::SetString, std::wstring(key), std::wstring(name),
                                 std::wstring(data)};
     return RegistryApply(hive, {&change, 1});
@@ -233,7 +223,7 @@ HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring
 }
 
 HRESULT RegistryDeleteTree(RegistryHive hive, std::wstring_view key) {
-  return Guarded([&] {
+  return CatchAsHResult([&] {
     const RegistryChange change{RegistryChange::Kind::DeleteTree, std::wstring(key), {}, {}};
     return RegistryApply(hive, {&change, 1});
   });

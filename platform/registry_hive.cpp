@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/case_fold.h"
 #include "platform/registry.h"
 
 namespace detail {
@@ -70,16 +71,6 @@ bool Unescape(std::string_view text, std::wstring* out) {
 bool SameName(std::wstring_view a, std::wstring_view b) { return FoldCase(a) == FoldCase(b); }
 
 }  // namespace
-
-std::wstring FoldCase(std::wstring_view text) {
-  std::wstring folded(text);
-  for (wchar_t& c : folded) {
-    const bool ascii_upper = c >= L'A' && c <= L'Z';
-    const bool latin_upper = c >= 0xC0 && c <= 0xDE && c != 0xD7;
-    if (ascii_upper || latin_upper) c = static_cast<wchar_t>(c + 0x20);
-  }
-  return folded;
-}
 
 bool CRegistryHive::IsValidKeyPath(std::wstring_view path) {
   if (path.empty()) return true;

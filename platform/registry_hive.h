@@ -50,7 +50,4 @@ class CRegistryHive {
   std::map<std::wstring, Key> keys_;  // by case-folded path; "" is the root
 };
 
-// Folds ASCII and Latin-1 letters to lower case, independently of the locale.
-std::wstring FoldCase(std::wstring_view text);
-
 }  // namespace detail

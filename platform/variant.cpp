@@ -1,13 +1,14 @@
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "platform/case_fold.h"
 #include "platform/text_encoding.h"
 #include "platform/variant.h"
+#include "platform/white_space.h"
 
 namespace {
 
@@ -43,18 +44,15 @@ bool ReadNumber(const VARIANT& v, double* out) {
 }
 
 HRESULT ParseText(const VARIANT& v, double* out) {
-  std::string text = WideToNarrow(BstrView(v.bstrVal));
-  const size_t first = text.find_first_not_of(" \t");
-  const size_t last = text.find_last_not_of(" \t");
-  if (first == std::string::npos) return DISP_E_TYPEMISMATCH;
-  text = text.substr(first, last - first + 1);
-  for (const char* word : {"true", "false"}) {
-    if (text.size() == std::strlen(word) &&
-        std::equal(text.begin(), text.end(), word, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
-      *out = word[0] == 't' ? -1 : 0;
+  const std::wstring_view trimmed = TrimEnds(BstrView(v.bstrVal), IsBlank<wchar_t>);
+  if (trimmed.empty()) return DISP_E_TYPEMISMATCH;
+  for (const std::wstring_view word : {L"true", L"false"}) {
+    if (EqualsIgnoreCase(trimmed, word)) {
+      *out = word[0] == L't' ? -1 : 0;
       return S_OK;
     }
   }
+  const std::string text = WideToNarrow(trimmed);
   const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(begin, end, *out);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/white_space.h"
+
 namespace {
 
 // The catalogue's rows stand in the reporter interface's order; the table is
@@ -67,8 +69,6 @@ bool FormatMessageText(LONG id, InsertList inserts, std::wstring* text) {
     }
   }
   // The table's texts are already trimmed; inserts may add white space at the ends.
-  const size_t first = out.find_first_not_of(L" \t\r\n");
-  const size_t last = out.find_last_not_of(L" \t\r\n");
-  *text = first == std::wstring::npos ? std::wstring() : out.substr(first, last - first + 1);
+  text->assign(TrimEnds(out, IsBlankOrLineEnd<wchar_t>));
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "contracts/name_text.h"
+#include "platform/case_fold.h"
 #include "trace/trace_file.h"
 #include "trace/trace_xml_text.h"
 #include "platform/file_io.h"

@@ -1,5 +1,6 @@
 #include "visacom/component_classes.h"
 
+#include "platform/catch_as_hresult.h"
 #include "platform/static_class_factory.h"
 #include "visacom/formatted_io488.h"
 #include "visacom/resource_manager.h"
@@ -25,11 +26,7 @@ class CComponentClassFactory final : public CStaticClassFactory {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    try {
-      return class_->create(iid, object);
-    } catch (...) {
-      return E_OUTOFMEMORY;  // creation allocates and nothing else throws
-    }
+    return CatchAsHResult([&] { return class_->create(iid, object); });
   }
   HRESULT LockServer(BOOL lock) override { return LockComponentServer(lock != 0); }
   bool Serves(REFCLSID clsid) const { return *class_->clsid == clsid; }

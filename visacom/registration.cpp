@@ -1,7 +1,6 @@
 #include "visacom/registration.h"
 
-#include <new>
-
+#include "platform/catch_as_hresult.h"
 #include "platform/module_path.h"
 #include "visacom/component_classes.h"
 
@@ -51,15 +50,11 @@ std::vector<RegistryChange> ComponentRegistrationChanges(const std::wstring& mod
 }
 
 HRESULT RegisterComponent(bool install) noexcept {
-  try {
+  return CatchAsHResult([&] {
     std::wstring path;
     RETURN_IF_FAILED(ModuleFilePath(reinterpret_cast<const void*>(&RegisterComponent), &path));
     return RegistryApply(RegistryHive::LocalMachine, ComponentRegistrationChanges(path, install));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  });
 }
 
 }  // namespace visacom

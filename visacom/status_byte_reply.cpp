@@ -4,15 +4,15 @@
 #include <string_view>
 
 #include "platform/text_encoding.h"
+#include "platform/white_space.h"
 #include "visacom/visa_failure.h"
 
 namespace visacom {
 
 HRESULT ParseStatusByte(std::span<const BYTE> reply, SHORT* status_byte) {
   std::string_view text(reinterpret_cast<const char*>(reply.data()), reply.size());
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  if (first != std::string_view::npos) text = text.substr(first, last - first + 1);
+  // A reply of blanks alone is quoted as it came.
+  if (const std::string_view trimmed = TrimEnds(text, IsBlankOrLineEnd<char>); !trimmed.empty()) text = trimmed;
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
   int value = -1;

@@ -2,11 +2,10 @@
 // the COM entry frame puts into the thread's error information.
 #pragma once
 
-#include <new>
 #include <string>
 #include <string_view>
 
-#include "platform/hresult_error.h"
+#include "platform/catch_as_hresult.h"
 #include "visa_com.h"
 
 namespace visacom {
@@ -32,17 +31,10 @@ void PublishFailure(REFIID iid, HRESULT hr);
 // a failure leaves its description in the thread's error information.
 template <class Body>
 HRESULT RunEntry(REFIID iid, Body&& body) noexcept {
-  HRESULT hr = E_UNEXPECTED;
-  try {
+  const HRESULT hr = CatchAsHResult([&]() -> HRESULT {
     detail::ClearPendingFailure();
-    hr = body();
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  } catch (const HResultError& error) {
-    hr = error.Result();
-  } catch (...) {
-    hr = E_UNEXPECTED;
-  }
+    return body();
+  });
   if (FAILED(hr)) detail::PublishFailure(iid, hr);
   return hr;
 }

@@ -3,13 +3,13 @@
 #include <cstdarg>
 #include <cstddef>
 #include <memory_resource>
-#include <new>
 #include <vector>
 
 #include "formattedio/format_grammar.h"
 #include "formattedio/printf/printf_engine.h"
 #include "formattedio/printf/write_items.h"
 #include "formattedio/printf/write_steps.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/text_encoding.h"
 
 namespace CFormattedIo {
@@ -106,11 +106,7 @@ HRESULT PrintfCore(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstri
 HRESULT VPrintf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstring_view format,
                 ArgCursor& args) {
   if (!buffer) return E_INVALIDARG;
-  try {
-    return PrintfCore(buffer, enum_formatter, format, args);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return CatchAsHResult([&] { return PrintfCore(buffer, enum_formatter, format, args); });
 }
 
 HRESULT Printf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, const wchar_t* format, ...) {

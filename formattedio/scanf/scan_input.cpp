@@ -8,7 +8,7 @@ HRESULT SkipWhitespace(ScanInput& in, char* c, bool* found) {
     const HRESULT hr = in.Next(c);
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) break;
-    if (!IsWhite(*c)) {
+    if (!IsWhiteSpace(*c)) {
       *found = true;
       break;
     }

@@ -15,12 +15,9 @@
 
 #include "formattedio/buffer/instr_buffer.h"
 #include "contracts/io_buffer.h"
+#include "platform/white_space.h"
 
 namespace CFormattedIo {
-
-// White space in the C locale: blank, tab, line feed, vertical tab, form feed,
-// carriage return.
-constexpr bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 class ScanInput {
  public:

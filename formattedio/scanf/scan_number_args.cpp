@@ -52,7 +52,7 @@ HRESULT FindSeparator(ScanInput& in, std::string_view separators, bool* found) {
       *found = true;
       break;
     }
-    if (!IsWhite(c)) return in.Unget();
+    if (!IsWhiteSpace(c)) return in.Unget();
   }
   return S_OK;
 }
@@ -60,7 +60,7 @@ HRESULT FindSeparator(ScanInput& in, std::string_view separators, bool* found) {
 // After a separator: whether another element follows before the message ends.
 HRESULT ElementFollows(ScanInput& in, bool* follows) {
   const std::string_view buffered = in.Buffered();
-  *follows = !buffered.empty() && !IsWhite(buffered.front());
+  *follows = !buffered.empty() && !IsWhiteSpace(buffered.front());
   if (*follows) return S_OK;
   char c = 0;
   RETURN_IF_FAILED(SkipWhitespace(in, &c, follows));

@@ -35,7 +35,7 @@ DecAction StepDecimal(DecState* s, char c) {
     if (*s == DecState::kExpMark) *s = DecState::kExponent;
     return DecAction::kJoin;
   }
-  return IsWhite(c) && *s == DecState::kStart ? DecAction::kSkip : DecAction::kEnd;
+  return IsWhiteSpace(c) && *s == DecState::kStart ? DecAction::kSkip : DecAction::kEnd;
 }
 
 // Gathers the characters of one decimal number. Bytes already buffered are

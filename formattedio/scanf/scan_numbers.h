@@ -68,7 +68,7 @@ namespace detail {
 // reads it.
 template <class T>
 inline const char* ParseBufferedReal(const char* at, const char* end, T* out, LONG width = -1) {
-  while (at < end && IsWhite(*at)) ++at;
+  while (at < end && IsWhiteSpace(*at)) ++at;
   const bool plus = at < end && *at == '+';  // from_chars takes no "+" sign
   const char* number = plus ? at + 1 : at;
   const char* first = !plus && number < end && *number == '-' ? number + 1 : number;

@@ -25,7 +25,7 @@ HRESULT MatchTrailingWhite(ScanInput& in) {
   char c = 0;
   const HRESULT hr = in.Next(&c);
   if (FAILED(hr)) return hr;
-  return hr != S_FALSE && !IsWhite(c) ? in.Unget() : S_OK;
+  return hr != S_FALSE && !IsWhiteSpace(c) ? in.Unget() : S_OK;
 }
 
 // The destination of %T, %t, %s and scansets, taken from the arguments.
@@ -97,11 +97,11 @@ HRESULT ScanLiteralText(ScanInput& in, std::string_view literal) {
   if (literal == "%%") literal = "%";
   size_t i = 0;
   while (i < literal.size()) {
-    if (!IsWhite(literal[i])) {
+    if (!IsWhiteSpace(literal[i])) {
       RETURN_IF_FAILED(Expect(in, literal[i++]));
       continue;
     }
-    while (i < literal.size() && IsWhite(literal[i])) ++i;
+    while (i < literal.size() && IsWhiteSpace(literal[i])) ++i;
     if (i == literal.size()) return MatchTrailingWhite(in);
     char c = 0;
     bool found = false;

@@ -121,7 +121,7 @@ HRESULT ScanToken(ScanInput& in, LONG max_len, const StopSet& stops, ULONG flags
     const HRESULT hr = in.Next(&c);
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) break;
-    if ((flags & kTokenSkipWhite) && !started && IsWhite(c)) continue;
+    if ((flags & kTokenSkipWhite) && !started && IsWhiteSpace(c)) continue;
     started = true;
     if (!quotes.Inside() && stops.Stops(c)) {
       end = End::kStop;

@@ -9,6 +9,7 @@
 #include "formattedio/scanf/scan_handlers.h"
 #include "formattedio/scanf/scan_token.h"
 #include "platform/text_encoding.h"
+#include "platform/white_space.h"
 
 namespace CFormattedIo {
 namespace {
@@ -61,19 +62,12 @@ HRESULT ScanEnumWord(ReadCall& call, const ReadSpecifier& spec, const StopSet& s
   return spec.suppressed ? S_OK : StoreEnumWord(call, spec, name, word);
 }
 
-std::wstring_view TrimWhite(std::wstring_view text) {
-  const auto white = [](wchar_t c) { return c < 0x80 && IsWhite(static_cast<char>(c)); };
-  while (!text.empty() && white(text.front())) text.remove_prefix(1);
-  while (!text.empty() && white(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // An element as stored: trimmed when blanks separate, unquoted when asked.
 std::wstring_view CleanElement(std::wstring_view element, ULONG flags) {
-  if (flags & kTokenSkipWhite) element = TrimWhite(element);
+  if (flags & kTokenSkipWhite) element = TrimEnds(element, IsWhiteSpace<wchar_t>);
   if ((flags & kTokenDropQuotes) && element.size() >= 2 && element.front() == element.back() &&
       (element.front() == L'"' || element.front() == L'\'')) {
-    element = TrimWhite(element.substr(1, element.size() - 2));
+    element = TrimEnds(element.substr(1, element.size() - 2), IsWhiteSpace<wchar_t>);
   }
   return element;
 }
@@ -179,7 +173,7 @@ HRESULT ScanWordList(ReadCall& call, const ReadSpecifier& spec, WordForm form, U
     if (store.Wanted()) RETURN_IF_FAILED(store.Store(n, CleanElement(element, flags)));
     ++n;
     if (last || !outcome.stopped || spec.separators.find(outcome.last) == std::string::npos) break;
-    if (IsWhite(outcome.last)) {
+    if (IsWhiteSpace(outcome.last)) {
       bool more = false;
       RETURN_IF_FAILED(SkipSeparatorWhite(call.in, spec.separators, &more));
       if (!more) break;

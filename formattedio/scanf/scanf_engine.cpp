@@ -1,12 +1,12 @@
 #include "formattedio/scanf/scanf_engine.h"
 
 #include <cstdarg>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "formattedio/format_grammar.h"
 #include "formattedio/scanf/read_items.h"
+#include "platform/catch_as_hresult.h"
 #include "platform/text_encoding.h"
 
 namespace CFormattedIo {
@@ -34,11 +34,7 @@ HRESULT ScanfCore(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view fo
 
 HRESULT VScanf(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view format, ArgCursor& args) {
   if (!buffer) return E_INVALIDARG;
-  try {
-    return ScanfCore(buffer, enums, format, args);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return CatchAsHResult([&] { return ScanfCore(buffer, enums, format, args); });
 }
 
 HRESULT Scanf(IIoBuffer* buffer, IEnumFormatter* enums, const wchar_t* format, ...) {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "contracts/name_text.h"
+#include "driver/name_text.h"
 
 // Register values, node path indices and trace counts are all read this way.
 TEST(NameText, LeadingIntegerReadsLikeWcstolClampedTo32Bits) {
