@@ -3,7 +3,8 @@
 # (a folder built by vq_add_subsystem) links PUBLIC the library of every folder
 # that its headers include, PUBLIC or PRIVATE that of every folder only its
 # sources include, no library of a folder that its row does not allow, and
-# nothing more: its link lines follow from its includes.
+# nothing more: its link lines follow from its includes. They are all in its
+# vq_add_subsystem call, where the check reads them.
 # Libraries of no folder (Threads::Threads) are not the table's business.
 
 # The CMake text of a folder without its comments; empty when it has none.
@@ -79,6 +80,10 @@ function(vq_check_folder_links folder)
   endif()
   string(REGEX REPLACE "[ \t\r\n]+" ";" arguments "${CMAKE_MATCH_1}")
   cmake_parse_arguments(LINK "" "" "PUBLIC;PRIVATE" ${arguments})
+  list(GET LINK_UNPARSED_ARGUMENTS 0 name)
+  if(text MATCHES "target_link_libraries\\([ \t\r\n]*${name}[ \t\r\n)]")
+    vq_refuse("${folder}/ links ${name} outside its vq_add_subsystem call")
+  endif()
   foreach(library IN LISTS LINK_PUBLIC LINK_PRIVATE)
     set(owner "${VQ_FOLDER_OF_${library}}")
     if(owner AND NOT owner IN_LIST VQ_ALLOWED_${folder})
