@@ -1,8 +1,9 @@
 # A subsystem is every .cpp file of its folder, built as one static library.
 # Its headers are included by folder ("driver/node.h"), so it exposes the
 # source tree; PUBLIC names the libraries its headers use, PRIVATE those only
-# its sources use. A folder that has no sources becomes an interface library,
-# so that the dependency graph stays the same while the folder fills up.
+# its sources use (the layering test holds both to the includes). A folder
+# that has no sources becomes an interface library, so that the dependency
+# graph stays the same while the folder fills up.
 function(vq_add_subsystem name)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -1,0 +1,140 @@
+# How the layering check reads includes. An include lands where the compiler
+# would find it in the source tree: a quoted name beside its includer first,
+# then at the root and in include/ (the include paths every library shares);
+# an angled name only at the root and in include/. The folder of the file it
+# lands on is the folder it uses, however the name is spelled ("..", angle
+# brackets). The check reads SOURCE_DIR and VQ_ALLOWED_<folder>.
+
+set(VQ_HEADER_EXTENSIONS h hpp inc)
+set(VQ_SOURCE_EXTENSIONS ${VQ_HEADER_EXTENSIONS} c cc cpp)
+list(JOIN VQ_SOURCE_EXTENSIONS "|" extensions)
+set(VQ_SOURCE_FILE_REGEX "\\.(${extensions})$")
+list(JOIN VQ_HEADER_EXTENSIONS "|" extensions)
+set(VQ_HEADER_FILE_REGEX "\\.(${extensions})$")
+
+function(vq_refuse text)
+  set_property(GLOBAL APPEND PROPERTY VQ_LAYER_VIOLATIONS "${text}")
+endfunction()
+
+# The source files under a folder of the tree, as paths from its root.
+function(vq_source_files folder out)
+  list(TRANSFORM VQ_SOURCE_EXTENSIONS PREPEND ${SOURCE_DIR}/${folder}/*. OUTPUT_VARIABLE globs)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The file an include lands on, as a path from the root; empty when it lands
+# on no file of the tree.
+function(vq_resolve_include includer name angled out)
+  set(places ${SOURCE_DIR} ${SOURCE_DIR}/include)
+  if(NOT angled)
+    get_filename_component(beside ${SOURCE_DIR}/${includer} DIRECTORY)
+    list(PREPEND places ${beside})
+  endif()
+  foreach(place IN LISTS places)
+    cmake_path(APPEND place ${name} OUTPUT_VARIABLE candidate)
+    cmake_path(NORMAL_PATH candidate)
+    cmake_path(IS_PREFIX SOURCE_DIR ${candidate} inside)
+    if(inside AND EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate})
+      file(RELATIVE_PATH landed ${SOURCE_DIR} ${candidate})
+      set(${out} ${landed} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# A file of the tree whose path ends with the name (an include path of its
+# own would reach it); empty when there is none.
+function(vq_tree_file_named name out)
+  set(${out} "" PARENT_SCOPE)
+  get_filename_component(base ${name} NAME)
+  if(NOT base IN_LIST VQ_TREE_NAMES)
+    return()
+  endif()
+  string(LENGTH "/${name}" name_length)
+  foreach(file IN LISTS VQ_TREE_FILES)
+    string(LENGTH "/${file}" file_length)
+    math(EXPR start "${file_length} - ${name_length}")
+    if(start GREATER_EQUAL 0)
+      string(SUBSTRING "/${file}" ${start} -1 tail)
+      if(tail STREQUAL "/${name}")
+        set(${out} ${file} PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Remembers that a file of the folder uses another folder, by the file's kind
+# (header or source), for the link check.
+function(vq_record_use folder file used)
+  if(used STREQUAL folder)
+    return()
+  endif()
+  set(kind source)
+  if(file MATCHES "${VQ_HEADER_FILE_REGEX}")
+    set(kind header)
+  endif()
+  get_property(uses GLOBAL PROPERTY VQ_USES_${kind}_${folder})
+  if(NOT used IN_LIST uses)
+    set_property(GLOBAL APPEND PROPERTY VQ_USES_${kind}_${folder} ${used})
+    set_property(GLOBAL PROPERTY VQ_USE_${kind}_${folder}_${used} ${file})
+  endif()
+endfunction()
+
+# Refuses a name that lands on no file of the tree but that the compiler could
+# still find: a quoted name always, an angled one when it names a tree header.
+function(vq_refuse_unreached file name angled)
+  if(NOT angled)
+    vq_refuse("${file} includes \"${name}\", which is no file beside it, at the root or in include/")
+    return()
+  endif()
+  vq_tree_file_named(${name} found)
+  if(found)
+    vq_refuse("${file} includes <${name}>, a header of the tree (${found}) that no shared include path reaches")
+  endif()
+endfunction()
+
+# Checks one include line of a file of the folder against the folder's row.
+function(vq_check_include folder file line)
+  set(directive "^[ \t]*#[ \t]*include")
+  if(line MATCHES "${directive}[ \t]*\"([^\"]+)\"")
+    set(angled FALSE)
+    set(shown "\"${CMAKE_MATCH_1}\"")
+  elseif(line MATCHES "${directive}[ \t]*<([^>]+)>")
+    set(angled TRUE)
+    set(shown "<${CMAKE_MATCH_1}>")
+  elseif(line MATCHES "${directive}")
+    vq_refuse("${file}: \"${line}\" is an include that the check cannot follow")
+    return()
+  else()
+    return() # the tail of a line that the list split at a semicolon
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  vq_resolve_include(${file} ${name} ${angled} landed)
+  if(NOT landed)
+    vq_refuse_unreached(${file} ${name} ${angled})
+    return()
+  endif()
+  if(NOT landed MATCHES "^([^/]+)/")
+    vq_refuse("${file} includes ${shown}, a file at the root, in no folder")
+    return()
+  endif()
+  set(used ${CMAKE_MATCH_1})
+  vq_record_use(${folder} ${file} ${used})
+  if(NOT used IN_LIST VQ_ALLOWED_${folder})
+    vq_refuse("${file} includes ${shown} (${folder}/ may not use ${used}/)")
+  endif()
+endfunction()
+
+# Checks every include of the files under a folder of the table.
+function(vq_check_folder_includes folder)
+  vq_source_files(${folder} files)
+  foreach(file IN LISTS files)
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      vq_check_include(${folder} ${file} "${line}")
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,2 @@
+// The scanner must refuse this upward include, angle brackets or not.
+#include <driver/driver.h>

@@ -1,0 +1,1 @@
+// A source file at the root, in no folder.

@@ -1,0 +1,1 @@
+// A source folder that the layer table does not list.
