@@ -7,7 +7,7 @@
 
 #include "contracts/keep_timeout.h"
 #include "sim_driver_support.h"
-#include "tests/iosession/block_read_forms_support.h"
+#include "block_read_forms_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "contracts/keep_timeout.h"
 #include "recording_error_reporter.h"
-#include "tests/formattedio/scripted_low_level_io_support.h"
+#include "scripted_low_level_io_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "contracts/keep_timeout.h"
 #include "platform/text_encoding.h"
 
-#include "tests/iosession/block_read_forms_support.h"
+#include "block_read_forms_support.h"
 #include "tests/iosession/scripted_session_support.h"
 
 namespace iosession_test {
