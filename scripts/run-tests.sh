@@ -9,7 +9,4 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# A test that fails is run once more: LeakSanitizer's exit-time scan has been
-# seen to crash after a passing test under heavy parallel load. A real failure
-# fails both times.
-ctest --preset asan -j "$(nproc)" --repeat until-pass:2
+ctest --preset asan -j "$(nproc)"

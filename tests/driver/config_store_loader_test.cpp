@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "../configserver/config_store_support.h"
+#include "config_store_support.h"
 #include "driver/config_store_access.h"
 #include "platform/com_object.h"
 #include "platform/error_info.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "fake_io_session_support.h"
 #include "driver/method_table.h"
 #include "platform/text_encoding.h"
@@ -287,47 +288,47 @@ TEST_F(NodeCommandsTest, TypedOperationsReachTheSessionFormOfTheirType) {
   CSafeArray array(SafeArrayCreateVector(VT_R8, 0, 2));
   const std::string poll = "PollInstrumentStatus";
   const std::vector<CallRow> rows = {
-      {__LINE__, L"ITR?", [&](CNode& n) { return n.QueryCommandNumber(&short_value, -2); },
+      {__LINE__, L"ITR?", [&](CNode& n) { return n.QueryCommandNumber(&short_value, kKeepTimeout); },
        {"FlushRead", "WriteStringNoPoll(ITR?, true, -2)",
         "ReadNumberNoPoll (SHORT* value, bool flush_to_end, LONG timeout)", poll}},
-      {__LINE__, L"ITR?", [&](CNode& n) { return n.QueryCommandNumber(&float_value, -2); },
+      {__LINE__, L"ITR?", [&](CNode& n) { return n.QueryCommandNumber(&float_value, kKeepTimeout); },
        {"FlushRead", "WriteStringNoPoll(ITR?, true, -2)",
         "ReadNumberNoPoll (float* value, bool flush_to_end, LONG timeout)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.QueryNumber(L"B?", &byte_value, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.QueryNumber(L"B?", &byte_value, kKeepTimeout); },
        {"QueryNumberNoPoll (const std::wstring& command, BYTE* value, bool flush_to_end, LONG timeout)", poll}},
       {__LINE__, nullptr, [&](CNode& n) { return n.PrintfReadNumber(L"CH%d?", &long_value, 1); },
        {"VPrintfNoPoll(CH%d?, 1, -2)", "FlushWrite(true, -2)",
         "ReadNumberNoPoll (LONG* value, bool flush_to_end, LONG timeout)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteString(L"*RST", false, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteString(L"*RST", false, kKeepTimeout); },
        {"WriteStringNoPoll (const wchar_t* text, bool flush, LONG timeout)"}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteString(L"*RST", true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteString(L"*RST", true, kKeepTimeout); },
        {"WriteStringNoPoll (const wchar_t* text, bool flush, LONG timeout)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteNumber(BYTE{7}, true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteNumber(BYTE{7}, true, kKeepTimeout); },
        {"WriteNumberNoPoll (BYTE value, bool flush, LONG timeout)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteNumber(LONG{7}, false, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteNumber(LONG{7}, false, kKeepTimeout); },
        {"WriteNumberNoPoll (LONG value, bool flush, LONG timeout)"}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteNumber(7.5, true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteNumber(7.5, true, kKeepTimeout); },
        {"WriteNumberNoPoll (double value, bool flush, LONG timeout)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteList(array.Get(), 99, L",", true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteList(array.Get(), 99, L",", true, kKeepTimeout); },
        {"WriteListNoPoll array(,, true, -2)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteList(kDoubles, 2, L",", false, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteList(kDoubles, 2, L",", false, kKeepTimeout); },
        {"WriteListNoPoll (const double* values, LONG count, const std::wstring& separator, bool flush, LONG timeout)"}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteBlock(L"DATA ", array.Get(), true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteBlock(L"DATA ", array.Get(), true, kKeepTimeout); },
        {"WriteBlockNoPoll array(DATA , true, -2)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.WriteBlock(L"DATA ", kShorts, 2, true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.WriteBlock(L"DATA ", kShorts, 2, true, kKeepTimeout); },
        {"WriteBlockNoPoll (const std::wstring& command, const SHORT* values, LONG count, bool flush, LONG timeout)",
         poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.ReadString(&text, -2); }, {"ReadStringNoPoll(\n, -2)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.ReadString(&bstr, -2); }, {"ReadStringNoPoll(\n, -2)", poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.ReadNumber(&long_value, false, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.ReadString(&text, kKeepTimeout); }, {"ReadStringNoPoll(\n, -2)", poll}},
+      {__LINE__, nullptr, [&](CNode& n) { return n.ReadString(&bstr, kKeepTimeout); }, {"ReadStringNoPoll(\n, -2)", poll}},
+      {__LINE__, nullptr, [&](CNode& n) { return n.ReadNumber(&long_value, false, kKeepTimeout); },
        {"ReadNumberNoPoll (LONG* value, bool flush_to_end, LONG timeout)"}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.ReadList(strings, 2, &done, L",", -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.ReadList(strings, 2, &done, L",", kKeepTimeout); },
        {"ReadListNoPoll (BSTR* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout)",
         poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.ReadList(doubles, 2, &done, L",", -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.ReadList(doubles, 2, &done, L",", kKeepTimeout); },
        {"ReadListNoPoll (double* values, LONG count, LONG* ret_count, const std::wstring& separators, LONG timeout)",
         poll}},
-      {__LINE__, nullptr, [&](CNode& n) { return n.ReadBlock(&byte_value, 1, &done, true, true, -2); },
+      {__LINE__, nullptr, [&](CNode& n) { return n.ReadBlock(&byte_value, 1, &done, true, true, kKeepTimeout); },
        {"ReadBlockNoPoll (BYTE* values, LONG count, LONG* ret_count, bool seek_header, bool flush_to_end, "
         "LONG timeout)",
         poll}},
@@ -359,7 +360,7 @@ TEST_F(NodeCommandsTest, NumberVariantPicksTheFormOfItsType) {
     VARIANT value;
     VariantInit(&value);
     value.vt = r.vt;
-    EXPECT_EQ(node_->WriteNumber(value, false, -2), r.hr);
+    EXPECT_EQ(node_->WriteNumber(value, false, kKeepTimeout), r.hr);
     EXPECT_EQ(calls(), r.call ? Calls{r.call} : Calls{});
   }
 }
@@ -385,7 +386,7 @@ TEST_F(NodeCommandsTest, ArrayVariantsAreTakenDirectlyOrThroughTheirReference) {
     for (const bool block : {false, true}) {
       calls().clear();
       node_->session.array_written = nullptr;
-      const HRESULT hr = block ? node_->WriteBlock(L"DATA ", values, true, -2) : node_->WriteList(values, L",", true, -2);
+      const HRESULT hr = block ? node_->WriteBlock(L"DATA ", values, true, kKeepTimeout) : node_->WriteList(values, L",", true, kKeepTimeout);
       EXPECT_EQ(hr, r.hr);
       EXPECT_EQ(node_->session.array_written, SUCCEEDED(r.hr) ? array.Get() : nullptr);
       EXPECT_EQ(calls().size(), SUCCEEDED(r.hr) ? 2u : 0u);  // the write and its poll, or nothing
@@ -430,9 +431,9 @@ TEST_F(NodeCommandsTest, VariantReadsReplaceTheDestinationAndRefuseNoneAfterRead
     VARTYPE stored;
   };
   const Row rows[] = {
-      {"ReadNumber", [](CNode& n, VARIANT* v) { return n.ReadNumber(v, true, -2); }, VT_R8},
-      {"ReadList", [](CNode& n, VARIANT* v) { return n.ReadList(v, VT_I2, L",", -2); }, VT_ARRAY | VT_I2},
-      {"ReadBlock", [](CNode& n, VARIANT* v) { return n.ReadBlock(v, VT_R4, true, true, -2); }, VT_ARRAY | VT_R4},
+      {"ReadNumber", [](CNode& n, VARIANT* v) { return n.ReadNumber(v, true, kKeepTimeout); }, VT_R8},
+      {"ReadList", [](CNode& n, VARIANT* v) { return n.ReadList(v, VT_I2, L",", kKeepTimeout); }, VT_ARRAY | VT_I2},
+      {"ReadBlock", [](CNode& n, VARIANT* v) { return n.ReadBlock(v, VT_R4, true, true, kKeepTimeout); }, VT_ARRAY | VT_R4},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "../formattedio/scripted_low_level_io_support.h"
+#include "scripted_low_level_io_support.h"
 #include "driver/quobel_methods.h"
 #include "driver/reply_destination.h"
 #include "formattedio/buffer/instr_buffer.h"

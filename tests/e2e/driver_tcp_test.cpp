@@ -3,6 +3,7 @@
 // and no connection left behind by any path.
 #include <functional>
 
+#include "contracts/keep_timeout.h"
 #include "iosession/io_session.h"
 #include "sim_driver_support.h"
 
@@ -187,7 +188,7 @@ TEST_F(DriverTcpTest, EveryModelMethodAndPropertySendsItsCommandAndReadsItsReply
 
 TEST_F(DriverTcpTest, UtilityOperationsOverTheWire) {
   Connect();
-  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:REG EER 5"), true, -2), S_OK);
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:REG EER 5"), true, kKeepTimeout), S_OK);
   Received();
   LONG code = -1;
   CBstr message;
@@ -203,17 +204,17 @@ TEST_F(DriverTcpTest, UtilityOperationsOverTheWire) {
 
 TEST_F(DriverTcpTest, AnInstrumentErrorFoundByThePollIsReported) {
   Connect(L"Cache=false, QueryInstrStatus=true");
-  ASSERT_EQ(session().WriteStringNoPoll(std::wstring(L"NOSUCH 1"), true, -2), S_OK);  // sets the command-error bit
+  ASSERT_EQ(session().WriteStringNoPoll(std::wstring(L"NOSUCH 1"), true, kKeepTimeout), S_OK);  // sets the command-error bit
   EXPECT_EQ(load()->put_VoltageLimit(6.0), MakeHResult(0x80047001));
   EXPECT_EQ(Received(), "NOSUCH 1\nVLIM 6\n*ESR?\n");
 }
 
 TEST_F(DriverTcpTest, AfterAReplyThatDidNotScanEachQueryReadsItsOwnReply) {
   Connect();
-  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT GARBAGE"), true, -2), S_OK);
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT GARBAGE"), true, kKeepTimeout), S_OK);
   double volts = -1;
   EXPECT_TRUE(FAILED(load()->MeasureVoltage(&volts)));
-  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT NONE"), true, -2), S_OK);
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT NONE"), true, kKeepTimeout), S_OK);
   ASSERT_EQ(load()->put_CurrentLimit(7.0), S_OK);
   double limit = -1;
   EXPECT_EQ(load()->get_VoltageLimit(&limit), S_OK);
@@ -246,13 +247,13 @@ TEST_F(DriverTcpTest, ARunOnReplyEndsTheCallAtTheReplyLimit) {
          return load()->MeasureVoltage(&volts);
        }},
       {"a list's closing discard",
-       [&] { return session().QueryList(std::wstring(L"SIM:LIST? 10"), values, 2, &count, L",", -2); }},
+       [&] { return session().QueryList(std::wstring(L"SIM:LIST? 10"), values, 2, &count, L",", kKeepTimeout); }},
       {"the blanks after a list's last element",
-       [&] { return session().QueryList(std::wstring(L"SIM:LIST? 3"), values, 20, &count, L",", -2); }},
+       [&] { return session().QueryList(std::wstring(L"SIM:LIST? 3"), values, 20, &count, L",", kKeepTimeout); }},
       {"the discard that opens a formatted query",
        [&] {
          char first = 0;
-         EXPECT_EQ(session().WriteString(std::wstring(L"*IDN?"), true, -2), S_OK);
+         EXPECT_EQ(session().WriteString(std::wstring(L"*IDN?"), true, kKeepTimeout), S_OK);
          EXPECT_EQ(session().ScanfNoPoll(L"%c", &first), S_MORE_DATA);
          LONG one = 0;
          return session().Queryf(L"*OPC?", L"%ld", &one);
@@ -263,7 +264,7 @@ TEST_F(DriverTcpTest, ARunOnReplyEndsTheCallAtTheReplyLimit) {
     NewDriver();
     Connect();
     dynamic_cast<CIoSession&>(session()).SetMaxReplyBytes(kLimit);
-    ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT RUNON"), true, -2), S_OK);
+    ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT RUNON"), true, kKeepTimeout), S_OK);
     EXPECT_EQ(r.call(), kIoError);
     const std::wstring description = TakeThreadError().description;
     EXPECT_NE(description.find(L"The reply did not end within 65536 bytes."), std::wstring::npos)
@@ -278,7 +279,7 @@ TEST_F(DriverTcpTest, NoConnectionStaysOpenAfterAFailedInitialize) {
   // IdQuery on a load that answers another model fails after the session opened.
   NewDriver();
   ASSERT_EQ(Init(TcpResource(), false, false, L""), S_OK);
-  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT SILENT"), true, -2), S_OK);
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT SILENT"), true, kKeepTimeout), S_OK);
   EXPECT_EQ(load()->Close(), S_OK);
   NewDriver();
   EXPECT_EQ(Init(TcpResource(), true, false, L""), MakeHResult(0x80040015));  // "*IDN?" unanswered
@@ -300,7 +301,7 @@ TEST_F(DriverTcpTest, AFailedOpenIsAnIoErrorAndHoldsNothing) {
   ComPtr<IVisaSession> held;
   EXPECT_EQ(load_->GetVisaComSession()->GetDirectIo()->GetSessionInterface(held.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_FALSE(held);
-  EXPECT_EQ(session().FlushWrite(true, -2), kNotConnected);
+  EXPECT_EQ(session().FlushWrite(true, kKeepTimeout), kNotConnected);
 }
 
 TEST_F(DriverTcpTest, ReleasingAnInitializedObjectLetsGoOfItsConnection) {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "sim_driver_support.h"
-#include "tests/iosession/block_read_forms_support.h"
+#include "block_read_forms_support.h"
 
 namespace {
 
@@ -76,12 +77,12 @@ TEST_F(ReplySyncTest, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
         ASSERT_EQ(session().SetBufferSize(0, raw_read), S_OK);
         for (const BlockReadForm& form : BlockReadForms()) {
           SCOPED_TRACE(form.name);
-          ASSERT_EQ(session().WriteStringNoPoll(L"SIM:DATA? " + Hex(data), true, -2), S_OK);
+          ASSERT_EQ(session().WriteStringNoPoll(L"SIM:DATA? " + Hex(data), true, kKeepTimeout), S_OK);
           std::string got;
           EXPECT_EQ(form.read(session(), &got), S_OK);
           EXPECT_EQ(got, data.substr(0, form.delivered));
           std::wstring identity;
-          EXPECT_EQ(session().QueryString(std::wstring(L"*IDN?"), &identity, -2), S_OK);
+          EXPECT_EQ(session().QueryString(std::wstring(L"*IDN?"), &identity, kKeepTimeout), S_OK);
           EXPECT_EQ(identity, want_identity);
         }
       }

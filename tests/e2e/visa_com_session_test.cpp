@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "iosession/visa_com_session.h"
 #include "iosession/visa_value_translations.h"
 #include "sim_driver_support.h"
@@ -40,13 +41,13 @@ TEST_F(VisaComSessionTest, ABlockOfDoublesCrossesLineFeedBytesWhole) {
   constexpr LONG kCount = 4096;   // 32 KiB, many bytes of them line feeds
   std::vector<double> values(kCount);
   LONG count = 0;
-  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:BLOCK? 4096"), true, -2), S_OK);
-  ASSERT_EQ(session().ReadBlock(values.data(), kCount, &count, true, true, -2), S_OK);
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:BLOCK? 4096"), true, kKeepTimeout), S_OK);
+  ASSERT_EQ(session().ReadBlock(values.data(), kCount, &count, true, true, kKeepTimeout), S_OK);
   ASSERT_EQ(count, kCount);
   for (LONG i = 0; i < kCount; ++i) ASSERT_EQ(values[i], Sample(i)) << i;
   // Nothing of the block is left for the next reply.
   std::wstring reply;
-  EXPECT_EQ(session().QueryString(std::wstring(L"*OPC?"), &reply, -2), S_OK);
+  EXPECT_EQ(session().QueryString(std::wstring(L"*OPC?"), &reply, kKeepTimeout), S_OK);
   EXPECT_EQ(reply, L"1");
 }
 
@@ -55,7 +56,7 @@ TEST_F(VisaComSessionTest, AListLongerThanTheBufferKeepsEveryElement) {
   constexpr LONG kCount = 20000;
   std::vector<double> values(kCount);
   LONG count = 0;
-  ASSERT_EQ(session().QueryList(std::wstring(L"SIM:LIST? 20000"), values.data(), kCount, &count, L",", -2), S_OK);
+  ASSERT_EQ(session().QueryList(std::wstring(L"SIM:LIST? 20000"), values.data(), kCount, &count, L",", kKeepTimeout), S_OK);
   ASSERT_EQ(count, kCount);
   for (LONG i = 0; i < kCount; ++i) ASSERT_DOUBLE_EQ(values[i], Sample(i)) << i;
 }
@@ -63,13 +64,13 @@ TEST_F(VisaComSessionTest, AListLongerThanTheBufferKeepsEveryElement) {
 TEST_F(VisaComSessionTest, RawReadsTellTheTerminationCharacterFromTheCount) {
   Connect();
   ILowLevelIo& raw = *load_->GetVisaComSession()->GetLowLevelIo();
-  ASSERT_EQ(raw.LowLevelWriteStringNoPoll(std::wstring(L"*IDN?\n"), nullptr, -2), S_OK);
+  ASSERT_EQ(raw.LowLevelWriteStringNoPoll(std::wstring(L"*IDN?\n"), nullptr, kKeepTimeout), S_OK);
   BYTE bytes[64] = {};
   LONG got = 0;
-  EXPECT_EQ(raw.LowLevelReadNoPoll(bytes, 7, &got, -2), S_MORE_DATA);
+  EXPECT_EQ(raw.LowLevelReadNoPoll(bytes, 7, &got, kKeepTimeout), S_MORE_DATA);
   EXPECT_EQ(got, 7);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 7), "Vandrel");
-  EXPECT_EQ(raw.LowLevelReadNoPoll(bytes, sizeof bytes, &got, -2), S_TERM_CHAR);
+  EXPECT_EQ(raw.LowLevelReadNoPoll(bytes, sizeof bytes, &got, kKeepTimeout), S_TERM_CHAR);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), ",QuobelP,SIM000001,1.0\r\n");
 }
 
@@ -91,7 +92,7 @@ TEST_F(VisaComSessionTest, MisbehavingPeersGiveClearErrorsAndLoseNothing) {
   Connect();
   ASSERT_EQ(session().SetTimeout(300), S_OK);
   const auto misbehave = [&](const wchar_t* fault) {
-    ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT ") + fault, true, -2), S_OK);
+    ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT ") + fault, true, kKeepTimeout), S_OK);
   };
   double volts = 0;
   misbehave(L"SPLIT");  // one byte per write
@@ -119,8 +120,8 @@ TEST_F(VisaComSessionTest, AClosedSessionTouchesNothingAndAnswersMessage12) {
   EXPECT_EQ(closed.GetTimeout(&timeout), kNotConnected);
   EXPECT_EQ(closed.SetTerminationCharacter(10), kNotConnected);
   EXPECT_EQ(closed.GetSendEndEnabled(&on), kNotConnected);
-  EXPECT_EQ(closed.LowLevelReadNoPoll(&byte, 1, &got, -2), kNotConnected);
-  EXPECT_EQ(closed.LowLevelWriteStringNoPoll(std::wstring(L"x"), &got, -2), kNotConnected);
+  EXPECT_EQ(closed.LowLevelReadNoPoll(&byte, 1, &got, kKeepTimeout), kNotConnected);
+  EXPECT_EQ(closed.LowLevelWriteStringNoPoll(std::wstring(L"x"), &got, kKeepTimeout), kNotConnected);
   EXPECT_EQ(closed.LockResource(0, 0, L"", nullptr), kNotConnected);
   EXPECT_EQ(closed.UnlockResource(), kNotConnected);
   EXPECT_TRUE(closed.GetSwapBytes());
@@ -146,7 +147,7 @@ TEST_F(VisaComSessionTest, ReopeningClosesTheEarlierConnectionFirst) {
   ASSERT_EQ(session().Initialize(TcpResource(), &driver, driver.GetErrorReporter(), &driver), S_OK);
   ASSERT_EQ(session().SetTimeout(3000), S_OK);
   std::wstring reply;
-  EXPECT_EQ(session().QueryString(std::wstring(L"*OPC?"), &reply, -2), S_OK);
+  EXPECT_EQ(session().QueryString(std::wstring(L"*OPC?"), &reply, kKeepTimeout), S_OK);
   EXPECT_EQ(reply, L"1");
 }
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "recording_error_reporter.h"
-#include "tests/formattedio/scripted_low_level_io_support.h"
+#include "scripted_low_level_io_support.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(InstrBufferTest, MessageLongerThanTheBufferArrivesInFullReads) {
   EXPECT_EQ(count, 5000);
   ASSERT_EQ(io_.reads.size(), 2u);
   EXPECT_EQ(io_.reads[0].count, 4096);
-  EXPECT_EQ(io_.reads[0].timeout, -2);
+  EXPECT_EQ(io_.reads[0].timeout, kKeepTimeout);
 }
 
 TEST_F(InstrBufferTest, ReadThatStopsAtItsCountReportsMoreData) {

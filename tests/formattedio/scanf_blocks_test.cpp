@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formattedio/scanf/scan_blocks.h"
-#include "tests/formattedio/scan_fixture_support.h"
+#include "scan_fixture_support.h"
 
 namespace formattedio_test {
 namespace {

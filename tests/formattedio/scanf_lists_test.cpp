@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text_encoding.h"
-#include "tests/formattedio/scan_fixture_support.h"
+#include "scan_fixture_support.h"
 
 namespace formattedio_test {
 namespace {

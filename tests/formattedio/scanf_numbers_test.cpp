@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "formattedio/scanf/scan_numbers.h"
-#include "tests/formattedio/scan_fixture_support.h"
+#include "scan_fixture_support.h"
 
 namespace formattedio_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "formattedio/formatted_io.h"
 #include "formattedio/scanf/scan_token.h"
-#include "tests/formattedio/scan_fixture_support.h"
+#include "scan_fixture_support.h"
 
 namespace formattedio_test {
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/arg_cursor.h"
 #include "platform/bstr.h"
 #include "platform/variant.h"
-#include "tests/formattedio/fake_enum_formatter_support.h"
+#include "fake_enum_formatter_support.h"
 
 namespace {
 

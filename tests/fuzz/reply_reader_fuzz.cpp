@@ -20,8 +20,8 @@
 #include "platform/variant.h"
 #include "fuzz_input.h"
 #include "recording_error_reporter.h"
-#include "tests/formattedio/fake_enum_formatter_support.h"
-#include "tests/formattedio/scripted_low_level_io_support.h"
+#include "fake_enum_formatter_support.h"
+#include "scripted_low_level_io_support.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "platform/text_encoding.h"
 
-#include "tests/iosession/block_read_forms_support.h"
+#include "block_read_forms_support.h"
 #include "tests/iosession/scripted_session_support.h"
 
 namespace iosession_test {
@@ -39,13 +40,13 @@ TEST_F(SessionReads, NumbersAreRangeCheckedForTheirType) {
   };
   const HRESULT io_error = CRecordingErrorReporter::ResultOf(42);
   const std::vector<Case> cases = {
-      {"12.7\n", [](CIoSession& s, double* o) { LONG v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, S_OK, 12},
-      {"3e9\n", [](CIoSession& s, double* o) { LONG v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, io_error, 0},
-      {"255\n", [](CIoSession& s, double* o) { BYTE v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, S_OK, 255},
-      {"-1\n", [](CIoSession& s, double* o) { BYTE v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, io_error, 0},
-      {"1e-40\n", [](CIoSession& s, double* o) { float v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, io_error, 0},
-      {"-32768\n", [](CIoSession& s, double* o) { SHORT v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, S_OK, -32768},
-      {"volts\n", [](CIoSession& s, double* o) { double v = 0; HRESULT hr = s.ReadNumber(&v, true, -2); *o = v; return hr; }, E_UNEXPECTED, 0},
+      {"12.7\n", [](CIoSession& s, double* o) { LONG v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, S_OK, 12},
+      {"3e9\n", [](CIoSession& s, double* o) { LONG v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, io_error, 0},
+      {"255\n", [](CIoSession& s, double* o) { BYTE v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, S_OK, 255},
+      {"-1\n", [](CIoSession& s, double* o) { BYTE v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, io_error, 0},
+      {"1e-40\n", [](CIoSession& s, double* o) { float v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, io_error, 0},
+      {"-32768\n", [](CIoSession& s, double* o) { SHORT v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, S_OK, -32768},
+      {"volts\n", [](CIoSession& s, double* o) { double v = 0; HRESULT hr = s.ReadNumber(&v, true, kKeepTimeout); *o = v; return hr; }, E_UNEXPECTED, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "tests/iosession/scripted_session_support.h"
 
 namespace iosession_test {
@@ -47,7 +48,7 @@ TEST_F(SessionWrites, SendTheExactBytesWithTheTerminatorAndEndOnlyWhenFlushed) {
       {"list", [&](CIoSession& s) { return s.WriteList(longs, 3, L",", true, kKeepTimeout); }, "1,2,3\n", 1},
       {"list with long separator", [&](CIoSession& s) { return s.WriteList(longs, 2, L", ", true, kKeepTimeout); },
        "1, 2\n", 1},
-      {"empty list", [](CIoSession& s) { return s.WriteList(static_cast<const LONG*>(nullptr), 0, L",", true, -2); },
+      {"empty list", [](CIoSession& s) { return s.WriteList(static_cast<const LONG*>(nullptr), 0, L",", true, kKeepTimeout); },
        "", 1},
       {"command and list", [&](CIoSession& s) { return s.WriteList(L"L ", longs + 1, 2, L",", true, kKeepTimeout); },
        "L 2,3\n", 1},
@@ -112,19 +113,19 @@ TEST_F(SessionWrites, RefusedValuesAndCountsBufferNothing) {
     LONG message;
   };
   const std::vector<Refusal> refusals = {
-      {"NaN", [&](CIoSession& s) { return s.WriteList(L"L ", values, 2, L",", true, -2); }, 8},
+      {"NaN", [&](CIoSession& s) { return s.WriteList(L"L ", values, 2, L",", true, kKeepTimeout); }, 8},
       {"infinity",
-       [](CIoSession& s) { return s.WriteNumber(L"V ", std::numeric_limits<float>::infinity(), true, -2); }, 8},
-      {"negative list count", [&](CIoSession& s) { return s.WriteList(L"L ", values, -1, L",", true, -2); }, 8},
-      {"negative block count", [&](CIoSession& s) { return s.WriteBlock(L"D ", values, -1, true, -2); }, 8},
+       [](CIoSession& s) { return s.WriteNumber(L"V ", std::numeric_limits<float>::infinity(), true, kKeepTimeout); }, 8},
+      {"negative list count", [&](CIoSession& s) { return s.WriteList(L"L ", values, -1, L",", true, kKeepTimeout); }, 8},
+      {"negative block count", [&](CIoSession& s) { return s.WriteBlock(L"D ", values, -1, true, kKeepTimeout); }, 8},
       // 125000000 doubles need 10 length digits; 0x20000000 overflow 32 bits.
-      {"ten length digits", [&](CIoSession& s) { return s.WriteBlock(L"D ", big, 125000000, true, -2); }, 8},
-      {"32-bit overflow", [&](CIoSession& s) { return s.WriteBlock(L"D ", big, 0x20000000, true, -2); }, 8},
-      {"count beyond the array", [&](CIoSession& s) { return s.WriteBytes(bytes, 3, nullptr, true, -2); }, 8},
-      {"negative byte count", [&](CIoSession& s) { return s.WriteBytes(bytes, -1, nullptr, true, -2); }, 8},
-      {"null list", [](CIoSession& s) { return s.WriteList(static_cast<const LONG*>(nullptr), 2, L",", true, -2); },
+      {"ten length digits", [&](CIoSession& s) { return s.WriteBlock(L"D ", big, 125000000, true, kKeepTimeout); }, 8},
+      {"32-bit overflow", [&](CIoSession& s) { return s.WriteBlock(L"D ", big, 0x20000000, true, kKeepTimeout); }, 8},
+      {"count beyond the array", [&](CIoSession& s) { return s.WriteBytes(bytes, 3, nullptr, true, kKeepTimeout); }, 8},
+      {"negative byte count", [&](CIoSession& s) { return s.WriteBytes(bytes, -1, nullptr, true, kKeepTimeout); }, 8},
+      {"null list", [](CIoSession& s) { return s.WriteList(static_cast<const LONG*>(nullptr), 2, L",", true, kKeepTimeout); },
        22},
-      {"null block", [](CIoSession& s) { return s.WriteBlock(static_cast<const SHORT*>(nullptr), 1, true, -2); },
+      {"null block", [](CIoSession& s) { return s.WriteBlock(static_cast<const SHORT*>(nullptr), 1, true, kKeepTimeout); },
        22},
   };
   for (const Refusal& r : refusals) {

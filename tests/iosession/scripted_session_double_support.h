@@ -11,7 +11,7 @@
 #include "contracts/i_instr_error_poller.h"
 #include "contracts/keep_timeout.h"
 #include "iosession/io_session.h"
-#include "tests/formattedio/scripted_low_level_io_support.h"
+#include "scripted_low_level_io_support.h"
 
 namespace iosession_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "recording_error_reporter.h"
-#include "tests/formattedio/scan_fixture_support.h"
+#include "scan_fixture_support.h"
 #include "tests/iosession/scripted_session_double_support.h"
 
 namespace iosession_test {

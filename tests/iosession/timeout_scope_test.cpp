@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/keep_timeout.h"
 #include "fake_io_session_support.h"
 
 namespace {
@@ -35,9 +36,9 @@ struct Row {
 TEST(TimeoutScope, AppliesTheArgumentOnlyWhenTheCurrentTimeoutIsKnown) {
   const Calls kKept = {"op"};
   const Row kRows[] = {
-      {__LINE__, -2, S_OK, S_OK, Outcome::kSucceeds, kKept},
+      {__LINE__, kKeepTimeout, S_OK, S_OK, Outcome::kSucceeds, kKept},
       {__LINE__, -7, S_OK, S_OK, Outcome::kSucceeds, kKept},
-      {__LINE__, -2, S_OK, S_OK, Outcome::kFails, kKept},
+      {__LINE__, kKeepTimeout, S_OK, S_OK, Outcome::kFails, kKept},
       {__LINE__, 0, S_OK, S_OK, Outcome::kSucceeds, {"GetTimeout", "SetTimeout(0)", "op", "SetTimeout(2000)"}},
       {__LINE__, -1, S_OK, S_OK, Outcome::kSucceeds, {"GetTimeout", "SetTimeout(-1)", "op", "SetTimeout(2000)"}},
       {__LINE__, 0, S_OK, S_OK, Outcome::kFails, {"GetTimeout", "SetTimeout(0)", "op", "SetTimeout(2000)"}},

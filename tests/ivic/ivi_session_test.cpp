@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -189,8 +188,7 @@ TEST(SessionLockTest, HoldTakenBeforeTheFirstThreadHoldsItOff) {
     });
     if (!waiter.IsBlocked()) std::_Exit(2);
     IviSession_Unlock(vi, nullptr);
-    for (int i = 0; i < 1000 && !waiter.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!acquired) std::_Exit(3);  // never woken
+    if (!waiter.WaitUntilFinished() || !acquired) std::_Exit(3);  // never woken
     waiter.Join();
     std::_Exit(0);
   };

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../configserver/config_store_support.h"
+#include "config_store_support.h"
 #include "module_support.h"
 #include "vqQuobel.h"
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -49,8 +48,7 @@ TEST(LightMutex, LockTakenBeforeTheFirstThreadHoldsItOff) {
     });
     if (!waiter.IsBlocked()) std::_Exit(2);
     mutex.unlock();
-    for (int i = 0; i < 1000 && !waiter.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!waiter.Finished()) std::_Exit(3);  // never woken
+    if (!waiter.WaitUntilFinished()) std::_Exit(3);  // never woken
     waiter.Join();
     std::_Exit(0);
   };

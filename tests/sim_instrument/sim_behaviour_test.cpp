@@ -101,18 +101,11 @@ TEST_F(SimInstrumentTest, EndsOnStopSignal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// True once the process has ended; it stays unreaped for Stop().
-bool HasEnded(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
 TEST_F(SimInstrumentTest, EndsByItselfWhenIdle) {
   SimInstrumentOptions options;
   options.idle_seconds = 1;
   ASSERT_TRUE(sim_.Start(options)) << sim_.error();
-  for (int attempt = 0; attempt < 100 && !HasEnded(sim_.pid()); ++attempt) usleep(100 * 1000);
-  EXPECT_TRUE(HasEnded(sim_.pid()));
+  EXPECT_TRUE(sim_.WaitUntilEnded(std::chrono::seconds(10)));
   const int status = sim_.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

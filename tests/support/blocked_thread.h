@@ -9,7 +9,9 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class CBlockedThread {
@@ -23,10 +25,14 @@ class CBlockedThread {
   // true while it is asleep in the call.
   bool IsBlocked();
   bool Finished() const { return finished_.load(); }
+  // Waits (ten seconds at most) until the call has returned; true then.
+  bool WaitUntilFinished();
   void Join();
 
  private:
   std::atomic<pid_t> thread_id_{0};
   std::atomic<bool> finished_{false};
+  std::mutex finish_mutex_;
+  std::condition_variable finish_signal_;
   std::thread thread_;
 };

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "port_traffic.h"
 #include "sim_instrument/deadline.h"
+#include "task_state.h"
 
 namespace {
 
 constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kStopWait = std::chrono::seconds(5);
-constexpr auto kReapPoll = std::chrono::milliseconds(5);
+constexpr auto kCatchUpWait = std::chrono::seconds(10);
+constexpr auto kCatchUpPoll = std::chrono::milliseconds(1);
 constexpr size_t kMaxStartOutput = 4096;
 
 struct Pipe {
@@ -147,17 +151,33 @@ bool CSimInstrumentProcess::ReadStartLines(int stdout_fd, bool want_pty) {
 int CSimInstrumentProcess::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
+  if (!WaitUntilEnded(kStopWait)) kill(pid_, SIGKILL);
   int status = 0;
-  const SteadyClock::time_point deadline = SteadyClock::now() + kStopWait;
-  pid_t reaped = 0;
-  while ((reaped = waitpid(pid_, &status, WNOHANG)) == 0 && SteadyClock::now() < deadline) {
-    std::this_thread::sleep_for(kReapPoll);
-  }
-  if (reaped == 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-  }
+  waitpid(pid_, &status, 0);
   pid_ = -1;
   CloseFd(stdin_fd_);
   return status;
+}
+
+bool CSimInstrumentProcess::WaitUntilCaughtUp() const {
+  if (pid_ <= 0) return false;
+  const SteadyClock::time_point deadline = SteadyClock::now() + kCatchUpWait;
+  while (SteadyClock::now() < deadline) {
+    // In this order: what was sent has arrived, what arrived has been read,
+    // and the reader, asleep, is past recording it.
+    if (AllBytesToPortArrived(port_) && AllBytesAtPortRead(port_) && TaskState(pid_) == 'S') return true;
+    std::this_thread::sleep_for(kCatchUpPoll);
+  }
+  return false;
+}
+
+// The process's descriptor becomes readable when it ends, before it is reaped.
+bool CSimInstrumentProcess::WaitUntilEnded(std::chrono::milliseconds limit) const {
+  if (pid_ <= 0) return false;
+  const int process_fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (process_fd < 0) return false;
+  pollfd ended{process_fd, POLLIN, 0};
+  const bool in_time = poll(&ended, 1, static_cast<int>(limit.count())) == 1;
+  close(process_fd);
+  return in_time;
 }

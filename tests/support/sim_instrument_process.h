@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,14 @@ class CSimInstrumentProcess {
   // Sends SIGTERM and reaps the program (SIGKILL after 5 s). Returns its wait
   // status, or -1 when it was not running.
   int Stop();
+  // Waits at most `limit` for the program to end; true once it has. It stays
+  // unreaped for Stop().
+  [[nodiscard]] bool WaitUntilEnded(std::chrono::milliseconds limit) const;
+
+  // Waits (ten seconds at most) until the program has read every byte sent to
+  // its TCP port and sleeps; true then. It records what it reads before it
+  // acts on it, so by then its record holds every byte sent.
+  [[nodiscard]] bool WaitUntilCaughtUp() const;
 
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }

@@ -1,14 +1,17 @@
 #include "loopback_peer_support.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -106,6 +109,18 @@ void LoopbackPeer::Send(const std::string& bytes, int connection) {
     const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) throw std::runtime_error("peer send failed");
     sent += static_cast<size_t>(n);
+  }
+}
+
+bool LoopbackPeer::WaitUntilDelivered(std::chrono::milliseconds timeout, int connection) {
+  const int fd = Fd(connection);
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int unacknowledged = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -28,6 +28,9 @@ class LoopbackPeer {
   int Accept(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Sends on the connection (the last accepted by default).
   void Send(const std::string& bytes, int connection = -1);
+  // Waits until the component's side has acknowledged every byte sent, so
+  // that they wait in its socket; false when the timeout passed first.
+  bool WaitUntilDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(5), int connection = -1);
   // Receives until `count` bytes came, or the timeout passed.
   std::string Receive(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5), int connection = -1);
   // True when the component closed the connection before the timeout.

@@ -1,7 +1,6 @@
 // The 488.2-strings protocol: status byte, trigger and clear as commands,
 // refused under the normal protocol.
 #include <future>
-#include <thread>
 
 #include "session_support.h"
 
@@ -61,7 +60,7 @@ TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
     SCOPED_TRACE(row.name);
     ASSERT_EQ(session_->put_Timeout(1000), S_OK);
     peer_.Send(row.earlier);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(peer_.WaitUntilDelivered());
     HRESULT status = S_OK;
     if (row.read_first > 0) ReadBytes(Message(), row.read_first, &status);
     auto request = AnswerStatusRequest("+72\n");
@@ -81,7 +80,7 @@ TEST_F(StringsProtocolTest, TriggerAndClearSendTheirCommands) {
   EXPECT_EQ(message_->AssertTrigger(VISA_TRIG_PROT_ON), VISA_E_INVALID_PROTOCOL);
   EXPECT_EQ(message_->AssertTrigger(VISA_TRIG_PROT_SYNC), VISA_E_INVALID_PROTOCOL);
   peer_.Send("stale reply\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(peer_.WaitUntilDelivered());
   ASSERT_EQ(message_->Clear(), S_OK);
   EXPECT_EQ(peer_.Receive(5), "*CLS\n");
   ASSERT_EQ(session_->put_Timeout(50), S_OK);
@@ -95,7 +94,7 @@ TEST_F(TcpSessionTest, NormalProtocolRefusesStatusByteAndTrigger) {
   EXPECT_EQ(message_->ReadSTB(&status_byte), VISA_E_INVALID_SETUP);
   EXPECT_EQ(message_->AssertTrigger(VISA_TRIG_PROT_DEFAULT), VISA_E_INVALID_SETUP);
   peer_.Send("pending");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(peer_.WaitUntilDelivered());
   ASSERT_EQ(message_->Clear(), S_OK);
   EXPECT_EQ(peer_.Receive(1, std::chrono::milliseconds(100)), "");
 }

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "blocked_thread.h"
 #include "session_support.h"
 #include "visacom/session.h"
 
@@ -71,12 +72,15 @@ TEST_F(TcpSessionTest, ReadStopsAtTerminationCharacterOrCountAcrossSegments) {
     ASSERT_EQ(message_->put_TerminationCharacterEnabled(ToVariantBool(row.termination_enabled)), S_OK);
     ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_TMO_VALUE, 5000), S_OK);
     HRESULT status = E_FAIL;
-    auto read = std::async(std::launch::async, [&] { return ReadBytes(Message(), row.count, &status); });
+    std::string got;
+    CBlockedThread read([&] { got = ReadBytes(Message(), row.count, &status); });
     for (const std::string& segment : row.segments) {
       peer_.Send(segment);
-      std::this_thread::sleep_for(milliseconds(20));
+      ASSERT_TRUE(peer_.WaitUntilDelivered());
+      read.IsBlocked();  // asleep again once it has taken the segment, unless the segment ended the read
     }
-    EXPECT_EQ(read.get(), row.want);
+    read.Join();
+    EXPECT_EQ(got, row.want);
     EXPECT_EQ(status, row.status);
     ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_TMO_VALUE, 100), S_OK);
     const std::string rest = ReadBytes(Message(), static_cast<LONG>(row.next.size()), &status);
@@ -119,7 +123,7 @@ TEST_F(TcpSessionTest, ZeroTimeoutReturnsAtOnceWithWhatHasArrived) {
   EXPECT_EQ(status, VISA_E_TIMEOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   peer_.Send("ab");
-  std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_TRUE(peer_.WaitUntilDelivered());
   EXPECT_EQ(ReadBytes(Message(), 2, &status), "ab");
   EXPECT_EQ(status, VISA_S_MAX_COUNT);
 }
@@ -161,8 +165,13 @@ TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
   HRESULT status = S_OK;
   EXPECT_EQ(ReadBytes(Message(), 1, &status), "");
   EXPECT_EQ(status, VISA_E_TIMEOUT);
-  // The large reads' storage went back once they were done.
-  EXPECT_LE(static_cast<visacom::CSession*>(session_.Get())->HeldReceiveBytes(), 2 * visacom::kKeptStorageLimit);
+  // The large reads' storage went back once they were done. What stays is at
+  // most the kept storage of the reader and of the session, each up to the
+  // limit however much the timed reads had taken, and the reader's receive
+  // chunk of 64 KiB.
+  constexpr size_t kReceiveChunk = 64 * 1024;
+  EXPECT_LE(static_cast<visacom::CSession*>(session_.Get())->HeldReceiveBytes(),
+            2 * visacom::kKeptStorageLimit + kReceiveChunk);
 }
 
 // A socket read waits inside the receive itself; the wait follows the
@@ -171,10 +180,12 @@ TEST_F(TcpSessionTest, ReadsWaitAsLongAsTheTimeoutInForceSays) {
   ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
   ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_INFINITE), S_OK);
   HRESULT status = E_FAIL;
-  auto read = std::async(std::launch::async, [&] { return ReadBytes(Message(), 100, &status); });
-  EXPECT_EQ(read.wait_for(milliseconds(300)), std::future_status::timeout);
+  std::string got;
+  CBlockedThread read([&] { got = ReadBytes(Message(), 100, &status); });
+  EXPECT_TRUE(read.IsBlocked());
   peer_.Send("late\n");
-  EXPECT_EQ(read.get(), "late\n");
+  read.Join();
+  EXPECT_EQ(got, "late\n");
   EXPECT_EQ(status, VISA_S_TERMINATION_CHARACTER);
 
   ASSERT_EQ(session_->put_Timeout(100), S_OK);
@@ -232,10 +243,12 @@ TEST_F(TcpSessionTest, WriteToAPeerThatNeverReadsTimesOut) {
 
 TEST_F(TcpSessionTest, WriteAfterThePeerClosedFailsWithoutSignal) {
   peer_.CloseConnection();
+  // The first writes may still succeed: the peer's refusal comes back after them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   HRESULT hr = S_OK;
-  for (int attempt = 0; attempt < 50 && SUCCEEDED(hr); ++attempt) {
+  while (SUCCEEDED(hr) && std::chrono::steady_clock::now() < deadline) {
     hr = WriteBytes(Message(), std::string(1024, 'x'));
-    std::this_thread::sleep_for(milliseconds(10));
+    if (SUCCEEDED(hr)) std::this_thread::sleep_for(milliseconds(10));
   }
   EXPECT_EQ(hr, VISA_E_CONNECTION_LOST);
 }

@@ -9,9 +9,9 @@
 
 #include "formattedio/buffer/instr_buffer.h"
 #include "formattedio/scanf/scanf_engine.h"
+#include "fake_enum_formatter_support.h"
 #include "recording_error_reporter.h"
-#include "tests/formattedio/fake_enum_formatter_support.h"
-#include "tests/formattedio/scripted_low_level_io_support.h"
+#include "scripted_low_level_io_support.h"
 
 namespace formattedio_test {
 

@@ -1,4 +1,4 @@
-#include "tests/iosession/block_read_forms_support.h"
+#include "block_read_forms_support.h"
 
 #include <algorithm>
 

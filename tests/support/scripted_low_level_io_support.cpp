@@ -1,4 +1,4 @@
-#include "tests/formattedio/scripted_low_level_io_support.h"
+#include "scripted_low_level_io_support.h"
 
 #include <algorithm>
 #include <cstring>

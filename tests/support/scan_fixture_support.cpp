@@ -1,4 +1,4 @@
-#include "tests/formattedio/scan_fixture_support.h"
+#include "scan_fixture_support.h"
 
 namespace formattedio_test {
 

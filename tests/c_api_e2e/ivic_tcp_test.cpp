@@ -1,13 +1,17 @@
-// The C interface end to end: vqQuobel_init creates the registered driver
-// through COM and opens a socket resource of the simulated load.
-#include "../configserver/config_store_support.h"
-#include "../sim_instrument/sim_client_support.h"
-#include "sim_driver_support.h"
+// The C interface end to end, as a C client sees it: vqQuobel_init creates the
+// registered driver module's object through COM and opens a socket resource
+// of the simulated load.
+#include "config_store_support.h"
+#include "sim_client_support.h"
+#include "sim_load_fixture.h"
 #include "vqQuobel.h"
 
 namespace {
 
-using IviCTcpTest = SimDriverTest;
+class IviCTcpTest : public SimLoadTest {
+ protected:
+  IviCTcpTest() : SimLoadTest(CRegisteredModules::Modules::kVisaComAndDriver) {}
+};
 
 TEST_F(IviCTcpTest, InitModelFunctionsAndClose) {
   StartSim();

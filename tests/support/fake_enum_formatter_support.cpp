@@ -1,4 +1,4 @@
-#include "tests/formattedio/fake_enum_formatter_support.h"
+#include "fake_enum_formatter_support.h"
 
 #include <algorithm>
 #include <utility>
