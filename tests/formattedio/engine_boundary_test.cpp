@@ -7,8 +7,8 @@
 
 #include "formattedio/formatted_io.h"
 #include "platform/hresult_error.h"
-#include "tests/formattedio/scan_fixture_support.h"
-#include "tests/formattedio/write_fakes_support.h"
+#include "scan_fixture_support.h"
+#include "write_fakes_support.h"
 
 namespace {
 
