@@ -1,5 +1,8 @@
-// Leaves COM error information with a description on the calling thread, as a
-// failing COM call does.
+// The calling thread's COM error information as a failing COM call leaves it:
+// set one with a description, or read the description ("<none>" without any).
 #pragma once
 
+#include <string>
+
 void SetThreadErrorDescription(const wchar_t* description);
+std::wstring ThreadErrorDescription();

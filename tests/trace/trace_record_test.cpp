@@ -19,14 +19,6 @@ const CMethodDescriptor kReset(GUID_NULL, L"IIviDriverUtility", L"Reset");
 const CMethodDescriptor kConfigureMode(GUID_NULL, L"IQuobel", L"ConfigureMode");
 const CMethodDescriptor kGetLevel(GUID_NULL, L"IQuobel", L"get_LevelA");
 
-std::wstring ThreadErrorText() {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK) return L"<none>";
-  CBstr description;
-  info->GetDescription(&description);
-  return description.Str();
-}
-
 class TraceRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,7 +87,7 @@ TEST_F(TraceRecordTest, AFinishedRecordIsExactlyThisText) {
             "\t</Method>\r\n"
             "</TraceRecords>\r\n");
   // The error information is still there for the caller.
-  EXPECT_EQ(ThreadErrorText(), L"Quobel: bad \"value\"");
+  EXPECT_EQ(ThreadErrorDescription(), L"Quobel: bad \"value\"");
 }
 
 TEST_F(TraceRecordTest, AMessageIsWrittenOnlyForAFailureWithErrorInformation) {

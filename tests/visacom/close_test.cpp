@@ -50,11 +50,11 @@ TEST(SerialClose, CloseEndsAReadThatWaitsWithoutLimit) {
   ScopedRegistryRoot registry;
   PseudoTerminal pty;
   ComPtr<IVisaSession> session;
-  ASSERT_EQ(OpenSession(pty.ResourceName(), &session), S_OK) << LastErrorDescription();
+  ASSERT_EQ(OpenSession(pty.ResourceName(), &session), S_OK) << ThreadErrorDescription();
   ExpectCloseEndsAPendingRead(session, [&] { pty.CloseController(); });
   // The port is free again.
   ComPtr<IVisaSession> again;
-  EXPECT_EQ(OpenSession(pty.ResourceName(), &again), S_OK) << LastErrorDescription();
+  EXPECT_EQ(OpenSession(pty.ResourceName(), &again), S_OK) << ThreadErrorDescription();
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ namespace {
 class SerialBreakEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << LastErrorDescription();
+    ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << ThreadErrorDescription();
     ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_FLOW_CNTRL, VISA_ASRL_FLOW_XON_XOFF), S_OK);
     ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_END_OUT, VISA_ASRL_END_BREAK), S_OK);
     pty_.Send("\x13");  // XOFF: the port may send nothing more

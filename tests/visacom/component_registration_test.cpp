@@ -92,7 +92,7 @@ TEST_F(ComponentTest, OpenFailureLeavesItsDescription) {
   ComPtr<IVisaSession> session;
   EXPECT_EQ(manager->Open(name.Get(), VISA_NO_LOCK, 2000, nullptr, session.ReleaseAndGetAddressOf()),
             VISA_E_RESOURCE_NOT_FOUND);
-  EXPECT_NE(LastErrorDescription().find(L"not supported here"), std::wstring::npos) << LastErrorDescription();
+  EXPECT_NE(ThreadErrorDescription().find(L"not supported here"), std::wstring::npos) << ThreadErrorDescription();
 }
 
 TEST_F(ComponentTest, ClassesCarryOurProgIdsAndUnregisterCleanly) {

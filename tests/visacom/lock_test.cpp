@@ -130,7 +130,7 @@ TEST_F(LockTest, ALockHoldsTheInstrumentUnderEverySpellingOfItsName) {
     SCOPED_TRACE(row.line);
     if (row.prefix.find(L'[') != std::wstring_view::npos && !HasIpv6Loopback()) continue;
     ComPtr<IVisaSession> other;
-    ASSERT_EQ(OpenSession(std::wstring(row.prefix) + port_and_class, &other), S_OK) << LastErrorDescription();
+    ASSERT_EQ(OpenSession(std::wstring(row.prefix) + port_and_class, &other), S_OK) << ThreadErrorDescription();
     ASSERT_GE(peer_.Accept(), 0);
     EXPECT_EQ(GetText(other.Get(), VISA_ATTR_RSRC_NAME), std::wstring(row.canonical_prefix) + port_and_class);
     EXPECT_EQ(GetNumber(other.Get(), VISA_ATTR_RSRC_LOCK_STATE), static_cast<ULONG>(VISA_EXCLUSIVE_LOCK));

@@ -105,7 +105,7 @@ TEST(ResourceName, ADescriptionShowsAControlCharacterAsAQuestionMark) {
   ASSERT_EQ(visacom::RunEntry(IidOf<IResourceManager>(),
                               [&] { return visacom::ParseResourceName(L"ASRL/dev/pts/0\0/x\n::INSTR"sv, &address); }),
             VISA_E_INVALID_RESOURCE_NAME);
-  EXPECT_EQ(LastErrorDescription(),
+  EXPECT_EQ(ThreadErrorDescription(),
             L"\"ASRL/dev/pts/0?/x?::INSTR\" is not a valid resource name: it holds the control character 0x00.");
 }
 

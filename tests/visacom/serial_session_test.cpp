@@ -20,7 +20,7 @@ namespace {
 class SerialSessionTest : public ::testing::Test {
  protected:
   void Open() {
-    ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << LastErrorDescription();
+    ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << ThreadErrorDescription();
     message_ = MessageOf(session_);
   }
   termios LineSettings() const {
@@ -122,7 +122,7 @@ TEST_F(SerialSessionTest, LineSettingsComeFromTheRegistry) {
 TEST_F(SerialSessionTest, BadRegistrySettingIsABadSetup) {
   StoreSetting(L"DataBits", L"eight");
   EXPECT_EQ(OpenSession(pty_.ResourceName(), &session_), VISA_E_INVALID_SETUP);
-  EXPECT_NE(LastErrorDescription().find(L"DataBits"), std::wstring::npos) << LastErrorDescription();
+  EXPECT_NE(ThreadErrorDescription().find(L"DataBits"), std::wstring::npos) << ThreadErrorDescription();
 }
 
 // A well-formed number that the port cannot do is a bad setup as well.
@@ -130,7 +130,7 @@ TEST_F(SerialSessionTest, StoredBaudRateThePortCannotDoIsABadSetup) {
   StoreSetting(L"BaudRate", L"12345");
   EXPECT_EQ(OpenSession(pty_.ResourceName(), &session_), VISA_E_INVALID_SETUP);
   EXPECT_FALSE(session_);
-  EXPECT_NE(LastErrorDescription().find(L"baud rate 12345"), std::wstring::npos) << LastErrorDescription();
+  EXPECT_NE(ThreadErrorDescription().find(L"baud rate 12345"), std::wstring::npos) << ThreadErrorDescription();
 }
 
 TEST_F(SerialSessionTest, PortHeldByAnotherSessionIsBusy) {
@@ -161,7 +161,7 @@ TEST(SerialSessionOpen, NothingButATerminalDeviceIsOpened) {
     ComPtr<IVisaSession> session;
     EXPECT_EQ(OpenSession(L"ASRL" + std::wstring(path.begin(), path.end()) + L"::INSTR", &session),
               VISA_E_RESOURCE_NOT_FOUND);
-    EXPECT_NE(LastErrorDescription().find(L"serial port"), std::wstring::npos);
+    EXPECT_NE(ThreadErrorDescription().find(L"serial port"), std::wstring::npos);
   }
 }
 
@@ -194,7 +194,7 @@ bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
     const COpenWatch watch(device);
     ComPtr<IVisaSession> session;
     EXPECT_EQ(OpenSession(name, &session), VISA_E_RESOURCE_NOT_FOUND);
-    EXPECT_NE(LastErrorDescription().find(L"not a terminal device"), std::wstring::npos) << LastErrorDescription();
+    EXPECT_NE(ThreadErrorDescription().find(L"not a terminal device"), std::wstring::npos) << ThreadErrorDescription();
     if (!watch.SawOpen()) return false;
   }
   return true;
@@ -224,7 +224,7 @@ TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
   }
   PseudoTerminal pty;
   ComPtr<IVisaSession> session;
-  EXPECT_EQ(OpenSession(pty.ResourceName(), &session), S_OK) << LastErrorDescription();
+  EXPECT_EQ(OpenSession(pty.ResourceName(), &session), S_OK) << ThreadErrorDescription();
 }
 
 }  // namespace

@@ -33,14 +33,6 @@ HRESULT WriteBytes(IMessage* message, const std::string& bytes, LONG* written) {
   return message->Write(data.Get(), static_cast<LONG>(bytes.size()), written);
 }
 
-std::wstring LastErrorDescription() {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK) return L"<none>";
-  CBstr description;
-  info->GetDescription(&description);
-  return description.Str();
-}
-
 HRESULT SetNumber(IVisaSession* session, LONG attribute, LONG value) {
   VARIANT v;
   VariantInit(&v);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "temp_registry_support.h"
+#include "thread_error_support.h"
 #include "loopback_peer_support.h"
 #include "visa_com.h"
 
@@ -17,8 +18,6 @@ ComPtr<IMessage> MessageOf(const ComPtr<IVisaSession>& session);
 // Read as text; *status receives the HRESULT.
 std::string ReadBytes(IMessage* message, LONG count, HRESULT* status);
 HRESULT WriteBytes(IMessage* message, const std::string& bytes, LONG* written = nullptr);
-// The description the last failure left in the thread's error information.
-std::wstring LastErrorDescription();
 
 HRESULT SetNumber(IVisaSession* session, LONG attribute, LONG value);
 // The attribute as an unsigned number (for text attributes, 0).

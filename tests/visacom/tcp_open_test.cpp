@@ -13,7 +13,7 @@ TEST(TcpSessionOpen, BracketedIpv6AddressOpensASocketToIt) {
   LoopbackPeer peer(LoopbackFamily::IPv6);
   const std::wstring port = std::to_wstring(peer.Port());
   ComPtr<IVisaSession> session;
-  ASSERT_EQ(OpenSession(L"TCPIP::[::1]::" + port + L"::SOCKET", &session), S_OK) << LastErrorDescription();
+  ASSERT_EQ(OpenSession(L"TCPIP::[::1]::" + port + L"::SOCKET", &session), S_OK) << ThreadErrorDescription();
   ASSERT_GE(peer.Accept(), 0);
   EXPECT_EQ(GetText(session.Get(), VISA_ATTR_RSRC_NAME), L"TCPIP0::[::1]::" + port + L"::SOCKET");
   EXPECT_EQ(GetText(session.Get(), VISA_ATTR_TCPIP_ADDR), L"::1");

@@ -45,7 +45,7 @@ TEST(TcpSessionOpen, RefusedConnectionIsResourceNotFound) {
   const std::wstring name = L"TCPIP0::127.0.0.1::" + std::to_wstring(ClosedLoopbackPort()) + L"::SOCKET";
   EXPECT_EQ(OpenSession(name, &session), VISA_E_RESOURCE_NOT_FOUND);
   EXPECT_FALSE(session);
-  EXPECT_NE(LastErrorDescription().find(L"refused"), std::wstring::npos) << LastErrorDescription();
+  EXPECT_NE(ThreadErrorDescription().find(L"refused"), std::wstring::npos) << ThreadErrorDescription();
 }
 
 struct StopRow {
@@ -299,7 +299,7 @@ TEST_F(TcpSessionTest, LastStatusRecordsSuccessCodesAndFailures) {
   EXPECT_EQ(SetNumber(session_.Get(), 0x12345, 1), VISA_E_ATTRIBUTE_NOT_SUPPORTED);
   ASSERT_EQ(session_->get_LastStatus(&last), S_OK);
   EXPECT_EQ(last, VISA_E_ATTRIBUTE_NOT_SUPPORTED);
-  EXPECT_NE(LastErrorDescription().find(L"not supported"), std::wstring::npos);
+  EXPECT_NE(ThreadErrorDescription().find(L"not supported"), std::wstring::npos);
 }
 
 TEST_F(TcpSessionTest, MessageResourcesOfferNoRegisterOrAsyncInterfaces) {
