@@ -18,6 +18,7 @@ set(VQ_LAYERS
   "visacom: platform include visacom"
   "configserver: platform include configserver"
   "examples: include examples"
+  "tools: tools"
 )
 # Folders above every layer: they may include any folder, and no row lists
 # them, so no layer includes them. Their includes are not checked, since their

@@ -1,6 +1,6 @@
 /* Drives the load through the C interface: in simulation by default, or on
    the instrument whose VISA resource name is given on the command line.
-   The driver must be registered first (see register_driver.c). */
+   The driver must be registered first (see tools/vqquobel_register.c). */
 #include <stdio.h>
 
 #include "vqQuobel.h"

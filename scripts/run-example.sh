@@ -8,12 +8,12 @@ cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 vq_ensure_packages
 cmake --preset release >/dev/null
-cmake --build --preset release --target quobel_example register_driver vqVisaCom vqIviConfigServer vq_sim_instrument
+cmake --build --preset release --target quobel_example vqquobel_register vqVisaCom vqIviConfigServer vq_sim_instrument
 # The example finds the driver, the configuration store and, for a
 # non-simulated session, the VISA-COM component through the registry; keep it
 # inside the build tree.
 export VQ_REGISTRY_ROOT="$PWD/build/release/registry"
-./build/release/examples/register_driver "$PWD/build/release/module/libvqQuobel.so" \
+./build/release/tools/vqquobel-register "$PWD/build/release/module/libvqQuobel.so" \
   "$PWD/build/release/visacom/libvqVisaCom.so" "$PWD/build/release/configserver/libvqIviConfigServer.so"
 
 if [ $# -gt 0 ]; then

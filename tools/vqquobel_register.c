@@ -1,0 +1,161 @@
+/* vqquobel-register: registers the driver module and the components it uses
+   (VISA-COM, the configuration store) by their full paths, as an installer
+   would, or unregisters them.
+
+     vqquobel-register [--user | --machine] [--unregister] [module.so ...]
+
+   Without module arguments it takes the installed modules of its own
+   installation: libvqQuobel.so, libvqVisaCom.so and libvqIviConfigServer.so in
+   the library folder beside its own bin folder. A module with DllInstall (the
+   driver) registers for the current user by default, machine-wide with
+   --machine; a module with only DllRegisterServer (the components) registers
+   machine-wide in either case. Both hives are files under the registry root
+   ($VQ_REGISTRY_ROOT, else the user's configuration folder). Registering again
+   writes the same keys. Exit status: 0 done, 1 a module failed (the ones
+   before it stay done), 2 a bad command line. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#ifndef VQ_LIBDIR_FROM_BINDIR
+#define VQ_LIBDIR_FROM_BINDIR "../lib"
+#endif
+
+typedef int32_t (*InstallFunction)(int32_t install, const wchar_t* command_line);
+typedef int32_t (*RegisterFunction)(void);
+
+enum { kDone = 0, kFailed = 1, kBadCommandLine = 2 };
+
+static const char* const kInstalledModules[] = {"libvqQuobel.so", "libvqVisaCom.so", "libvqIviConfigServer.so"};
+
+struct Request {
+  int install;       /* 1 register, 0 unregister */
+  int machine_wide;  /* the driver's scope */
+};
+
+/* ISO C has no object-to-function pointer cast. */
+static int Entry(void* module, const char* name, void* function, size_t size) {
+  void* symbol = dlsym(module, name);
+  if (!symbol) return 0;
+  memcpy(function, &symbol, size);
+  return 1;
+}
+
+static int32_t CallModule(void* module, struct Request request, const char** scope) {
+  InstallFunction install = NULL;
+  if (Entry(module, "DllInstall", &install, sizeof install)) {
+    *scope = request.machine_wide ? "machine-wide" : "for the current user";
+    return install(request.install, request.machine_wide ? L"" : L"user");
+  }
+  RegisterFunction server = NULL;
+  const char* name = request.install ? "DllRegisterServer" : "DllUnregisterServer";
+  if (!Entry(module, name, &server, sizeof server)) {
+    *scope = NULL;
+    return 0;
+  }
+  *scope = "machine-wide";
+  return server();
+}
+
+/* The registry keeps the module's full path, so the module is loaded by its
+   canonical absolute path whatever the caller wrote. */
+static int Apply(const char* path, struct Request request) {
+  char full_path[PATH_MAX];
+  if (!realpath(path, full_path)) {
+    fprintf(stderr, "vqquobel-register: cannot find %s: %s\n", path, strerror(errno));
+    return kFailed;
+  }
+  void* module = dlopen(full_path, RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    fprintf(stderr, "vqquobel-register: cannot load %s: %s\n", full_path, dlerror());
+    return kFailed;
+  }
+  const char* scope = NULL;
+  const int32_t hr = CallModule(module, request, &scope);
+  if (!scope) {
+    fprintf(stderr, "vqquobel-register: %s is not a module that registers itself\n", full_path);
+    return kFailed;
+  }
+  const char* done = request.install ? "registered" : "unregistered";
+  if (hr < 0) {
+    fprintf(stderr, "vqquobel-register: %s could not be %s (0x%08X)\n", full_path, done, (unsigned)hr);
+    return kFailed;
+  }
+  printf("%s %s %s\n", done, full_path, scope);
+  return kDone;
+}
+
+/* The installed modules: <folder of this program>/<libdir relative to bindir>. */
+static int ApplyInstalled(struct Request request) {
+  char program[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) {
+    fprintf(stderr, "vqquobel-register: cannot find its own file: %s\n", strerror(errno));
+    return kFailed;
+  }
+  program[length] = '\0';
+  char* slash = strrchr(program, '/');
+  if (slash) *slash = '\0';
+  for (size_t i = 0; i < sizeof kInstalledModules / sizeof kInstalledModules[0]; ++i) {
+    char path[PATH_MAX];
+    const int written = snprintf(path, sizeof path, "%s/%s/%s", program, VQ_LIBDIR_FROM_BINDIR, kInstalledModules[i]);
+    if (written < 0 || (size_t)written >= sizeof path) {
+      fprintf(stderr, "vqquobel-register: the path of %s is too long\n", kInstalledModules[i]);
+      return kFailed;
+    }
+    const int result = Apply(path, request);
+    if (result != kDone) return result;
+  }
+  return kDone;
+}
+
+static int Usage(FILE* out, int status) {
+  fprintf(out,
+          "usage: vqquobel-register [--user | --machine] [--unregister] [module.so ...]\n"
+          "Registers the driver module and the components it uses by their full paths (without\n"
+          "modules: the installed ones). The driver registers for the current user by default,\n"
+          "machine-wide with --machine; the components register machine-wide. --unregister\n"
+          "removes what registering wrote.\n");
+  return status;
+}
+
+int main(int argc, char** argv) {
+  struct Request request = {1, 0};
+  int first_module = argc;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (strcmp(arg, "--") == 0) {
+      first_module = i + 1;
+      break;
+    }
+    if (strncmp(arg, "-", 1) != 0) {
+      first_module = i;
+      break;
+    }
+    if (strcmp(arg, "--user") == 0) {
+      request.machine_wide = 0;
+    } else if (strcmp(arg, "--machine") == 0) {
+      request.machine_wide = 1;
+    } else if (strcmp(arg, "--unregister") == 0) {
+      request.install = 0;
+    } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+      return Usage(stdout, kDone);
+    } else {
+      fprintf(stderr, "vqquobel-register: unknown option %s\n", arg);
+      return Usage(stderr, kBadCommandLine);
+    }
+  }
+  if (first_module >= argc) return ApplyInstalled(request);
+  for (int i = first_module; i < argc; ++i) {
+    const int result = Apply(argv[i], request);
+    if (result != kDone) return result;
+  }
+  return kDone;
+}
