@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Installs the driver into a temporary prefix and uses it from there, as a
+# program outside the tree does: every file of the installation is present,
+# every installed header compiles on its own, the installed libraries find
+# each other from the prefix, the README's C program builds with pkg-config
+# and a small CMake project with find_package, the registration tool
+# registers the installed modules (twice: the same keys), and the programs
+# drive the installed simulated load over loopback TCP. Any failure fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/ensure-packages.sh
+vq_required_packages="$vq_required_packages pkgconf"
+vq_ensure_packages
+
+cmake --preset install >/dev/null
+cmake --build --preset install
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vqquobel-install.XXXXXX")
+work=$(realpath "$work")
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install build/install --prefix "$prefix" >/dev/null
+libdir=$prefix/lib
+headers=$prefix/include/vqquobel
+
+# Every file a user of the installation relies on.
+expected=(
+  bin/vqquobel-register bin/vq_sim_instrument
+  lib/libvqQuobel.so lib/libvqVisaCom.so lib/libvqIviConfigServer.so lib/libvqplatform.so lib/libvqIviCShared.so
+  lib/pkgconfig/vqquobel.pc
+  lib/cmake/vqQuobel/vqQuobelConfig.cmake lib/cmake/vqQuobel/vqQuobelConfigVersion.cmake
+  lib/cmake/vqQuobel/vqQuobelTargets.cmake
+)
+for header in include/*.h; do expected+=("include/vqquobel/${header#include/}"); done
+for file in "${expected[@]}"; do
+  [ -f "$prefix/$file" ] || fail "$file is missing from the installation"
+done
+for program in vqquobel-register vq_sim_instrument; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+
+# Each installed header compiles alone, with only the installed folder searched.
+while IFS= read -r header; do
+  name=${header#"$headers"/}
+  echo "#include \"$name\"" | c++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$headers" -x c++ - ||
+    fail "the installed header $name does not compile on its own"
+done < <(find "$headers" -name '*.h' | sort)
+echo '#include "vqQuobel.h"' | cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$headers" -x c - ||
+  fail "the installed vqQuobel.h does not compile as C11"
+
+# The installed files find the libraries from their own place, never from the build tree.
+for file in "$libdir"/*.so "$prefix"/bin/*; do
+  runpath=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+  case "$runpath" in
+    "" | '$ORIGIN') ;;
+    *) fail "${file#"$prefix"/} searches $runpath" ;;
+  esac
+done
+
+# The README's program, built with pkg-config.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+awk '/^## Use it from your program/ { section = 1; next }
+     /^## / { section = 0 }
+     section && /^    #include <stdio.h>/ { program = 1 }
+     program && /^($|    )/ { sub(/^    /, ""); print; next }
+     program { exit }' README.md >"$work/measure.c"
+grep -q vqQuobel_init "$work/measure.c" || fail "the README's program was not found"
+[ "$(pkg-config --variable=prefix vqquobel)" = "$prefix" ] || fail "vqquobel.pc names another prefix"
+# shellcheck disable=SC2046  # pkg-config's flags are words
+cc -std=c11 -Wall -Wextra -Werror "$work/measure.c" $(pkg-config --cflags --libs vqquobel) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir vqquobel)" -o "$work/measure_pkgconfig"
+while read -r library path; do
+  case "$path" in
+    "$libdir"/*) ;;
+    not) fail "the program does not find $library" ;;
+    *) fail "the program takes $library from $path" ;;
+  esac
+done < <(ldd "$work/measure_pkgconfig" | awk '/libvq/ { print $1, $3 }')
+
+# A CMake project with find_package: the same program and a C++ program of the COM class.
+cp -r tests/install/cmake_client "$work/cmake_client"
+cp "$work/measure.c" "$work/cmake_client/"
+cmake -S "$work/cmake_client" -B "$work/cmake_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/cmake_build"
+
+# Registration of the installed modules, in a registry of the test's own.
+export VQ_REGISTRY_ROOT=$work/registry
+register=$prefix/bin/vqquobel-register
+"$register"
+grep -qxF "V =$libdir/libvqQuobel.so" "$VQ_REGISTRY_ROOT/user.reg" || fail "the driver is not registered by its installed path"
+for module in libvqVisaCom.so libvqIviConfigServer.so; do
+  grep -qxF "V =$libdir/$module" "$VQ_REGISTRY_ROOT/machine.reg" || fail "$module is not registered by its installed path"
+done
+cp "$VQ_REGISTRY_ROOT/user.reg" "$work/user.once"
+cp "$VQ_REGISTRY_ROOT/machine.reg" "$work/machine.once"
+"$register" >/dev/null
+cmp -s "$VQ_REGISTRY_ROOT/user.reg" "$work/user.once" || fail "registering twice changed the user's keys"
+cmp -s "$VQ_REGISTRY_ROOT/machine.reg" "$work/machine.once" || fail "registering twice changed the machine's keys"
+"$register" --unregister >/dev/null
+! grep -q "libvq" "$VQ_REGISTRY_ROOT/user.reg" "$VQ_REGISTRY_ROOT/machine.reg" || fail "unregistering left a module's keys"
+"$register" >/dev/null
+
+# The programs drive the installed simulated load over loopback TCP.
+coproc SIM { exec "$prefix/bin/vq_sim_instrument" --idle 30; }
+sim_pid=$SIM_PID
+port=""
+read -r -t 10 _ port <&"${SIM[0]}" || true
+[ -n "$port" ] || fail "the installed simulated load did not start"
+resource="TCPIP0::127.0.0.1::${port}::SOCKET"
+for program in measure_pkgconfig cmake_build/measure cmake_build/quobel_com_client; do
+  output=$(timeout 60 "$work/$program" "$resource") || fail "$program failed against the simulated load"
+  [[ "$output" =~ ^-?[0-9.e+-]+\ V$ ]] || fail "$program printed \"$output\""
+  echo "$program: $output"
+done
+echo "install test passed: $prefix held every file and served the programs"
