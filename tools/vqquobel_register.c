@@ -89,6 +89,7 @@ static int Apply(const char* path, struct Request request) {
     return kFailed;
   }
   printf("%s %s %s\n", done, full_path, scope);
+  fflush(stdout); /* each line stands before the next module runs */
   return kDone;
 }
 
