@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the driver into a temporary prefix and uses it from there, as a
 # program outside the tree does: every file of the installation is present,
-# every installed header compiles on its own, the installed libraries find
-# each other from the prefix, the README's C program builds with pkg-config
-# and a small CMake project with find_package, the registration tool
-# registers the installed modules (twice: the same keys), and the programs
-# drive the installed simulated load over loopback TCP. Any failure fails the run.
+# every installed header compiles on its own, the installed libraries and
+# programs find ours in the prefix by their run paths, the README's C program
+# and a C++ program of the COM class build with pkg-config and in a small
+# CMake project with find_package, the registration tool registers the
+# installed modules (twice: the same keys) and unregisters them, and the
+# programs drive the installed simulated load over loopback TCP. Any failure
+# fails the run; at the end it lists the installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
@@ -55,13 +57,25 @@ done < <(find "$headers" -name '*.h' | sort)
 echo '#include "vqQuobel.h"' | cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$headers" -x c - ||
   fail "the installed vqQuobel.h does not compile as C11"
 
-# The installed files find the libraries from their own place, never from the build tree.
+# A program or library finds every library of ours in the installation, by
+# its own run path alone (no LD_LIBRARY_PATH), never in the build tree.
+check_libraries() {
+  local file=$1 library arrow path
+  while read -r library arrow path _; do
+    case "$path" in
+      "$libdir"/*) ;;
+      not) fail "${file#"$work"/} does not find $library" ;;
+      *) fail "${file#"$work"/} takes $library from $path" ;;
+    esac
+  done < <(env -u LD_LIBRARY_PATH ldd "$file" | grep 'libvq')
+}
 for file in "$libdir"/*.so "$prefix"/bin/*; do
   runpath=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
   case "$runpath" in
     "" | '$ORIGIN') ;;
     *) fail "${file#"$prefix"/} searches $runpath" ;;
   esac
+  check_libraries "$file"
 done
 
 # The README's program, built with pkg-config.
@@ -76,13 +90,12 @@ grep -q vqQuobel_init "$work/measure.c" || fail "the README's program was not fo
 # shellcheck disable=SC2046  # pkg-config's flags are words
 cc -std=c11 -Wall -Wextra -Werror "$work/measure.c" $(pkg-config --cflags --libs vqquobel) \
   -Wl,-rpath,"$(pkg-config --variable=libdir vqquobel)" -o "$work/measure_pkgconfig"
-while read -r library path; do
-  case "$path" in
-    "$libdir"/*) ;;
-    not) fail "the program does not find $library" ;;
-    *) fail "the program takes $library from $path" ;;
-  esac
-done < <(ldd "$work/measure_pkgconfig" | awk '/libvq/ { print $1, $3 }')
+# shellcheck disable=SC2046
+c++ -std=c++20 -Wall -Wextra -Werror tests/install/cmake_client/quobel_com_client.cpp \
+  $(pkg-config --cflags --libs vqquobel) -Wl,-rpath,"$(pkg-config --variable=libdir vqquobel)" \
+  -o "$work/com_client_pkgconfig"
+check_libraries "$work/measure_pkgconfig"
+check_libraries "$work/com_client_pkgconfig"
 
 # A CMake project with find_package: the same program and a C++ program of the COM class.
 cp -r tests/install/cmake_client "$work/cmake_client"
@@ -90,6 +103,8 @@ cp "$work/measure.c" "$work/cmake_client/"
 cmake -S "$work/cmake_client" -B "$work/cmake_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
 cmake --build "$work/cmake_build"
+check_libraries "$work/cmake_build/measure"
+check_libraries "$work/cmake_build/quobel_com_client"
 
 # Registration of the installed modules, in a registry of the test's own.
 export VQ_REGISTRY_ROOT=$work/registry
@@ -115,9 +130,10 @@ port=""
 read -r -t 10 _ port <&"${SIM[0]}" || true
 [ -n "$port" ] || fail "the installed simulated load did not start"
 resource="TCPIP0::127.0.0.1::${port}::SOCKET"
-for program in measure_pkgconfig cmake_build/measure cmake_build/quobel_com_client; do
+for program in measure_pkgconfig com_client_pkgconfig cmake_build/measure cmake_build/quobel_com_client; do
   output=$(timeout 60 "$work/$program" "$resource") || fail "$program failed against the simulated load"
   [[ "$output" =~ ^-?[0-9.e+-]+\ V$ ]] || fail "$program printed \"$output\""
   echo "$program: $output"
 done
-echo "install test passed: $prefix held every file and served the programs"
+echo "install test passed; the installation:"
+find "$prefix" | sort

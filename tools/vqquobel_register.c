@@ -2,7 +2,7 @@
    (VISA-COM, the configuration store) by their full paths, as an installer
    would, or unregisters them.
 
-     vqquobel-register [--user | --machine] [--unregister] [module.so ...]
+     vqquobel-register [--user | --machine] [--unregister] [--] [module.so ...]
 
    Without module arguments it takes the installed modules of its own
    installation: libvqQuobel.so, libvqVisaCom.so and libvqIviConfigServer.so in
@@ -88,8 +88,12 @@ static int Apply(const char* path, struct Request request) {
     fprintf(stderr, "vqquobel-register: %s could not be %s (0x%08X)\n", full_path, done, (unsigned)hr);
     return kFailed;
   }
-  printf("%s %s %s\n", done, full_path, scope);
-  fflush(stdout); /* each line stands before the next module runs */
+  /* Each line stands before the next module runs; a report that cannot be
+     written fails the run. */
+  if (printf("%s %s %s\n", done, full_path, scope) < 0 || fflush(stdout) != 0) {
+    fprintf(stderr, "vqquobel-register: %s was %s, but the report could not be written\n", full_path, done);
+    return kFailed;
+  }
   return kDone;
 }
 
@@ -119,7 +123,7 @@ static int ApplyInstalled(struct Request request) {
 
 static int Usage(FILE* out, int status) {
   fprintf(out,
-          "usage: vqquobel-register [--user | --machine] [--unregister] [module.so ...]\n"
+          "usage: vqquobel-register [--user | --machine] [--unregister] [--] [module.so ...]\n"
           "Registers the driver module and the components it uses by their full paths (without\n"
           "modules: the installed ones). The driver registers for the current user by default,\n"
           "machine-wide with --machine; the components register machine-wide. --unregister\n"
@@ -127,20 +131,19 @@ static int Usage(FILE* out, int status) {
   return status;
 }
 
+/* Options may stand anywhere among the modules (up to "--"): all are read
+   before the first module runs, so none is taken for a module. */
 int main(int argc, char** argv) {
   struct Request request = {1, 0};
-  int first_module = argc;
+  int modules = 0;
+  int options_end = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (strcmp(arg, "--") == 0) {
-      first_module = i + 1;
-      break;
-    }
-    if (strncmp(arg, "-", 1) != 0) {
-      first_module = i;
-      break;
-    }
-    if (strcmp(arg, "--user") == 0) {
+    if (options_end || arg[0] != '-') {
+      argv[++modules] = argv[i]; /* the modules move to the front, in order */
+    } else if (strcmp(arg, "--") == 0) {
+      options_end = 1;
+    } else if (strcmp(arg, "--user") == 0) {
       request.machine_wide = 0;
     } else if (strcmp(arg, "--machine") == 0) {
       request.machine_wide = 1;
@@ -153,8 +156,8 @@ int main(int argc, char** argv) {
       return Usage(stderr, kBadCommandLine);
     }
   }
-  if (first_module >= argc) return ApplyInstalled(request);
-  for (int i = first_module; i < argc; ++i) {
+  if (modules == 0) return ApplyInstalled(request);
+  for (int i = 1; i <= modules; ++i) {
     const int result = Apply(argv[i], request);
     if (result != kDone) return result;
   }

@@ -12,14 +12,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim_instrument/deadline.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
+using Clock = SteadyClock;
 
 struct OutputPipe {
   int read_fd = -1;
@@ -97,7 +94,7 @@ void Reap(pid_t child, bool in_time, ChildRun* run) {
 }  // namespace
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& working_folder,
-                  std::chrono::seconds limit) {
+                  std::chrono::seconds limit, const std::string& output_file) {
   ChildRun run;
   OutputPipe pipes[2] = {{-1, -1, &run.out}, {-1, -1, &run.err}};
   for (OutputPipe& pipe : pipes) {
@@ -117,7 +114,11 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& worki
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipes[0].write_fd, STDOUT_FILENO);
+  if (output_file.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, pipes[0].write_fd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(), O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, pipes[1].write_fd, STDERR_FILENO);
   if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
   pid_t child = -1;

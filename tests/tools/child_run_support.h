@@ -16,7 +16,8 @@ struct ChildRun {
 inline constexpr size_t kMaxChildOutput = 64 * 1024;
 
 // Runs argv[0] with this process's environment, its standard input empty, in
-// `working_folder` (this process's own when empty). A child that has not ended
-// within `limit` is killed.
+// `working_folder` (this process's own when empty), its standard output to
+// `output_file` when one is named. A child that has not ended within `limit`
+// is killed.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& working_folder,
-                  std::chrono::seconds limit);
+                  std::chrono::seconds limit, const std::string& output_file = "");

@@ -237,6 +237,7 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
       {__LINE__, {Driver().path}, 1, Driver().path + " could not be registered (0x800703F1)", "not a hive"},
       {__LINE__, {"--everyone", Driver().path}, 2, "unknown option --everyone\nusage: vqquobel-register", ""},
       {__LINE__, Concat({"--machine", "-u"}, AllModules()), 2, "unknown option -u\nusage: vqquobel-register", ""},
+      {__LINE__, Concat(AllModules(), {"--everyone"}), 2, "unknown option --everyone\nusage: vqquobel-register", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -249,6 +250,32 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
     EXPECT_EQ(root.HiveText("machine.reg"), "");
     EXPECT_EQ(root.HiveText("user.reg"), c.user_hive);
   }
+}
+
+// An option counts wherever it stands among the modules: it is read before
+// the first module runs.
+TEST_F(RegisterToolTest, AnOptionAfterTheModulesCountsForEveryModule) {
+  ScopedRegistryRoot root;
+  EXPECT_EQ(RunDone(Concat(AllModules(), {"--machine"})), DoneLines("registered", "machine-wide"));
+  EXPECT_EQ(ServerOf(RegistryHive::LocalMachine, CLSID_Quobel), Wide(Driver().path));
+  EXPECT_EQ(ClassesSubkeys(RegistryHive::CurrentUser), std::vector<std::wstring>{});
+
+  EXPECT_EQ(RunDone({Driver().path, "--unregister", VisaCom().path, "--machine", ConfigServer().path}),
+            DoneLines("unregistered", "machine-wide"));
+  for (const std::wstring& key : DriverKeys()) {
+    EXPECT_EQ(RegistryKeyExists(RegistryHive::ClassesRoot, key), S_FALSE) << key;
+  }
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::ClassesRoot, ClassKey(CLSID_VisaResourceManager)), S_FALSE);
+}
+
+// A registration whose report cannot be written fails the run, so a script
+// never takes a silent run for a reported one.
+TEST_F(RegisterToolTest, AReportThatCannotBeWrittenFailsTheRun) {
+  const ChildRun run = RunChild({VQ_REGISTER_TOOL, Driver().path}, "", kToolLimit, "/dev/full");
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find(Driver().path + " was registered, but the report could not be written"), std::string::npos)
+      << run.err;
 }
 
 // The run stops at the first module that fails; the ones before it stay

@@ -2,6 +2,7 @@
 // through the COM runtime (the driver found by its registration), opens the
 // instrument named on the command line and prints one measurement.
 #include <cstdio>
+#include <string>
 
 #include "platform/com_runtime.h"
 #include "quobel_interfaces.h"
