@@ -20,15 +20,7 @@ if [ $# -gt 0 ]; then
   exec ./build/release/examples/quobel_example "$@"
 fi
 
-# The simulated load reads its standard input from our pipe and ends when the
-# pipe closes, so it cannot outlive this script.
-coproc SIM { exec ./build/release/tests/support/sim_instrument/vq_sim_instrument --idle 30; }
-sim_pid=$SIM_PID
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
-port=""
-read -r -t 10 _ port <&"${SIM[0]}" || true
-if [ -z "$port" ]; then
-  echo "The simulated instrument did not start." >&2
-  exit 1
-fi
-./build/release/examples/quobel_example "TCPIP0::127.0.0.1::${port}::SOCKET"
+. scripts/sim-instrument.sh
+trap vq_stop_sim_instrument EXIT
+vq_start_sim_instrument ./build/release/tests/support/sim_instrument/vq_sim_instrument --idle 30
+./build/release/examples/quobel_example "TCPIP0::127.0.0.1::${vq_sim_port}::SOCKET"

@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
+. scripts/sim-instrument.sh
 vq_required_packages="$vq_required_packages pkgconf"
 vq_ensure_packages
 
@@ -19,9 +20,8 @@ cmake --build --preset install
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vqquobel-install.XXXXXX")
 work=$(realpath "$work")
-sim_pid=""
 cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  vq_stop_sim_instrument
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -124,12 +124,8 @@ cmp -s "$VQ_REGISTRY_ROOT/machine.reg" "$work/machine.once" || fail "registering
 "$register" >/dev/null
 
 # The programs drive the installed simulated load over loopback TCP.
-coproc SIM { exec "$prefix/bin/vq_sim_instrument" --idle 30; }
-sim_pid=$SIM_PID
-port=""
-read -r -t 10 _ port <&"${SIM[0]}" || true
-[ -n "$port" ] || fail "the installed simulated load did not start"
-resource="TCPIP0::127.0.0.1::${port}::SOCKET"
+vq_start_sim_instrument "$prefix/bin/vq_sim_instrument" --idle 30 || fail "the installed simulated load did not start"
+resource="TCPIP0::127.0.0.1::${vq_sim_port}::SOCKET"
 for program in measure_pkgconfig com_client_pkgconfig cmake_build/measure cmake_build/quobel_com_client; do
   output=$(timeout 60 "$work/$program" "$resource") || fail "$program failed against the simulated load"
   [[ "$output" =~ ^-?[0-9.e+-]+\ V$ ]] || fail "$program printed \"$output\""

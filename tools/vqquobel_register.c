@@ -100,9 +100,10 @@ static int Apply(const char* path, struct Request request) {
 /* The installed modules: <folder of this program>/<libdir relative to bindir>. */
 static int ApplyInstalled(struct Request request) {
   char program[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-  if (length <= 0) {
-    fprintf(stderr, "vqquobel-register: cannot find its own file: %s\n", strerror(errno));
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+  if (length <= 0 || (size_t)length >= sizeof program) { /* a full buffer may hold a cut name */
+    fprintf(stderr, "vqquobel-register: cannot find its own file: %s\n",
+            length <= 0 ? strerror(errno) : "its path is too long");
     return kFailed;
   }
   program[length] = '\0';
