@@ -71,7 +71,7 @@ class SerialBreakEnd : public ::testing::Test {
     ASSERT_EQ(OpenSession(pty_.ResourceName(), &session_), S_OK) << ThreadErrorDescription();
     ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_FLOW_CNTRL, VISA_ASRL_FLOW_XON_XOFF), S_OK);
     ASSERT_EQ(SetNumber(session_.Get(), VISA_ATTR_ASRL_END_OUT, VISA_ASRL_END_BREAK), S_OK);
-    pty_.Send("\x13");  // XOFF: the port may send nothing more
+    pty_.StopLine();  // XOFF: the port may send nothing more
     message_ = MessageOf(session_);
     ASSERT_TRUE(message_);
   }

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -25,6 +27,13 @@ void PseudoTerminal::Send(const std::string& bytes) {
   if (write(controller_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("pty write failed");
   }
+}
+
+void PseudoTerminal::StopLine() {
+  Send("\x13" "#");
+  pollfd entry{terminal_, POLLIN, 0};
+  if (poll(&entry, 1, 5000) != 1) throw std::runtime_error("the terminal never took XOFF");
+  tcflush(terminal_, TCIFLUSH);
 }
 
 std::string PseudoTerminal::Receive(size_t count, std::chrono::milliseconds timeout) {

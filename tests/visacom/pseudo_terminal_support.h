@@ -19,6 +19,11 @@ class PseudoTerminal {
   int Terminal() const { return terminal_; }
 
   void Send(const std::string& bytes);
+  // Sends XOFF and returns once the terminal has taken it, so the port's
+  // next write meets a stopped line. The kernel takes input in order on a
+  // worker of its own: a marker sent after XOFF that has become readable
+  // shows XOFF taken; the marker is then dropped from the input.
+  void StopLine();
   std::string Receive(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Hangs up: the terminal side then reads as closed.
   void CloseController();
