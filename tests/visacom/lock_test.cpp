@@ -1,5 +1,6 @@
 // Locks between sessions of one resource: exclusive and shared locks, keys,
 // nesting, waiting, and I/O refused to a session without the lock.
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -90,6 +91,27 @@ TEST_F(LockTest, WaitingLockIsGrantedWhenTheHolderUnlocks) {
   waiting.Join();
   EXPECT_EQ(granted, S_OK);
   EXPECT_EQ(Write(a_.Get()), VISA_E_RESOURCE_LOCKED);
+}
+
+// Close ends another thread's wait for a lock at once, and the closing session
+// is not granted the lock when it comes free.
+TEST_F(LockTest, CloseEndsAWaitingLockRequest) {
+  ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
+  HRESULT waited = S_OK;
+  CBlockedThread waiting([&] { waited = Lock(b_.Get(), VISA_EXCLUSIVE_LOCK, nullptr, -1); });
+  ASSERT_TRUE(waiting.IsBlocked());
+  const auto start = std::chrono::steady_clock::now();
+  HRESULT closed = E_FAIL;
+  CBlockedThread closer([&] { closed = b_->Close(); });
+  const bool both_returned = closer.WaitUntilFinished() && waiting.WaitUntilFinished();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(Write(a_.Get()), S_OK);
+  ASSERT_EQ(a_->UnlockRsrc(), S_OK);  // frees any thread still waiting, so both can be joined
+  ASSERT_TRUE(both_returned);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(closed, S_OK);
+  EXPECT_EQ(waited, VISA_E_INVALID_OBJECT);
+  EXPECT_EQ(Lock(c_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
 }
 
 TEST_F(LockTest, ClosingASessionReleasesItsLocks) {
