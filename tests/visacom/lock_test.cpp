@@ -137,14 +137,17 @@ struct SpellingRow {
   std::wstring_view canonical_prefix;
 };
 
-// The lock holds the instrument, whatever name, case or board another session
-// reaches it by; each session still reports its own name.
+// The lock holds the instrument, whatever name, case, board or address (one
+// that reaches the local machine) another session reaches it by; each session
+// still reports its own name, and the address of the peer it reached.
 TEST_F(LockTest, ALockHoldsTheInstrumentUnderEverySpellingOfItsName) {
   const SpellingRow rows[] = {
       {__LINE__, L"TCPIP::localhost::", L"TCPIP0::localhost::"},
       {__LINE__, L"TCPIP::LOCALHOST::", L"TCPIP0::LOCALHOST::"},
       {__LINE__, L"tcpip1::127.0.0.1::", L"TCPIP1::127.0.0.1::"},
       {__LINE__, L"TCPIP::[::ffff:127.0.0.1]::", L"TCPIP0::[::ffff:127.0.0.1]::"},
+      {__LINE__, L"TCPIP::0.0.0.0::", L"TCPIP0::0.0.0.0::"},
+      {__LINE__, L"TCPIP::0::", L"TCPIP0::0::"},
   };
   const std::wstring port_and_class = std::to_wstring(peer_.Port()) + L"::SOCKET";
   ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
@@ -155,6 +158,7 @@ TEST_F(LockTest, ALockHoldsTheInstrumentUnderEverySpellingOfItsName) {
     ASSERT_EQ(OpenSession(std::wstring(row.prefix) + port_and_class, &other), S_OK) << ThreadErrorDescription();
     ASSERT_GE(peer_.Accept(), 0);
     EXPECT_EQ(GetText(other.Get(), VISA_ATTR_RSRC_NAME), std::wstring(row.canonical_prefix) + port_and_class);
+    EXPECT_EQ(GetText(other.Get(), VISA_ATTR_TCPIP_ADDR), L"127.0.0.1");
     EXPECT_EQ(GetNumber(other.Get(), VISA_ATTR_RSRC_LOCK_STATE), static_cast<ULONG>(VISA_EXCLUSIVE_LOCK));
     EXPECT_EQ(Write(other.Get()), VISA_E_RESOURCE_LOCKED);
     EXPECT_EQ(Lock(other.Get(), VISA_SHARED_LOCK), VISA_E_TIMEOUT);
