@@ -30,16 +30,16 @@ bool CLockManager::CanLock(const ResourceLocks& locks, const void* owner, LONG l
 std::wstring CLockManager::NewKey() { return L"vqVisaCom.SharedLock." + std::to_wstring(++keys_made_); }
 
 HRESULT CLockManager::Lock(const std::wstring& resource, const void* owner, LONG lock_type,
-                           std::wstring_view requested_key, const CDeadline& deadline,
-                           const std::atomic<bool>& closing, std::wstring* access_key) {
+                           std::wstring_view requested_key, const CDeadline& deadline, const std::atomic<bool>& closing,
+                           std::wstring* access_key) {
   if (lock_type != VISA_EXCLUSIVE_LOCK && lock_type != VISA_SHARED_LOCK) {
     return Fail(VISA_E_INVALID_LOCK_TYPE, L"The lock type " + std::to_wstring(lock_type) + L" is not valid.");
   }
   std::unique_lock<std::mutex> hold(mutex_);
   ResourceLocks& locks = resources_[resource];
   const auto ready = [&] { return closing || CanLock(locks, owner, lock_type, requested_key); };
-  const bool ended = deadline.Infinite() ? (released_.wait(hold, ready), true)
-                                         : released_.wait_until(hold, deadline.At(), ready);
+  const bool ended =
+      deadline.Infinite() ? (released_.wait(hold, ready), true) : released_.wait_until(hold, deadline.At(), ready);
   // A closing session is never granted a lock, even one that is free.
   if (closing) return Fail(VISA_E_INVALID_OBJECT, L"The session was closed while it waited for the lock.");
   if (!ended) {
