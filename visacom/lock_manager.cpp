@@ -30,16 +30,19 @@ bool CLockManager::CanLock(const ResourceLocks& locks, const void* owner, LONG l
 std::wstring CLockManager::NewKey() { return L"vqVisaCom.SharedLock." + std::to_wstring(++keys_made_); }
 
 HRESULT CLockManager::Lock(const std::wstring& resource, const void* owner, LONG lock_type,
-                           std::wstring_view requested_key, const CDeadline& deadline, std::wstring* access_key) {
+                           std::wstring_view requested_key, const CDeadline& deadline, const std::atomic<bool>& closing,
+                           std::wstring* access_key) {
   if (lock_type != VISA_EXCLUSIVE_LOCK && lock_type != VISA_SHARED_LOCK) {
     return Fail(VISA_E_INVALID_LOCK_TYPE, L"The lock type " + std::to_wstring(lock_type) + L" is not valid.");
   }
   std::unique_lock<std::mutex> hold(mutex_);
   ResourceLocks& locks = resources_[resource];
-  const auto free_now = [&] { return CanLock(locks, owner, lock_type, requested_key); };
-  const bool granted = deadline.Infinite() ? (released_.wait(hold, free_now), true)
-                                           : released_.wait_until(hold, deadline.At(), free_now);
-  if (!granted) {
+  const auto ready = [&] { return closing || CanLock(locks, owner, lock_type, requested_key); };
+  const bool ended =
+      deadline.Infinite() ? (released_.wait(hold, ready), true) : released_.wait_until(hold, deadline.At(), ready);
+  // A closing session is never granted a lock, even one that is free.
+  if (closing) return Fail(VISA_E_INVALID_OBJECT, L"The session was closed while it waited for the lock.");
+  if (!ended) {
     return Fail(VISA_E_TIMEOUT, L"The resource stayed locked by another session until the timeout.");
   }
   if (lock_type == VISA_EXCLUSIVE_LOCK) {
@@ -52,6 +55,13 @@ HRESULT CLockManager::Lock(const std::wstring& resource, const void* owner, LONG
   ++locks.shared_depth[owner];
   *access_key = locks.shared_key;
   return S_OK;
+}
+
+void CLockManager::WakeWaiters() {
+  // Under the mutex, so that a waiter has either seen the flag already or is
+  // asleep and gets this notification.
+  std::lock_guard<std::mutex> hold(mutex_);
+  released_.notify_all();
 }
 
 HRESULT CLockManager::Unlock(const std::wstring& resource, const void* owner) {

@@ -3,6 +3,7 @@
 // session; a lock that cannot be had now is waited for until the deadline.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -21,9 +22,14 @@ class CLockManager {
   // Takes a lock of lock_type (VISA_EXCLUSIVE_LOCK or VISA_SHARED_LOCK) on the
   // resource for owner. *access_key receives the shared key (empty for an
   // exclusive lock). VISA_E_INVALID_LOCK_TYPE for another type,
-  // VISA_E_TIMEOUT when the lock was not free before the deadline.
+  // VISA_E_TIMEOUT when the lock was not free before the deadline,
+  // VISA_E_INVALID_OBJECT once closing is set (owner is closing: the wait
+  // ends and nothing is granted).
   HRESULT Lock(const std::wstring& resource, const void* owner, LONG lock_type, std::wstring_view requested_key,
-               const CDeadline& deadline, std::wstring* access_key);
+               const CDeadline& deadline, const std::atomic<bool>& closing, std::wstring* access_key);
+  // Makes every waiting Lock look at its closing flag again; called after
+  // setting one.
+  void WakeWaiters();
   // Gives up owner's latest lock (exclusive before shared);
   // VISA_E_SESSION_NOT_LOCKED when it holds none.
   HRESULT Unlock(const std::wstring& resource, const void* owner);

@@ -15,7 +15,8 @@ namespace visacom {
 namespace {
 
 // Locks belong to the instrument, however its name was spelt: a socket's to
-// the address and port connected to, a serial port's to its device number.
+// the address and port of the peer it reached, a serial port's to its device
+// number.
 std::wstring SocketLockKey(const std::string& peer_address, USHORT port) {
   return NarrowToWide("TCPIP [" + peer_address + "]:" + std::to_string(port));
 }

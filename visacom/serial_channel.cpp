@@ -1,6 +1,8 @@
 #include "visacom/serial_channel.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
+#include <linux/vt.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -49,9 +51,30 @@ HRESULT Busy(const std::string& path) {
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
 
-// Whether the character device is a terminal, told by the kernel's device
-// class without opening it.
+// Terminal devices that are no port of their own, by device number, as links
+// may name them too: the controlling terminal, the console and the
+// pseudo-terminal multiplexer (each open makes a new pair), then the virtual
+// consoles (tty0 is whichever is shown), below the serial ports' minors.
+struct DeviceRange {
+  unsigned major;
+  unsigned first_minor;
+  unsigned last_minor;
+};
+constexpr DeviceRange kNoPort[] = {
+    {TTYAUX_MAJOR, 0, 2},
+    {TTY_MAJOR, 0, MAX_NR_CONSOLES},
+};
+
+bool IsNoPort(dev_t device) {
+  return std::ranges::any_of(kNoPort, [&](const DeviceRange& range) {
+    return major(device) == range.major && minor(device) >= range.first_minor && minor(device) <= range.last_minor;
+  });
+}
+
+// Whether the character device is a terminal that is a port, told by its
+// number and the kernel's device class without opening it.
 bool IsTerminalDevice(dev_t device) {
+  if (IsNoPort(device)) return false;
   if (major(device) >= kPtySlaveMajorFirst && major(device) <= kPtySlaveMajorLast) return true;
   const std::string link = "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) +
                            "/subsystem";

@@ -1,5 +1,8 @@
-// Serial ports: a terminal device opened without becoming the controlling
-// terminal, held exclusively (TIOCEXCL and flock), in raw mode. The line
+// Serial ports: a terminal device that is a port (a serial port or a
+// pseudo-terminal's terminal side; never the controlling terminal, the
+// console, a virtual console or the pseudo-terminal multiplexer) opened
+// without becoming the controlling terminal, held exclusively (TIOCEXCL and
+// flock), in raw mode. The line
 // settings and the END OUT mode arrive through Apply.
 #pragma once
 
@@ -15,7 +18,7 @@ namespace visacom {
 class CSerialChannel final : public CByteChannel {
  public:
   // Opens the terminal device at path; *device receives its device number.
-  // VISA_E_RESOURCE_NOT_FOUND for a path that is missing or no terminal
+  // VISA_E_RESOURCE_NOT_FOUND for a path that is missing or no such port
   // (nothing else is ever opened), VISA_E_RESOURCE_BUSY for a port that
   // another session or program holds.
   static HRESULT Open(const std::string& path, std::unique_ptr<CByteChannel>* channel, dev_t* device);

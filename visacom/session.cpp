@@ -104,14 +104,16 @@ void CSession::CloseNow() {
 }
 
 void CSession::InterruptWaits() {
+  close_requested_ = true;
+  CLockManager::Instance().WakeWaiters();
   std::lock_guard guard(channel_guard_);
   if (channel_) channel_->Interrupt();
 }
 
 HRESULT CSession::Close() {
   const HRESULT hr = RunEntry(IidOf<IVisaSession>(), [&]() -> HRESULT {
-    // A pending read or write ends first and lets go of the mutex; the
-    // descriptor is closed only after it has left.
+    // A pending read, write or lock request ends first and lets go of the
+    // mutex; the descriptor is closed only after it has left.
     InterruptWaits();
     Hold hold(mutex_);
     CloseNow();
@@ -252,7 +254,7 @@ HRESULT CSession::LockRsrc(LONG lock_type, LONG timeout, BSTR requested_key, BST
     *access_key = nullptr;
     std::wstring key;
     RETURN_IF_FAILED(CLockManager::Instance().Lock(lock_key_, this, lock_type, BstrView(requested_key),
-                                                   CDeadline::After(timeout), &key));
+                                                   CDeadline::After(timeout), close_requested_, &key));
     const HRESULT hr = NewBstr(key, access_key);
     if (FAILED(hr)) CLockManager::Instance().Unlock(lock_key_, this);
     return hr;

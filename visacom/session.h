@@ -110,8 +110,9 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   template <class Body>
   HRESULT RunIo(Body&& body);
   void CloseNow();
-  // Ends a receive or send that another thread waits in, so that Close does
-  // not wait behind it (takes channel_guard_ only).
+  // Ends a receive, send or lock request that another thread waits in, so
+  // that Close does not wait behind it (never takes mutex_); a lock request
+  // is refused from then on.
   void InterruptWaits();
 
   uint8_t ClassMask() const;
@@ -143,6 +144,8 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   std::mutex mutex_;
   std::condition_variable closing_;
   bool closed_ = false;
+  // Set by Close before it takes mutex_: ends a lock request's wait.
+  std::atomic<bool> close_requested_{false};
   ResourceAddress address_;
   // Changed under mutex_ and channel_guard_ both, so that Close may reach it
   // through channel_guard_ alone while an operation holds mutex_.

@@ -43,6 +43,16 @@ std::string NumericAddress(const sockaddr* address, socklen_t length) {
   return host;
 }
 
+// The address the socket reached, which names the instrument whatever address
+// was dialled: 0.0.0.0 and the like reach a local one.
+HRESULT PeerAddress(int fd, std::string* peer_address) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return IoFailure("getpeername", errno);
+  *peer_address = NumericAddress(reinterpret_cast<const sockaddr*>(&peer), size);
+  return S_OK;
+}
+
 // One attempt at one address: 0 when connected, else the errno that ended it
 // (ETIMEDOUT when the deadline passed).
 int ConnectOne(int fd, const addrinfo& candidate, const CDeadline& deadline) {
@@ -86,9 +96,9 @@ HRESULT CTcpChannel::Connect(const std::string& host, USHORT port, const CDeadli
     }
     last_error = ConnectOne(fd, *candidate, deadline);
     if (last_error == 0) {
-      *peer_address = NumericAddress(candidate->ai_addr, candidate->ai_addrlen);
       freeaddrinfo(found);
       channel->reset(new CTcpChannel(fd));
+      RETURN_IF_FAILED(PeerAddress(fd, peer_address));
       if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return IoFailure("fcntl", errno);
       return SetOption(fd, IPPROTO_TCP, TCP_NODELAY, true);
     }

@@ -16,8 +16,8 @@ class CTcpChannel final : public CByteChannel {
  public:
   // Connects before the deadline. VISA_E_RESOURCE_NOT_FOUND when the host does
   // not resolve or refuses, VISA_E_TIMEOUT when no connection came in time.
-  // *peer_address receives the numeric address connected to (an IPv4-mapped
-  // IPv6 address as the IPv4 address).
+  // *peer_address receives the numeric address of the connected peer (an
+  // IPv4-mapped IPv6 address as the IPv4 address), not the one dialled.
   static HRESULT Connect(const std::string& host, USHORT port, const CDeadline& deadline,
                          std::unique_ptr<CByteChannel>* channel, std::string* peer_address);
 

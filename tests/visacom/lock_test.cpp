@@ -1,5 +1,6 @@
 // Locks between sessions of one resource: exclusive and shared locks, keys,
 // nesting, waiting, and I/O refused to a session without the lock.
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -92,6 +93,27 @@ TEST_F(LockTest, WaitingLockIsGrantedWhenTheHolderUnlocks) {
   EXPECT_EQ(Write(a_.Get()), VISA_E_RESOURCE_LOCKED);
 }
 
+// Close ends another thread's wait for a lock at once, and the closing session
+// is not granted the lock when it comes free.
+TEST_F(LockTest, CloseEndsAWaitingLockRequest) {
+  ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
+  HRESULT waited = S_OK;
+  CBlockedThread waiting([&] { waited = Lock(b_.Get(), VISA_EXCLUSIVE_LOCK, nullptr, -1); });
+  ASSERT_TRUE(waiting.IsBlocked());
+  const auto start = std::chrono::steady_clock::now();
+  HRESULT closed = E_FAIL;
+  CBlockedThread closer([&] { closed = b_->Close(); });
+  const bool both_returned = closer.WaitUntilFinished() && waiting.WaitUntilFinished();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(Write(a_.Get()), S_OK);
+  ASSERT_EQ(a_->UnlockRsrc(), S_OK);  // frees any thread still waiting, so both can be joined
+  ASSERT_TRUE(both_returned);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(closed, S_OK);
+  EXPECT_EQ(waited, VISA_E_INVALID_OBJECT);
+  EXPECT_EQ(Lock(c_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
+}
+
 TEST_F(LockTest, ClosingASessionReleasesItsLocks) {
   ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
   ASSERT_EQ(a_->Close(), S_OK);
@@ -115,14 +137,17 @@ struct SpellingRow {
   std::wstring_view canonical_prefix;
 };
 
-// The lock holds the instrument, whatever name, case or board another session
-// reaches it by; each session still reports its own name.
+// The lock holds the instrument, whatever name, case, board or address (one
+// that reaches the local machine) another session reaches it by; each session
+// still reports its own name, and the address of the peer it reached.
 TEST_F(LockTest, ALockHoldsTheInstrumentUnderEverySpellingOfItsName) {
   const SpellingRow rows[] = {
       {__LINE__, L"TCPIP::localhost::", L"TCPIP0::localhost::"},
       {__LINE__, L"TCPIP::LOCALHOST::", L"TCPIP0::LOCALHOST::"},
       {__LINE__, L"tcpip1::127.0.0.1::", L"TCPIP1::127.0.0.1::"},
       {__LINE__, L"TCPIP::[::ffff:127.0.0.1]::", L"TCPIP0::[::ffff:127.0.0.1]::"},
+      {__LINE__, L"TCPIP::0.0.0.0::", L"TCPIP0::0.0.0.0::"},
+      {__LINE__, L"TCPIP::0::", L"TCPIP0::0::"},
   };
   const std::wstring port_and_class = std::to_wstring(peer_.Port()) + L"::SOCKET";
   ASSERT_EQ(Lock(a_.Get(), VISA_EXCLUSIVE_LOCK), S_OK);
@@ -133,6 +158,7 @@ TEST_F(LockTest, ALockHoldsTheInstrumentUnderEverySpellingOfItsName) {
     ASSERT_EQ(OpenSession(std::wstring(row.prefix) + port_and_class, &other), S_OK) << ThreadErrorDescription();
     ASSERT_GE(peer_.Accept(), 0);
     EXPECT_EQ(GetText(other.Get(), VISA_ATTR_RSRC_NAME), std::wstring(row.canonical_prefix) + port_and_class);
+    EXPECT_EQ(GetText(other.Get(), VISA_ATTR_TCPIP_ADDR), L"127.0.0.1");
     EXPECT_EQ(GetNumber(other.Get(), VISA_ATTR_RSRC_LOCK_STATE), static_cast<ULONG>(VISA_EXCLUSIVE_LOCK));
     EXPECT_EQ(Write(other.Get()), VISA_E_RESOURCE_LOCKED);
     EXPECT_EQ(Lock(other.Get(), VISA_SHARED_LOCK), VISA_E_TIMEOUT);

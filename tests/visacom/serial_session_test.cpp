@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 #include "pseudo_terminal_support.h"
 #include "session_support.h"
 #include "visacom/serial_settings.h"
@@ -201,7 +202,12 @@ bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
 }
 
 // Opening a device has effects of its own, so the path is known to be a
-// terminal before anything is opened; a pseudo-terminal still opens.
+// terminal that is a port before anything is opened: neither devices that are
+// no terminal nor the terminals that stand for another (the controlling
+// terminal, the console, a virtual console, under any name) or make a new one
+// (the pseudo-terminal multiplexer). A pseudo-terminal still opens. Devices
+// this machine lacks, or this user may not read (and so not watch), are
+// skipped.
 TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
   ScopedRegistryRoot registry;
   {
@@ -209,17 +215,26 @@ TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
     close(open("/dev/null", O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(watch.SawOpen()) << "inotify does not report opens here";
   }
+  const std::string link = registry.Folder() + "/ttyS9";
+  ASSERT_EQ(symlink("/dev/tty1", link.c_str()), 0);
   const struct {
-    const wchar_t* name;
+    std::wstring name;
     const char* device;
   } rows[] = {
       {L"ASRL/dev/null::INSTR", "/dev/null"},
       {L"ASRL/dev/zero::INSTR", "/dev/zero"},
       {L"ASRL/dev/../dev/urandom::INSTR", "/dev/urandom"},
       {L"asrl/dev/full", "/dev/full"},
+      {L"ASRL/dev/ptmx::INSTR", "/dev/ptmx"},
+      {L"ASRL/dev/tty::INSTR", "/dev/tty"},
+      {L"ASRL/dev/console::INSTR", "/dev/console"},
+      {L"ASRL/dev/tty0::INSTR", "/dev/tty0"},
+      {L"ASRL/dev/tty1::INSTR", "/dev/tty1"},
+      {L"ASRL" + NarrowToWide(link) + L"::INSTR", "/dev/tty1"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.device);
+    SCOPED_TRACE(row.name);
+    if (access(row.device, R_OK) != 0) continue;
     EXPECT_FALSE(RefusalOpensTheDevice(row.name, row.device));
   }
   PseudoTerminal pty;
