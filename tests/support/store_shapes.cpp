@@ -7,14 +7,19 @@ namespace {
 // The shortest names first, so that a file holds the most attributes.
 std::string AttributeName(size_t index) {
   constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  return index < kLetters.size() ? std::string(1, kLetters[index]) : "x" + std::to_string(index);
+  if (index < kLetters.size()) return std::string(1, kLetters[index]);
+  return 'x' + std::to_string(index);
 }
 
 }  // namespace
 
 std::string StoreOfElements(size_t elements, size_t attributes) {
   std::string child = "<E";
-  for (size_t index = 0; index < attributes; ++index) child += " " + AttributeName(index) + "=\"\"";
+  for (size_t index = 0; index < attributes; ++index) {
+    child += ' ';
+    child += AttributeName(index);
+    child += "=\"\"";
+  }
   child += "/>";
   std::string text = "<IviConfigStore>";
   text.reserve(text.size() + child.size() * elements + 20);
