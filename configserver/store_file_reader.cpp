@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ std::wstring FromUtf8(const xmlChar* text, int left) {
   }
   return wide;
 }
+std::wstring FromUtf8(const xmlChar* text) {
+  return text ? FromUtf8(text, static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)))) : L"";
+}
 
 // The SAX event of "<!DOCTYPE": nothing after it is read, so no entity of
 // the file is declared, loaded or expanded.
@@ -68,6 +72,7 @@ void StopAtDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
 struct TreeBuilder {
   StoreElement root;
   bool rooted = false;
+  bool out_of_memory = false;
   std::vector<StoreElement*> open;
 };
 
@@ -79,26 +84,35 @@ std::wstring AttributeValue(xmlDoc* document, const xmlChar* begin, const xmlCha
   xmlNode* nodes = xmlStringLenGetNodeList(document, begin, length);
   const std::unique_ptr<xmlChar, TextFree> text(xmlNodeListGetString(document, nodes, 1));
   xmlFreeNodeList(nodes);
-  const char* chars = reinterpret_cast<const char*>(text.get());
-  return FromUtf8(text.get(), chars ? static_cast<int>(std::strlen(chars)) : 0);
+  return FromUtf8(text.get());
 }
 
+void AddElement(xmlParserCtxt* parser, TreeBuilder& builder, const xmlChar* name, int attribute_count,
+                const xmlChar** attributes) {
+  StoreElement* element = builder.open.empty() ? &builder.root : &builder.open.back()->children.emplace_back();
+  builder.rooted = true;
+  builder.open.push_back(element);
+  element->name = FromUtf8(name);
+  element->attributes.reserve(static_cast<size_t>(attribute_count));
+  // Five pointers an attribute: local name, prefix, URI, value, value end.
+  for (int index = 0; index < attribute_count; ++index) {
+    const xmlChar* const* attribute = attributes + index * 5;
+    element->attributes.emplace_back(FromUtf8(attribute[0]), AttributeValue(parser->myDoc, attribute[3], attribute[4]));
+  }
+}
+
+// No exception may unwind through libxml2: a failed allocation stops the
+// parser and is thrown again once it has returned.
 void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
                   int attribute_count, int, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxt*>(context);
   auto& builder = *static_cast<TreeBuilder*>(parser->_private);
   if (builder.open.empty() && builder.rooted) return;  // a second root: the parse fails
-  StoreElement* element = builder.open.empty() ? &builder.root : &builder.open.back()->children.emplace_back();
-  builder.rooted = true;
-  builder.open.push_back(element);
-  element->name = FromUtf8(name, static_cast<int>(std::strlen(reinterpret_cast<const char*>(name))));
-  element->attributes.reserve(static_cast<size_t>(attribute_count));
-  // Five pointers an attribute: local name, prefix, URI, value, value end.
-  for (int index = 0; index < attribute_count; ++index) {
-    const xmlChar* const* attribute = attributes + index * 5;
-    const char* attribute_name = reinterpret_cast<const char*>(attribute[0]);
-    element->attributes.emplace_back(FromUtf8(attribute[0], static_cast<int>(std::strlen(attribute_name))),
-                                     AttributeValue(parser->myDoc, attribute[3], attribute[4]));
+  try {
+    AddElement(parser, builder, name, attribute_count, attributes);
+  } catch (const std::bad_alloc&) {
+    builder.out_of_memory = true;
+    xmlStopParser(parser);
   }
 }
 
@@ -181,6 +195,7 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   // The document holds no element: it tells only that the text is well-formed.
   const std::unique_ptr<xmlDoc, DocumentFree> document(
       xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
+  if (builder.out_of_memory) throw std::bad_alloc();
   if (parser->errNo == XML_ERR_USER_STOP) Fail(path, L"a document type declaration is not accepted.");
   if (!document) Fail(path, ParseErrorText(parser.get()));
   if (builder.root.name != L"IviConfigStore") Fail(path, L"its root element is not IviConfigStore.");
