@@ -21,7 +21,8 @@ HRESULT ReadTyped(IIoSession& s, LONG count, bool no_poll, std::string* got) {
 
 template <class T>
 BlockReadForm Typed(const char* name, LONG count, bool no_poll = false) {
-  return {name, [count, no_poll](IIoSession& s, size_t, std::string* got) { return ReadTyped<T>(s, count, no_poll, got); },
+  return {name,
+          [count, no_poll](IIoSession& s, size_t, std::string* got) { return ReadTyped<T>(s, count, no_poll, got); },
           sizeof(T), static_cast<size_t>(count) * sizeof(T)};
 }
 

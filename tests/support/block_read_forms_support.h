@@ -20,8 +20,8 @@ namespace iosession_test {
 struct BlockReadForm {
   const char* name;
   std::function<HRESULT(IIoSession&, size_t block, std::string* got)> read;
-  size_t element = 1;                                 // bytes of one element
-  size_t most = std::numeric_limits<size_t>::max();   // bytes it has room for
+  size_t element = 1;                                // bytes of one element
+  size_t most = std::numeric_limits<size_t>::max();  // bytes it has room for
   // The data bytes it delivers of a block of `block` bytes: whole elements.
   size_t Delivered(size_t block) const { return std::min(block, most) / element * element; }
 };
