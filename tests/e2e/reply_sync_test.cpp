@@ -1,11 +1,13 @@
 // Message sync end to end, against the simulated load on loopback TCP: after
-// a read that leaves part of its reply, or a block whose data end the way a
-// message does, each later query still gets its own reply.
+// a read that leaves part of its reply, a block whose data end the way a
+// message does, or a driver query whose reply holds more than it reads, each
+// later query still gets its own reply.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "contracts/keep_timeout.h"
+#include "platform/text_encoding.h"
 #include "sim_driver_support.h"
 #include "block_read_forms_support.h"
 
@@ -53,6 +55,40 @@ TEST_F(ReplySyncTest, AQueryThatLeavesPartOfItsReplyDoesNotPollAndLaterQueriesGe
       EXPECT_EQ(identity, kIdentity);
     }
     EXPECT_EQ(Received(), "SIM:LIST? 3\n*IDN?\n*ESR?\n*IDN?\n*ESR?\n");
+  }
+}
+
+// The driver's own queries consume their whole reply: an error register
+// answered with text after its number leaves nothing for the next query, so
+// each later member reads its own reply.
+TEST_F(ReplySyncTest, AnErrorQueryReplyWithMoreThanItsNumberLeavesTheNextQueriesInStep) {
+  Connect();
+  // Conductance mode, input on: the load draws a current other than its voltage.
+  ASSERT_EQ(session().WriteString(std::wstring(L"MODE G;INP 1;A 0.25"), true, kKeepTimeout), S_OK);
+  double want_volts = -1;
+  double want_amps = -1;
+  ASSERT_EQ(load()->MeasureVoltage(&want_volts), S_OK);
+  ASSERT_EQ(load()->MeasureCurrent(&want_amps), S_OK);
+  ASSERT_NE(want_volts, want_amps);
+  Received();
+  for (const char* eer_reply : {"5,\"Overload\"\r\n", "5 \r\n", "5\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(eer_reply)));
+    ASSERT_EQ(session().WriteString(L"SIM:ANSWER " + Hex(eer_reply), true, kKeepTimeout), S_OK);
+    LONG code = -1;
+    CBstr message;
+    EXPECT_EQ(utility()->ErrorQuery(&code, &message), S_OK);
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(message.View(), L"Instrument error 5.");
+    QuobelModeEnum mode = QuobelModeConstantCurrent;
+    EXPECT_EQ(load()->QueryMode(&mode), S_OK);
+    EXPECT_EQ(mode, QuobelModeConstantConductance);
+    double volts = -1;
+    double amps = -1;
+    EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
+    EXPECT_EQ(volts, want_volts);
+    EXPECT_EQ(load()->MeasureCurrent(&amps), S_OK);
+    EXPECT_EQ(amps, want_amps);
+    EXPECT_EQ(Received(), std::string("SIM:ANSWER ") + WideToNarrow(Hex(eer_reply)) + "\nEER?\nMODE?\nV?\nI?\n");
   }
 }
 
