@@ -46,6 +46,26 @@ TEST_F(RegistryTest, MissingKeysAndValuesAreNotFound) {
   EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"A"), S_FALSE);
 }
 
+// A name written again in another case is the same value: its data is the
+// last one written, its spelling and place the first.
+TEST_F(RegistryTest, ValueNamesMatchInAnyCaseAndKeepTheirFirstSpellingAndPlace) {
+  root_.WriteHiveText("machine.reg",
+                      "vqregistry 1\nK A\nV Zeta=1\nV %C9t%E9=2\nV %D7=times\nV alpha=3\nV ZETA=4\n");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"a", L"zEtA"), L"4");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"\u00E9T\u00C9"), L"2");  // Latin-1 capitals fold
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"\u00D7"), L"times");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"\u00F7"), L"<missing>");  // the signs are not letters
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"alph"), L"<missing>");
+  const RegistryChange changes[] = {
+      {Kind::SetString, L"a", L"NEW", L"5"},
+      {Kind::SetString, L"a", L"ALPHA", L"6"},
+      {Kind::SetString, L"a", L"\u00C9T\u00C9", L"7"},
+  };
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, changes), S_OK);
+  EXPECT_EQ(root_.HiveText("machine.reg"),
+            "vqregistry 1\nK \nK A\nV Zeta=4\nV %C9t%E9=7\nV %D7=times\nV alpha=6\nV NEW=5\n");
+}
+
 TEST_F(RegistryTest, MalformedPathsAndClassesRootWritesAreRefused) {
   for (const wchar_t* bad : {L"\\A", L"A\\", L"A\\\\B"}) {
     EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, bad, L"", L"x"), E_INVALIDARG) << bad;
