@@ -42,7 +42,8 @@ class CRegistryHive {
   struct Key {
     std::wstring path;
     std::vector<Value> values;  // in the order they were first set
-    std::unordered_map<std::wstring, size_t> value_index;  // case-folded name -> position in values
+    // Case-folded name -> position in values.
+    std::unordered_map<std::wstring, size_t> value_index;
   };
 
   // Creates the key and every key above it; returns the key.
