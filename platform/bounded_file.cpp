@@ -9,22 +9,9 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/file_descriptor.h"
+
 namespace {
-
-// Closes a descriptor when it leaves scope.
-class CReadDescriptor {
- public:
-  explicit CReadDescriptor(int fd) : fd_(fd) {}
-  CReadDescriptor(const CReadDescriptor&) = delete;
-  CReadDescriptor& operator=(const CReadDescriptor&) = delete;
-  ~CReadDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 FileReadResult Fault(FileReadFault fault, int error = 0) { return {fault, error}; }
 
@@ -57,7 +44,7 @@ FileReadResult ReadUpTo(int fd, size_t size, size_t bound, std::string* bytes) {
 FileReadResult ReadBoundedFile(const std::string& path, size_t bound, FinalLink link, std::string* bytes) {
   bytes->clear();
   const int no_follow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
-  const CReadDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_follow));
+  const CFileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_follow));
   if (fd.Get() < 0) {
     return Fault(errno == ELOOP && no_follow ? FileReadFault::SymbolicLink : FileReadFault::OpenFailed, errno);
   }

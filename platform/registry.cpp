@@ -14,6 +14,7 @@
 #include "platform/case_fold.h"
 #include "platform/catch_as_hresult.h"
 #include "platform/error_info.h"
+#include "platform/file_descriptor.h"
 #include "platform/registry_hive.h"
 #include "platform/text_encoding.h"
 
@@ -30,21 +31,6 @@ HRESULT FromErrno(int error) {
 std::string HiveFile(const std::string& folder, RegistryHive hive, const char* suffix) {
   return folder + (hive == RegistryHive::CurrentUser ? "/user" : "/machine") + suffix;
 }
-
-// Closes a descriptor when it leaves scope; closing a lock file releases its lock.
-class CFileDescriptor {
- public:
-  explicit CFileDescriptor(int fd) : fd_(fd) {}
-  CFileDescriptor(const CFileDescriptor&) = delete;
-  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-  ~CFileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // E_REGISTRY_CORRUPT, with the file and the cause in the thread's error
 // information.
