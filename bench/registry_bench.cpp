@@ -36,4 +36,26 @@ void BM_Registry_LoadLargeHive(benchmark::State& state) {
 }
 BENCHMARK(BM_Registry_LoadLargeHive)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// The costliest hive the size bound admits: one key of as many short values
+// as fit, each a node of its own.
+void BM_Registry_LoadLargestHive(benchmark::State& state) {
+  const ScopedRegistryRoot root;
+  std::string text = "vqregistry 1\nK A\n";
+  for (int i = 0;; ++i) {
+    const std::string line = "V " + std::to_string(i) + "=\n";
+    if (text.size() + line.size() > kRegistryMaxHiveBytes) break;
+    text += line;
+  }
+  root.WriteHiveText("machine.reg", text);
+  std::wstring value;
+  for (auto _ : state) {
+    if (RegistryGetString(RegistryHive::LocalMachine, L"A", L"0", &value) != S_OK) {
+      state.SkipWithError("the hive does not read back");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Registry_LoadLargestHive)->Unit(benchmark::kMillisecond);
+
 }  // namespace

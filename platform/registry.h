@@ -30,9 +30,12 @@ inline constexpr HRESULT E_REGISTRY_NO_ROOT = MakeHResult(0x80070003u);
 // pipe, a device), or is larger than kRegistryMaxHiveBytes. The thread's error
 // information names the file and the cause. Such a file is never overwritten.
 inline constexpr HRESULT E_REGISTRY_CORRUPT = MakeHResult(0x800703F1u);
-// The largest hive file that is read, far above any real hive (a registration
-// adds a few hundred bytes); the read stops there even if the file grows.
-inline constexpr size_t kRegistryMaxHiveBytes = 16 * 1024 * 1024;
+// The largest hive file that is read; the read stops there even if the file
+// grows. Far above any real hive (each module's registration adds a few
+// hundred bytes), and low enough that every read, which loads the whole hive,
+// stays below a second and about 100 MiB even for a hive of nothing but
+// short values.
+inline constexpr size_t kRegistryMaxHiveBytes = 4 * 1024 * 1024;
 
 // The environment variable that names the root folder. Without it the root is
 // $XDG_CONFIG_HOME/vqregistry, else $HOME/.config/vqregistry.
