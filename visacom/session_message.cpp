@@ -68,7 +68,7 @@ HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
     received_.clear();
     const HRESULT hr = ReadBytes(count, &received_);
     const HRESULT made = SUCCEEDED(hr) ? NewByteArray(received_, data) : hr;
-    // A timed-out read leaves its bytes with the reader, but not the capacity.
+    // A large read's bytes have gone into its array; its capacity is not kept.
     if (received_.capacity() > kKeptStorageLimit) std::vector<BYTE>().swap(received_);
     return FAILED(made) ? made : hr;
   });
