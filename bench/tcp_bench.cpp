@@ -4,6 +4,8 @@
 // through the COM class), BM_Tcp_QueryList_100k vs BM_Tcp_RawList_100k (an
 // ASCII list of 100,000 doubles), BM_Tcp_ReadBlock_16MiB vs
 // BM_Tcp_RawBlock_16MiB (a definite block of 2 Mi doubles).
+// BM_Tcp_TimedOutReadBehind32MiB stands alone: a VISA-COM read with timeout 0
+// that times out while a 32 MiB reply waits unread in its session.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,12 +14,16 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/quobel.h"
+#include "platform/com_runtime.h"
+#include "platform/variant.h"
+#include "visa_com.h"
 #include "registered_modules.h"
 #include "sim_instrument_process.h"
 
@@ -237,5 +243,59 @@ void BM_Tcp_RawBlock_16MiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBlockCount * int64_t{sizeof(double)});
 }
 BENCHMARK(BM_Tcp_RawBlock_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A VISA-COM session of our own on the simulated load, through the resource
+// manager as a client opens one; closed before the next benchmark connects.
+class VisaComSession {
+ public:
+  VisaComSession() {
+    ComPtr<IResourceManager> manager;
+    if (FAILED(CoCreateInstance(CLSID_VisaResourceManager, nullptr, CLSCTX_ALL, IidOf<IResourceManager>(),
+                                reinterpret_cast<void**>(manager.ReleaseAndGetAddressOf())))) {
+      return;
+    }
+    const std::string name = Instrument().sim.TcpResourceName();
+    CBstr resource(std::wstring(name.begin(), name.end()));
+    if (FAILED(manager->Open(resource.Get(), 0, 2000, nullptr, session_.ReleaseAndGetAddressOf()))) return;
+    ok_ = session_.As(&message_) == S_OK;
+  }
+  ~VisaComSession() {
+    if (session_) session_->Close();
+  }
+  bool ok() const { return ok_; }
+  IVisaSession* session() { return session_.Get(); }
+  IMessage* message() { return message_.Get(); }
+
+ private:
+  ComPtr<IVisaSession> session_;
+  ComPtr<IMessage> message_;
+  bool ok_ = false;
+};
+
+// Each read waits for more than the session holds and times out at once;
+// it costs what arrives meanwhile (nothing), however much waits unread.
+void BM_Tcp_TimedOutReadBehind32MiB(benchmark::State& state) {
+  if (SkipWithoutInstrument(state)) return;
+  VisaComSession visa;
+  if (!visa.ok()) return state.SkipWithError("opening the VISA-COM session failed");
+  constexpr LONG kMore = std::numeric_limits<LONG>::max();
+  constexpr LONG kBacklogDoubles = 4 * 1024 * 1024;
+  CBstr command(L"SIM:BLOCK? " + std::to_wstring(kBacklogDoubles) + L"\n");
+  LONG written = 0;
+  if (visa.message()->WriteString(command.Get(), &written) != S_OK) return state.SkipWithError("write failed");
+  // The whole reply arrives within this read's timeout and stays unread.
+  CSafeArray data;
+  if (visa.session()->put_Timeout(1000) != S_OK ||
+      visa.message()->Read(kMore, data.ReleaseAndGetAddressOf()) != VISA_E_TIMEOUT ||
+      visa.session()->put_Timeout(0) != S_OK) {
+    return state.SkipWithError("receiving the backlog failed");
+  }
+  for (auto _ : state) {
+    if (visa.message()->Read(kMore, data.ReleaseAndGetAddressOf()) != VISA_E_TIMEOUT) {
+      return state.SkipWithError("a read did not time out");
+    }
+  }
+}
+BENCHMARK(BM_Tcp_TimedOutReadBehind32MiB)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,20 @@
 #include "visacom/visa_failure.h"
 
 namespace visacom {
+namespace {
+
+// How long a connection that brought input stays quiet before the input
+// counts as ended: long enough for a peer that keeps sending to go on, short
+// enough to add little to an exchange that finds input left over.
+constexpr LONG kQuietMilliseconds = 20;
+
+// The end of the quiet wait: kQuietMilliseconds from now, or the deadline if sooner.
+CDeadline QuietEnd(const CDeadline& deadline) {
+  const CDeadline quiet = CDeadline::After(kQuietMilliseconds);
+  return !deadline.Infinite() && deadline.At() < quiet.At() ? deadline : quiet;
+}
+
+}  // namespace
 
 HRESULT IoFailure(const char* what, int error) {
   const HRESULT hr = error == ECONNRESET || error == EPIPE || error == EIO || error == ENXIO
@@ -89,11 +103,24 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
   return S_OK;
 }
 
-void CByteChannel::DiscardInput() {
-  BYTE scrap[4096];
-  for (int round = 0; round < 64; ++round) {
+HRESULT CByteChannel::DiscardInput(const CDeadline& deadline) {
+  BYTE scrap[16 * 1024];
+  bool dropped = false;
+  for (;;) {
+    if (Interrupted()) return InterruptedFailure();
     const long n = ReadNow(scrap);
-    if (n <= 0 && !(n < 0 && errno == EINTR)) return;
+    if (n > 0) {
+      if (deadline.Passed()) return S_FALSE;
+      dropped = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // Closed, or a failure that the next receive reports; or nothing came at all.
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !dropped) return S_OK;
+    // Input came: it has ended only once the connection stays quiet a while.
+    const HRESULT waited = WaitFor(POLLIN, QuietEnd(deadline));
+    RETURN_IF_FAILED(waited);
+    if (waited == S_FALSE) return S_OK;
   }
 }
 

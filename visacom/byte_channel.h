@@ -35,8 +35,11 @@ class CByteChannel {
   virtual void Interrupt();
   // Sends every byte before the deadline; *sent counts what went, also on failure.
   HRESULT Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent);
-  // Drops the input that has arrived, in a bounded number of reads.
-  virtual void DiscardInput();
+  // Drops the input that has arrived, however much it is: once input came,
+  // until the connection stays quiet for a moment. S_FALSE when input still
+  // arrived once the deadline had passed: a peer that keeps sending cannot
+  // hold the discard past it.
+  virtual HRESULT DiscardInput(const CDeadline& deadline);
   // Applies a setting of the transport (an attribute with an effect on the
   // connection). The attribute is one of the transport's rows and value has
   // passed the row's checks.

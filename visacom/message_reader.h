@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "visacom/byte_channel.h"
@@ -20,8 +23,8 @@ struct ReadStops {
   bool Any() const { return termination_enabled || end_bit_mask != 0; }
 };
 
-// Storage above this size is given back once a read has taken most of what it
-// held, so one large read does not keep its memory for the session's life.
+// The most storage for received bytes a session keeps once a read has taken
+// them, so one large read does not keep its memory for the session's life.
 inline constexpr size_t kKeptStorageLimit = size_t{1} << 20;
 
 class CMessageReader {
@@ -36,35 +39,33 @@ class CMessageReader {
   // next read; a read after the closed message is VISA_E_CONNECTION_LOST.
   HRESULT Read(size_t count, const ReadStops& stops, const CDeadline& deadline, std::vector<BYTE>* out);
   // Forgets the bytes kept from earlier reads.
-  void DiscardPending() { start_ = end_ = 0; }
+  void DiscardPending() { Drop(unread_); }
   // The memory held for received bytes between reads.
-  size_t HeldBytes() const { return storage_.capacity() + chunk_.capacity(); }
+  size_t HeldBytes() const { return blocks_.size() * kBlockBytes; }
+  // The size of one block of received bytes.
+  static constexpr size_t kBlockBytes = 64 * 1024;
 
  private:
+  // The unread bytes from `from` on, up to `limit`, that lie in one block.
+  std::span<const BYTE> Run(size_t from, size_t limit) const;
   // The length of the message at the front of the unread bytes when one stop ends it
   // within count bytes, scanning from `from`; 0 when none does.
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
+  // Copies the first `length` unread bytes out and forgets them.
   void Take(size_t length, std::vector<BYTE>* out);
+  // Forgets the first `length` unread bytes; a block that is all read goes back.
+  void Drop(size_t length);
   // Receives at most `room` bytes of what has arrived after the unread bytes.
   HRESULT ReceiveMore(size_t room, const CDeadline& deadline, size_t* got);
-  // A read that a stop, the count or the peer ends, in the kept bytes.
-  HRESULT ReadStopped(size_t count, const ReadStops& stops, const CDeadline& deadline, std::vector<BYTE>* out);
-  // A read that only its count or the peer ends: the kept bytes, then the
-  // rest received straight into *out.
-  HRESULT ReadUnstopped(size_t count, const CDeadline& deadline, std::vector<BYTE>* out);
-  // Gives large storage back once few unread bytes are left in it.
-  void ShrinkStorage();
 
   CByteChannel* channel_;
-  // Received bytes: storage_[start_, end_) are unread. A read that stops often
-  // (a termination character in binary data) only moves start_; the unread
-  // bytes move to the front when more must be received. Receiving never
-  // clears memory the storage already has; it is only given back above
-  // kKeptStorageLimit.
-  std::vector<BYTE> storage_;
+  // Received bytes, in blocks of kBlockBytes: unread_ bytes from start_ in
+  // blocks_.front() on. Every read receives here and copies out only what it
+  // returns, so kept bytes never move: a read that times out costs only what
+  // it received. A block goes back once it is read; one stays for the next read.
+  std::deque<std::unique_ptr<BYTE[]>> blocks_;
   size_t start_ = 0;
-  size_t end_ = 0;
-  std::vector<BYTE> chunk_;  // where a read that nothing stops receives
+  size_t unread_ = 0;
   bool peer_closed_ = false;
 };
 

@@ -204,9 +204,9 @@ HRESULT CSerialChannel::Apply(LONG attribute, ULONG value) {
   return S_OK;
 }
 
-void CSerialChannel::DiscardInput() {
+HRESULT CSerialChannel::DiscardInput(const CDeadline& deadline) {
   tcflush(Fd(), TCIFLUSH);
-  CByteChannel::DiscardInput();
+  return CByteChannel::DiscardInput(deadline);
 }
 
 HRESULT CSerialChannel::SendEnd(const CDeadline& deadline) {

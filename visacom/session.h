@@ -134,9 +134,10 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   HRESULT WriteBytes(std::span<const BYTE> bytes, LONG* written);
   // The 488.2-strings exchanges of ReadSTB, AssertTrigger and Clear.
   HRESULT RequireStringsProtocol() const;
-  // Drops the bytes kept from earlier reads and the input that has arrived.
-  void DropUnreadInput();
-  HRESULT SendCommand(std::string_view command);
+  // Drops the bytes kept from earlier reads and the input that has arrived;
+  // S_FALSE when input still arrived at the deadline.
+  HRESULT DropUnreadInput(const CDeadline& deadline);
+  HRESULT SendCommand(std::string_view command, const CDeadline& deadline);
 
   CComponentReference component_;
   std::atomic<ULONG> references_{1};

@@ -68,7 +68,7 @@ HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
     received_.clear();
     const HRESULT hr = ReadBytes(count, &received_);
     const HRESULT made = SUCCEEDED(hr) ? NewByteArray(received_, data) : hr;
-    // A timed-out read leaves its bytes with the reader, but not the capacity.
+    // A large read's bytes have gone into its array; its capacity is not kept.
     if (received_.capacity() > kKeptStorageLimit) std::vector<BYTE>().swap(received_);
     return FAILED(made) ? made : hr;
   });
@@ -113,23 +113,25 @@ HRESULT CSession::RequireStringsProtocol() const {
   return Fail(VISA_E_INVALID_SETUP, L"This operation needs the 488.2-strings I/O protocol (IOProtocol 4).");
 }
 
-HRESULT CSession::SendCommand(std::string_view command) {
-  const CDeadline deadline = IoDeadline();
+HRESULT CSession::SendCommand(std::string_view command, const CDeadline& deadline) {
   size_t sent = 0;
   return channel_->Send(std::span<const BYTE>(reinterpret_cast<const BYTE*>(command.data()), command.size()),
                         deadline, &sent);
 }
 
-void CSession::DropUnreadInput() {
+HRESULT CSession::DropUnreadInput(const CDeadline& deadline) {
   reader_.DiscardPending();
-  channel_->DiscardInput();
+  return channel_->DiscardInput(deadline);
 }
 
 HRESULT CSession::Clear() {
   return RunIo([&]() -> HRESULT {
-    DropUnreadInput();
+    // Input that keeps arriving holds the clear only until its deadline; the
+    // clear goes out all the same.
+    const CDeadline deadline = IoDeadline();
+    RETURN_IF_FAILED(DropUnreadInput(deadline));
     if (Number(VISA_ATTR_IO_PROT) != static_cast<ULONG>(VISA_PROT_4882_STRS)) return S_OK;
-    return SendCommand("*CLS\n");
+    return SendCommand("*CLS\n", deadline);
   });
 }
 
@@ -137,13 +139,20 @@ HRESULT CSession::ReadSTB(SHORT* status_byte) {
   return RunIo([&]() -> HRESULT {
     if (!status_byte) return E_POINTER;
     RETURN_IF_FAILED(RequireStringsProtocol());
-    // The status byte is the answer to this request, not a reply left unread.
-    DropUnreadInput();
-    RETURN_IF_FAILED(SendCommand("*STB?\n"));
+    // The status byte is the answer to this request, never a line that came
+    // before it: all of those are dropped first, however many, or the
+    // exchange fails once its timeout has passed with input still arriving.
+    const CDeadline deadline = IoDeadline();
+    const HRESULT dropped = DropUnreadInput(deadline);
+    RETURN_IF_FAILED(dropped);
+    if (dropped == S_FALSE) {
+      return Fail(VISA_E_TIMEOUT, L"Input kept arriving until the timeout; no status byte was asked for.");
+    }
+    RETURN_IF_FAILED(SendCommand("*STB?\n", deadline));
     ReadStops line;
     line.termination_enabled = true;
     std::vector<BYTE> reply;
-    const HRESULT hr = reader_.Read(kStatusReplyLimit, line, IoDeadline(), &reply);
+    const HRESULT hr = reader_.Read(kStatusReplyLimit, line, deadline, &reply);
     RETURN_IF_FAILED(hr);
     if (hr == VISA_S_MAX_COUNT) return Fail(VISA_E_IO, L"The status byte reply is longer than a status byte.");
     return ParseStatusByte(reply, status_byte);
@@ -157,7 +166,7 @@ HRESULT CSession::AssertTrigger(LONG trigger_protocol) {
       return Fail(VISA_E_INVALID_PROTOCOL,
                   L"The trigger protocol " + std::to_wstring(trigger_protocol) + L" is not supported here.");
     }
-    return SendCommand("*TRG\n");
+    return SendCommand("*TRG\n", IoDeadline());
   });
 }
 

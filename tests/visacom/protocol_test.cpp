@@ -1,6 +1,8 @@
 // The 488.2-strings protocol: status byte, trigger and clear as commands,
 // refused under the normal protocol.
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "session_support.h"
 
@@ -21,6 +23,30 @@ class StringsProtocolTest : public TcpSessionTest {
       peer_.Send(reply);
       return request;
     });
+  }
+  // Sends bytes more than a socket holds at first and waits until all of them
+  // wait in the component's socket. It holds more once the session has read
+  // much at once, as in a long session: until it does, the session reads the
+  // bytes away and they go again, for a bounded number of rounds.
+  bool SendWhole(const std::string& bytes) {
+    EXPECT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_FALSE), S_OK);
+    bool delivered = false;
+    for (int round = 0; round < 20 && !delivered; ++round) {
+      auto sent = std::async(std::launch::async, [this, &bytes] { peer_.Send(bytes); });
+      delivered = peer_.WaitUntilDelivered(std::chrono::seconds(1));
+      HRESULT status = S_OK;
+      if (!delivered) {
+        EXPECT_EQ(ReadBytes(Message(), static_cast<LONG>(bytes.size()), &status), bytes);
+      }
+      sent.get();
+    }
+    EXPECT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
+    return delivered;
+  }
+  static std::string Repeated(const std::string& line, size_t times) {
+    std::string all;
+    for (size_t i = 0; i < times; ++i) all += line;
+    return all;
   }
 };
 
@@ -46,21 +72,30 @@ TEST_F(StringsProtocolTest, MalformedStatusRepliesAreIoErrors) {
 }
 
 // Input that came before the request, whether still in the connection or
-// kept from an earlier read, is no status byte: it is dropped, and the
-// answer to the request is not left for the next read.
+// kept from an earlier read, is no status byte: it is dropped, however much
+// of it there is, and the answer to the request is not left for the next read.
 TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
   struct Row {
     const char* name;
     std::string earlier;  // sent before the request
     LONG read_first;      // bytes read of it before ReadSTB
+    bool large;           // more than the connection holds at first
   };
-  const Row rows[] = {{"unread in the connection", "+16\n", 0}, {"kept from a read", "ab\n+16\n", 3}};
+  const Row rows[] = {
+      {"unread in the connection", "+16\n", 0, false},
+      {"kept from a read", "ab\n+16\n", 3, false},
+      {"more lines than the connection first holds", Repeated("7\n", 256 * 1024), 0, true},
+  };
   ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_EQ(session_->put_Timeout(1000), S_OK);
-    peer_.Send(row.earlier);
-    ASSERT_TRUE(peer_.WaitUntilDelivered());
+    ASSERT_EQ(session_->put_Timeout(5000), S_OK);
+    if (row.large) {
+      ASSERT_TRUE(SendWhole(row.earlier));
+    } else {
+      peer_.Send(row.earlier);
+      ASSERT_TRUE(peer_.WaitUntilDelivered());
+    }
     HRESULT status = S_OK;
     if (row.read_first > 0) ReadBytes(Message(), row.read_first, &status);
     auto request = AnswerStatusRequest("+72\n");
@@ -72,6 +107,25 @@ TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
     EXPECT_EQ(ReadBytes(Message(), 100, &status), "");
     EXPECT_EQ(status, VISA_E_TIMEOUT);
   }
+}
+
+// Input that never stops cannot be told from the answer: ReadSTB fails at
+// its deadline with the timeout status instead of parsing what came earlier.
+TEST_F(StringsProtocolTest, ReadStbFailsWithTheTimeoutWhileInputKeepsArriving) {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> held_back{false};
+  auto streamed =
+      std::async(std::launch::async, [&] { return peer_.StreamPattern(stop, &held_back, std::chrono::seconds(60)); });
+  for (int wait = 0; wait < 1000 && !held_back.load(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(held_back.load());
+  ASSERT_EQ(session_->put_Timeout(200), S_OK);
+  SHORT status_byte = -1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(message_->ReadSTB(&status_byte), VISA_E_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(status_byte, -1);
+  stop = true;
+  streamed.get();
 }
 
 TEST_F(StringsProtocolTest, TriggerAndClearSendTheirCommands) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "blocked_thread.h"
@@ -172,6 +173,41 @@ TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
   constexpr size_t kReceiveChunk = 64 * 1024;
   EXPECT_LE(static_cast<visacom::CSession*>(session_.Get())->HeldReceiveBytes(),
             2 * visacom::kKeptStorageLimit + kReceiveChunk);
+}
+
+// A read that times out leaves what it received where the reader keeps it.
+// Behind 64 MiB kept from a long read that timed out, against a peer that
+// never pauses, reads with timeout 0 every 20 ms take a growing backlog
+// along, and none of them copies it.
+TEST_F(TcpSessionTest, TimedOutReadsDoNotMoveTheKeptBacklog) {
+  constexpr LONG kLarge = std::numeric_limits<LONG>::max();
+  HRESULT status = S_OK;
+  {
+    const std::string earlier(64 << 20, 'k');
+    auto sent = std::async(std::launch::async, [&] { peer_.Send(earlier); });
+    ASSERT_EQ(session_->put_Timeout(1000), S_OK);
+    EXPECT_EQ(ReadBytes(Message(), kLarge, &status), "");
+    EXPECT_EQ(status, VISA_E_TIMEOUT);
+    sent.get();
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<bool> held_back{false};
+  auto streamed =
+      std::async(std::launch::async, [&] { return peer_.StreamPattern(stop, &held_back, std::chrono::seconds(60)); });
+  for (int wait = 0; wait < 1000 && !held_back.load(); ++wait) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(held_back.load());
+  ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_IMMEDIATE), S_OK);
+  std::chrono::steady_clock::duration worst{};
+  for (int read = 0; read < 150; ++read) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadBytes(Message(), kLarge, &status), "");
+    worst = std::max(worst, std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(status, VISA_E_TIMEOUT);
+    std::this_thread::sleep_for(milliseconds(20));  // the reads' pace, while the peer sends
+  }
+  stop = true;
+  streamed.get();
+  EXPECT_LT(worst, milliseconds(250));
 }
 
 // A socket read waits inside the receive itself; the wait follows the
