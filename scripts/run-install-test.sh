@@ -12,7 +12,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 . scripts/sim-instrument.sh
-vq_required_packages="$vq_required_packages pkgconf"
 vq_ensure_packages
 
 cmake --preset install >/dev/null
