@@ -73,6 +73,14 @@ int CWriteFile::Truncate(uint64_t length) const {
   return ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 
+int CWriteFile::RemoveName(const std::string& path) const {
+  struct stat named {};
+  struct stat open_file {};
+  if (lstat(path.c_str(), &named) != 0 || fstat(fd_, &open_file) != 0) return errno;
+  if (named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) return ESTALE;
+  return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
 int CWriteFile::Sync() const { return fdatasync(fd_) == 0 ? 0 : errno; }
 
 void CWriteFile::Close() {

@@ -51,6 +51,9 @@ class VQ_PLATFORM_API CWriteFile {
   // Writes all of `text` at `offset`; a write that makes no progress is EIO.
   int WriteAt(uint64_t offset, std::string_view text) const;
   int Truncate(uint64_t length) const;
+  // Removes the name `path` when it still names this open file (ENOENT when
+  // it names none, ESTALE when it names another).
+  int RemoveName(const std::string& path) const;
   // Moves what was written to the disk.
   int Sync() const;
   void Close();

@@ -1,6 +1,5 @@
 #include "trace/trace_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -32,6 +31,7 @@ constexpr ErrnoResult kErrnoResults[] = {
     {EEXIST, {kTraceFileExists, "the file exists"}},
     {ETXTBSY, kTraceRefusedInUse},
     {ENOSPC, kDiskFull},
+    {EFBIG, kTraceFileTooLarge},
     {EDQUOT, kDiskFull},
     {EMFILE, kTooManyFiles},
     {ENFILE, kTooManyFiles},
@@ -133,36 +133,29 @@ TraceFileResult CTraceFile::CreateNew(const std::function<TraceFileResult(int at
   return kTraceRefusedNamesTaken;
 }
 
-bool CTraceFile::WriteAt(uint64_t offset, std::string_view text) { return file_.WriteAt(offset, text) == 0; }
-
-bool CTraceFile::Append(std::string_view text, std::string_view ending) {
-  if (failed_) return false;
+TraceFileResult CTraceFile::Append(std::string_view text, std::string_view ending) {
+  if (failure_.Failed()) return failure_;
   std::string whole;
   whole.reserve(text.size() + ending.size());
   whole.append(text).append(ending);
-  const std::string_view all = whole;
-  // What grows the file goes first: when the disk is full or the file may grow
-  // no further, the old ending is still on disk and the cut-back only shortens.
-  const size_t over_ending = std::min(all.size(), ending_.size());
-  if (!WriteAt(size_ + over_ending, all.substr(over_ending)) || !WriteAt(size_, all.substr(0, over_ending)) ||
-      !ShortenTo(size_ + all.size())) {
+  // One write over the old ending: two would leave the old ending followed by
+  // part of the new text to a process killed between them.
+  int error = file_.WriteAt(size_, whole);
+  if (error == 0 && whole.size() < ending_.size()) error = file_.Truncate(size_ + whole.size());
+  if (error != 0) {
+    failure_ = TraceFileErrorFromErrno(error);
     CutBack();
-    return false;
+    return failure_;
   }
   size_ += text.size();
   ending_.assign(ending);
-  return true;
-}
-
-bool CTraceFile::ShortenTo(uint64_t length) {
-  return length >= size_ + ending_.size() || file_.Truncate(length) == 0;
+  return kTraceFileOk;
 }
 
 void CTraceFile::CutBack() {
-  failed_ = true;
   if (file_.Truncate(size_ + ending_.size()) != 0) return;
-  // Needed only when the write over the old ending was the one that failed.
-  (void)WriteAt(size_, ending_);
+  // The failed write may have changed the old ending before it stopped.
+  (void)file_.WriteAt(size_, ending_);
 }
 
 HRESULT CTraceFile::Flush() { return ResultOf(file_.Sync()).hr; }

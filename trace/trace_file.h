@@ -4,8 +4,10 @@
 // emptied and held while it is open, keeps a second writer out, in this
 // process or another. Text is appended so that the file on disk is a whole
 // document between appends: each append ends with the text that ends the
-// document there, and the next append writes over it. A failed or short write
-// cuts the file back to the document it was before and ends the writing.
+// document there, and the next append writes its text and new ending over it
+// in one positioned write, so no moment of this process leaves the old ending
+// before new text. A failed or short write cuts the file back to the document
+// it was before and ends the writing.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,8 @@ inline constexpr TraceFileResult kTraceRefusedNotRegular{kTraceNotRegularFile, "
 inline constexpr TraceFileResult kTraceRefusedControlCharacter{kTraceInvalidName, "the name holds a control character"};
 inline constexpr TraceFileResult kTraceRefusedNameTooLong{kTraceNameTooLong, "the name is too long"};
 inline constexpr TraceFileResult kTraceRefusedNamesTaken{kTraceFileExists, "every free name is taken"};
+inline constexpr TraceFileResult kTraceFileTooLarge{MakeHResult(0x800700DFu),  // ERROR_FILE_TOO_LARGE
+                                                    "it would pass the file-size limit"};
 
 // A failed file operation: a missing folder 0x80070003, denied access
 // 0x80070005, a name too long 0x800700CE, a symbolic link or a special file
@@ -66,9 +70,12 @@ class CTraceFile {
   CTraceFile& operator=(const CTraceFile&) = delete;
 
   // Writes `text` after the text appended so far, followed by `ending`, which
-  // the next append writes over. False when the write failed or fell short:
-  // the file is cut back to what it was, and later appends write nothing.
-  bool Append(std::string_view text, std::string_view ending);
+  // the next append writes over. The failure of the write when it failed or
+  // fell short: the file is cut back to what it was, and later appends write
+  // nothing and return that failure again.
+  TraceFileResult Append(std::string_view text, std::string_view ending);
+  // Removes the file's name, when it still names this file.
+  void RemoveName() { (void)file_.RemoveName(path_); }
   // Moves what was written to the disk.
   HRESULT Flush();
   // The bytes appended so far, the ending not counted.
@@ -80,9 +87,6 @@ class CTraceFile {
   // Checks the open file, claims it for this process and locks it; closes it
   // on failure.
   static TraceFileResult Adopt(CWriteFile opened, const std::string& path, std::unique_ptr<CTraceFile>* file);
-  bool WriteAt(uint64_t offset, std::string_view text);
-  // Cuts the file at `length` when it is longer.
-  bool ShortenTo(uint64_t length);
   // Puts the last ending back after the text appended so far.
   void CutBack();
 
@@ -91,6 +95,6 @@ class CTraceFile {
   uint64_t device_;
   uint64_t inode_;
   uint64_t size_ = 0;
-  std::string ending_;  // on disk after the first size_ bytes
-  bool failed_ = false;
+  std::string ending_;       // on disk after the first size_ bytes
+  TraceFileResult failure_;  // of the write that ended the writing
 };

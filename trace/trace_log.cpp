@@ -65,8 +65,15 @@ HRESULT CTraceLog::Start(std::wstring* refusal) {
   ++generation_;
   // A stylesheet named relative to the current directory is found only while it exists.
   if (folder.empty()) (void)TraceCurrentDirectory(&folder);
+  // A file without its header is no trace file: it goes, and the start fails.
+  if (const TraceFileResult written = WriteHeader(folder); written.Failed()) {
+    file_->RemoveName();
+    file_.reset();
+    writer_.Reset();
+    if (refusal) *refusal = DescribeRefusal(path, written.reason);
+    return written.hr;
+  }
   state_ = State::Writing;
-  WriteHeader(folder);
   // The call that started tracing (Initialize) gets its record now.
   const std::vector<ITraceStartWaiter*> waiting = std::exchange(waiting_, {});
   for (ITraceStartWaiter* record : waiting) record->TracingStarted();
@@ -95,7 +102,7 @@ std::wstring CTraceLog::DescribeRefusal(const std::string& path, std::string_vie
   return identifier_ + L": Cannot open the trace file \"" + file + L"\": " + NarrowToWide(reason) + L".";
 }
 
-void CTraceLog::WriteHeader(const std::string& folder) {
+TraceFileResult CTraceLog::WriteHeader(const std::string& folder) {
   writer_.Reset();
   capturing_ = false;
   writer_.WriteRaw("<?xml version=\"1.0\"?>\r\n");
@@ -110,7 +117,7 @@ void CTraceLog::WriteHeader(const std::string& folder) {
     }
   }
   writer_.BeginElement("TraceRecords");
-  Drain();
+  return Drain();
 }
 
 HRESULT CTraceLog::CloseFile() {
@@ -168,12 +175,13 @@ void CTraceLog::RemoveWaitingRecord(ITraceStartWaiter* record) {
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), record), waiting_.end());
 }
 
-void CTraceLog::Drain() {
-  if (!file_ || writer_.Buffered().empty()) return;
+TraceFileResult CTraceLog::Drain() {
+  if (!file_ || writer_.Buffered().empty()) return kTraceFileOk;
   // Between records the file holds the end tags that close it; a file that
   // cannot take a record takes no more, as past the size limit.
-  const bool written = file_->Append(writer_.TakeBuffered(), writer_.ClosingText());
-  if (!written && state_ == State::Writing) state_ = State::SizeLimit;
+  const TraceFileResult written = file_->Append(writer_.TakeBuffered(), writer_.ClosingText());
+  if (written.Failed() && state_ == State::Writing) state_ = State::SizeLimit;
+  return written;
 }
 
 void CTraceLog::SendToListeners(const std::string& record) {

@@ -59,7 +59,8 @@ class CTraceLog final : public ITraceSettingsSink {
   // trace-listener category replace the old ones (a failed listing is the
   // result) and a new file is started (TraceName, else "<identifier>_<local
   // time>.xml", in the current directory; a failure to create it is the
-  // result and leaves the log Idle; `refusal`, when given, receives its
+  // result and leaves the log Idle, as is a failure to write its header,
+  // which also removes the file; `refusal`, when given, receives its
   // description, which names the file and says why). While Trace is off the
   // listeners are released and nothing is started. A record waiting for the
   // start (AddWaitingRecord) is told as soon as the file is started. Only a
@@ -106,9 +107,11 @@ class CTraceLog final : public ITraceSettingsSink {
   TraceFileResult OpenFile(std::string* folder, std::string* path, std::unique_ptr<CTraceFile>* file);
   // "<identifier>: Cannot open the trace file "<file>": <reason>."
   std::wstring DescribeRefusal(const std::string& path, std::string_view reason) const;
-  void WriteHeader(const std::string& folder);
-  // Hands the written text to the file; only where no record is open.
-  void Drain();
+  // The failure of the header's write, when it failed.
+  TraceFileResult WriteHeader(const std::string& folder);
+  // Hands the written text to the file; only where no record is open. The
+  // failure of the file's write, when it failed.
+  TraceFileResult Drain();
   void SendToListeners(const std::string& record);
 
   ITraceClock& clock_;

@@ -2,16 +2,28 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "file_write_snapshots_support.h"
 #include "temp_registry_support.h"
 #include "trace/trace_paths.h"
 #include "trace/trace_record.h"
@@ -19,6 +31,7 @@
 #include "platform/bstr.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 #include "trace_test_support.h"
 #include "trace_writer_process_support.h"
 
@@ -75,6 +88,21 @@ class TraceLogTest : public ::testing::Test {
     _exit(0);
   }
 
+  // In a child process: starts the trace "killed", writes a record, says so
+  // on `ready` and writes records without pause, a third of them spanning a page, until it
+  // is killed (or 20000 records later).
+  [[noreturn]] void TraceWithoutPause(int ready) {
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(L"killed");
+    log.SetTraceSizeMax(INT32_MAX);
+    if (log.StartTracing(L"Quobel") != S_OK) _exit(10);
+    Record(log);  // the first record moves the file to the disk, which takes a while
+    if (write(ready, "s", 1) != 1) _exit(11);
+    for (int i = 0; i < 20000; ++i) i % 3 == 0 ? LargeRecord(log) : Record(log);
+    _exit(0);
+  }
+
   // Every file in the current folder is a complete trace file.
   void ExpectEveryFileComplete() const {
     for (const std::string& name : folder_.FileNames()) {
@@ -91,6 +119,59 @@ class TraceLogTest : public ::testing::Test {
   ScopedCurrentFolder folder_;
   FakeTraceClock clock_;
 };
+
+// Runs `body` in a child process; what it returned, or what went wrong.
+std::string OutputOfChild(const std::function<std::string()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    const std::string text = body();
+    _exit(write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string text;
+  char chunk[512];
+  pollfd readable{out[0], POLLIN, 0};
+  for (ssize_t n = 1; n > 0 && poll(&readable, 1, 30000) == 1;) {
+    n = read(out[0], chunk, sizeof chunk);
+    if (n > 0) text.append(chunk, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  const int status = child < 0 ? -1 : WaitForChild(child, std::chrono::seconds(30));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : text + " (child status " + std::to_string(status) + ")";
+}
+
+std::string HResultText(HRESULT hr) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// A file-size limit of 10 bytes, which fails a write past it with EFBIG.
+bool LimitFileSizeBelowTheHeader() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  limit.rlim_cur = 10;
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// A file system of one page at "full", in a mount namespace of this process
+// alone, filled up by a file.
+bool FillAFileSystemAtFull() {
+  if (mkdir("full", 0755) != 0 || unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (mount("tmpfs", "full", "tmpfs", 0, "size=4k") != 0) return false;
+  const int filler = open("full/filler", O_WRONLY | O_CREAT, 0644);
+  if (filler < 0) return false;
+  const std::string block(4096, 'f');
+  bool full = false;
+  for (int i = 0; i < 16 && !full; ++i) full = write(filler, block.data(), block.size()) < 0 && errno == ENOSPC;
+  close(filler);
+  return full;
+}
 
 enum class LogSetup { Idle, IdleLeftOpen, Writing, SizeLimit };
 enum class Op { Start, Check, Close, SwitchOff };
@@ -291,6 +372,151 @@ TEST_F(TraceLogTest, AFailedWriteCutsTheFileBackToItsLastRecordAndEndsTheRecords
     EXPECT_EQ(ReadFileBytes("limited.xml"), expected);
     std::filesystem::remove("limited.xml");
   }
+}
+
+// A process may be cut off after any of its write calls: the file it leaves
+// parses whole and holds every record finished before that call.
+TEST_F(TraceLogTest, TheFileCutAfterAnyOfItsWritesParsesWhole) {
+  std::vector<std::string> taken;
+  {
+    CFileWriteSnapshots snapshots(folder_.Path() + "/run.xml");
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(L"run");
+    ASSERT_EQ(log.StartTracing(L"Quobel"), S_OK);
+    Record(log);
+    LargeRecord(log);
+    {
+      double level = 1.5;
+      CMethodTrace outer(&log, kGetLevel, {TraceOutDouble(L"val", &level)});
+      Record(log);
+      outer.End(S_OK);
+    }
+    Record(log);
+    log.CloseFile();
+    taken = snapshots.Taken();
+  }
+  ASSERT_GE(taken.size(), 6u);  // the header, four records and the close
+  double finished = 0;
+  for (size_t i = 0; i < taken.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "after write " << i + 1 << ":\n" << taken[i]);
+    const XmlDocument doc(taken[i]);
+    std::string errors;
+    EXPECT_TRUE(doc.MatchesTraceSchema(&errors)) << errors;
+    const double records = doc.Number("count(/TraceRecords/Method)");
+    EXPECT_GE(records, finished);
+    finished = records;
+  }
+  EXPECT_EQ(finished, 4);
+}
+
+// The file of a killed process either parses whole, or the kernel ended the
+// write of its last record at a page boundary: the file is cut there, inside
+// that record (the rest of the old end tag follows the cut when the boundary
+// fell inside it), and everything before that record parses whole.
+testing::AssertionResult WholeOrCutAtAPageInItsLastRecord(const std::string& text, bool* cut_by_kernel) {
+  constexpr size_t kPage = 4096;
+  constexpr std::string_view kEnd = "</TraceRecords>\r\n";
+  *cut_by_kernel = false;
+  std::string errors;
+  if (XmlDocument(text).MatchesTraceSchema(&errors)) return testing::AssertionSuccess();
+  const size_t cut = text.size() / kPage * kPage;
+  const std::string_view after_cut = std::string_view(text).substr(cut);
+  if (cut == 0 || !(after_cut.empty() || kEnd.ends_with(after_cut))) {
+    return testing::AssertionFailure() << "cut at byte " << text.size() << ", off a page boundary: " << errors;
+  }
+  const std::string head = text.substr(0, cut);
+  const size_t last = head.rfind("\r\n\t<Method ");
+  if (last == std::string::npos || head.find(kEnd, last) != std::string::npos) {
+    return testing::AssertionFailure() << "cut at a page boundary outside its last record: " << errors;
+  }
+  const std::string before = head.substr(0, last + 2) + std::string(kEnd);
+  if (!XmlDocument(before).MatchesTraceSchema(&errors)) {
+    return testing::AssertionFailure() << "the records before the cut one do not parse: " << errors;
+  }
+  *cut_by_kernel = true;
+  return testing::AssertionSuccess();
+}
+
+TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLastRecord) {
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay_us(0, 10000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  int kills = 0;
+  int kernel_cuts = 0;
+  for (; kills < 200 && std::chrono::steady_clock::now() < deadline; ++kills) {
+    SCOPED_TRACE(testing::Message() << "kill " << kills + 1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      TraceWithoutPause(ready[1]);
+    }
+    close(ready[1]);
+    pollfd started{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool tracing = poll(&started, 1, 30000) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    // The moment of the kill is the random part of the test.
+    if (tracing) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    kill(child, SIGKILL);
+    const int status = WaitForChild(child, std::chrono::seconds(30));
+    ASSERT_TRUE(tracing) << "the child did not start tracing, status " << status;
+    const std::string text = ReadFileBytes("killed.xml");
+    std::filesystem::remove("killed.xml");
+    bool cut_by_kernel = false;
+    ASSERT_TRUE(WholeOrCutAtAPageInItsLastRecord(text, &cut_by_kernel));
+    kernel_cuts += cut_by_kernel ? 1 : 0;
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("kernel_cuts", kernel_cuts);
+  EXPECT_GE(kills, 20) << "too few kills in the time given";
+}
+
+// A trace that cannot write its header is refused with the write's own
+// failure, and its file goes: an empty file is no trace.
+TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
+  struct Row {
+    int line;
+    const char* name;
+    bool needs_mount;
+    // Run in the child before the start; false when it could not be made.
+    bool (*prepare)();
+    HRESULT hr;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeader, kTraceFileTooLarge.hr,
+       "it would pass the file-size limit"},
+      {__LINE__, "full/run", true, &FillAFileSystemAtFull, MakeHResult(0x80070070u), "the disk is full"},
+  };
+  std::string skipped;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    if (row.needs_mount && geteuid() != 0) {
+      skipped += "only the superuser can mount a file system to fill; ";
+      continue;
+    }
+    const std::string outcome = OutputOfChild([&] {
+      if (!row.prepare()) return std::string("cannot prepare");
+      CTraceLog log(clock_);
+      log.SetTrace(true);
+      log.SetTraceName(WideFromUtf8(row.name));
+      std::wstring refusal;
+      const HRESULT hr = log.StartTracing(L"Quobel", &refusal);
+      const bool left = access((std::string(row.name) + ".xml").c_str(), F_OK) == 0;
+      return HResultText(hr) + (left ? " file left: " : " no file: ") + Utf8FromWide(refusal);
+    });
+    const std::string refusal =
+        "Quobel: Cannot open the trace file \"" + folder_.Path() + "/" + row.name + ".xml\": " + row.reason + ".";
+    EXPECT_EQ(outcome, HResultText(row.hr) + " no file: " + refusal);
+    EXPECT_FALSE(std::filesystem::exists(std::string(row.name) + ".xml"));
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(TraceLogTest, TheSizeIsCheckedOncePerSaveInterval) {

@@ -129,6 +129,7 @@ TEST(TraceFileErrors, ErrnoValuesMapToOneHresultEach) {
       {__LINE__, ENAMETOOLONG, kTraceNameTooLong},   {__LINE__, ELOOP, kTraceNotRegularFile},
       {__LINE__, EEXIST, kTraceFileExists},          {__LINE__, ENOSPC, MakeHResult(0x80070070u)},
       {__LINE__, ENOMEM, E_OUTOFMEMORY},             {__LINE__, EPROTO, E_FAIL},
+      {__LINE__, EFBIG, MakeHResult(0x800700DFu)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
