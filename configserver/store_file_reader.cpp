@@ -10,9 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "configserver/store_error.h"
+#include "configserver/store_shape_scan.h"
 #include "ivi_config_store.h"
 #include "platform/text_encoding.h"
 #include "platform/white_space.h"
@@ -40,10 +44,8 @@ struct FileClose {
 }
 
 // libxml2 hands out valid UTF-8.
-std::wstring FromUtf8(const xmlChar* text) {
+std::wstring FromUtf8(const xmlChar* text, int left) {
   std::wstring wide;
-  if (!text) return wide;
-  int left = static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));
   while (left > 0) {
     int length = left;
     const int code_point = xmlGetUTF8Char(text, &length);
@@ -54,6 +56,9 @@ std::wstring FromUtf8(const xmlChar* text) {
   }
   return wide;
 }
+std::wstring FromUtf8(const xmlChar* text) {
+  return text ? FromUtf8(text, static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)))) : L"";
+}
 
 // The SAX event of "<!DOCTYPE": nothing after it is read, so no entity of
 // the file is declared, loaded or expanded.
@@ -61,16 +66,72 @@ void StopAtDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(static_cast<xmlParserCtxt*>(context));
 }
 
-void Convert(const xmlNode& node, StoreElement* element) {
-  element->name = FromUtf8(node.name);
-  for (const xmlAttr* attribute = node.properties; attribute; attribute = attribute->next) {
-    const std::unique_ptr<xmlChar, TextFree> value(xmlNodeListGetString(node.doc, attribute->children, 1));
-    element->attributes.emplace_back(FromUtf8(attribute->name), FromUtf8(value.get()));
+// The tree built from the parser's events, without the parser's own tree:
+// the open elements from the root down (each the last child of the one
+// above it, so that adding a child moves none of them).
+struct TreeBuilder {
+  StoreElement root;
+  bool rooted = false;
+  bool out_of_memory = false;
+  std::vector<StoreElement*> open;
+};
+
+// The parser leaves a reference in a value for its tree to replace; the
+// same functions of libxml2 replace it here.
+std::wstring AttributeValue(xmlDoc* document, const xmlChar* begin, const xmlChar* end) {
+  const auto length = static_cast<int>(end - begin);
+  if (!std::memchr(begin, '&', static_cast<size_t>(length))) return FromUtf8(begin, length);
+  xmlNode* nodes = xmlStringLenGetNodeList(document, begin, length);
+  const std::unique_ptr<xmlChar, TextFree> text(xmlNodeListGetString(document, nodes, 1));
+  xmlFreeNodeList(nodes);
+  return FromUtf8(text.get());
+}
+
+void AddElement(xmlParserCtxt* parser, TreeBuilder& builder, const xmlChar* name, int attribute_count,
+                const xmlChar** attributes) {
+  StoreElement* element = builder.open.empty() ? &builder.root : &builder.open.back()->children.emplace_back();
+  builder.rooted = true;
+  builder.open.push_back(element);
+  element->name = FromUtf8(name);
+  element->attributes.reserve(static_cast<size_t>(attribute_count));
+  // Five pointers an attribute: local name, prefix, URI, value, value end.
+  for (int index = 0; index < attribute_count; ++index) {
+    const xmlChar* const* attribute = attributes + index * 5;
+    element->attributes.emplace_back(FromUtf8(attribute[0]), AttributeValue(parser->myDoc, attribute[3], attribute[4]));
   }
-  for (const xmlNode* child = node.children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    Convert(*child, &element->children.emplace_back());
+}
+
+// No exception may unwind through libxml2: a failed allocation stops the
+// parser and is thrown again once it has returned.
+void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                  int attribute_count, int, const xmlChar** attributes) {
+  auto* parser = static_cast<xmlParserCtxt*>(context);
+  auto& builder = *static_cast<TreeBuilder*>(parser->_private);
+  if (builder.open.empty() && builder.rooted) return;  // a second root: the parse fails
+  try {
+    AddElement(parser, builder, name, attribute_count, attributes);
+  } catch (const std::bad_alloc&) {
+    builder.out_of_memory = true;
+    xmlStopParser(parser);
   }
+}
+
+void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto& builder = *static_cast<TreeBuilder*>(static_cast<xmlParserCtxt*>(context)->_private);
+  if (!builder.open.empty()) builder.open.pop_back();
+}
+
+// Only the elements and their attributes are kept: text, comments and
+// processing instructions are not even collected.
+void BuildTreeOnly(xmlSAXHandler* sax) {
+  sax->startElementNs = StartElement;
+  sax->endElementNs = EndElement;
+  sax->characters = nullptr;
+  sax->ignorableWhitespace = nullptr;
+  sax->cdataBlock = nullptr;
+  sax->comment = nullptr;
+  sax->processingInstruction = nullptr;
+  sax->reference = nullptr;
 }
 
 std::wstring ParseErrorText(xmlParserCtxt* parser) {
@@ -123,18 +184,20 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) Fail(path, L"it is not a file.");
   const std::string bytes = ReadBoundedFile(fd, status.st_size, path);
+  if (const std::wstring fault = StoreShapeFault(bytes); !fault.empty()) Fail(path, fault);
 
   const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
   if (!parser) throw std::bad_alloc();
   parser->sax->internalSubset = StopAtDocumentType;
+  BuildTreeOnly(parser->sax);
+  TreeBuilder builder;
+  parser->_private = &builder;
+  // The document holds no element: it tells only that the text is well-formed.
   const std::unique_ptr<xmlDoc, DocumentFree> document(
       xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
+  if (builder.out_of_memory) throw std::bad_alloc();
   if (parser->errNo == XML_ERR_USER_STOP) Fail(path, L"a document type declaration is not accepted.");
   if (!document) Fail(path, ParseErrorText(parser.get()));
-
-  const xmlNode* root = xmlDocGetRootElement(document.get());
-  auto tree = std::make_shared<StoreElement>();
-  if (root) Convert(*root, tree.get());
-  if (tree->name != L"IviConfigStore") Fail(path, L"its root element is not IviConfigStore.");
-  return tree;
+  if (builder.root.name != L"IviConfigStore") Fail(path, L"its root element is not IviConfigStore.");
+  return std::make_shared<StoreElement>(std::move(builder.root));
 }

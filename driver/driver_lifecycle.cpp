@@ -141,7 +141,9 @@ HRESULT CDriver::ClearStatus() {
 HRESULT CDriver::QueryInstrumentIdentity() {
   if (options_.Simulate) return S_OK;
   std::wstring reply;
-  RETURN_IF_FAILED(GetIoSession()->QueryString(std::wstring(L"*IDN?"), &reply, kKeepTimeout));
+  RETURN_IF_FAILED(OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    return session.QueryString(std::wstring(L"*IDN?"), &reply, kKeepTimeout);
+  }));
   StoreIdentification(reply);
   return S_OK;
 }
@@ -181,7 +183,9 @@ HRESULT CDriver::ResetInstrument(LONG timeout) {
   HRESULT hr = S_OK;
   if (!options_.Simulate) {
     LONG ignored = 0;
-    hr = GetIoSession()->QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, timeout);
+    hr = OwnQuery(timeout, [&](IIoSession& session) {
+      return session.QueryNumber(std::wstring(L"*RST;*OPC?"), &ignored, true, timeout);
+    });
   }
   ApplyToTree();
   InvalidateAllCacheEntries();

@@ -77,39 +77,49 @@ HRESULT CNodeCommands::WriteCommandNoPoll() {
   return GetIoSession()->WriteStringNoPoll(TopCommand(), true, kKeepTimeout);
 }
 
+HRESULT CNodeCommands::DropUnreadReply() {
+  // What an earlier reply left unread (one that did not scan) has arrived
+  // already, so the session's own timeout serves.
+  return GetIoSession()->FlushRead(kKeepTimeout);
+}
+
+HRESULT CNodeCommands::EndOwnQuery(HRESULT exchanged, LONG timeout) {
+  if (FAILED(exchanged)) return exchanged;
+  const HRESULT discarded = GetIoSession()->FlushRead(timeout);
+  return FAILED(discarded) ? discarded : exchanged;
+}
+
 // The command was formatted once by its entry, so it goes out as text: the
 // destination belongs to the reply format alone.
 HRESULT CNodeCommands::QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout) {
   const std::wstring& reply_format = TopReplyFormat();
   if (!ReplyFormatStores(reply_format, storage)) return E_UNEXPECTED;
-  IIoSession* session = GetIoSession();
-  RETURN_IF_FAILED(SendQuery(timeout));
-  return ScanOne(*session, reply_format, timeout, destination);
-}
-
-HRESULT CNodeCommands::SendQuery(LONG timeout) {
-  IIoSession* session = GetIoSession();
-  // What an earlier reply left unread (one that did not scan) is not this
-  // query's answer: dropped before the command goes out. That reply has
-  // arrived already, so the session's own timeout serves.
-  RETURN_IF_FAILED(session->FlushRead(kKeepTimeout));
-  return session->WriteStringNoPoll(TopCommand(), true, timeout);
+  return OwnQuery(timeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(session.WriteStringNoPoll(TopCommand(), true, timeout));
+    return ScanOne(session, reply_format, timeout, destination);
+  });
 }
 
 HRESULT CNodeCommands::QueryCommandString(std::wstring* reply, LONG timeout) {
-  RETURN_IF_FAILED(SendQuery(kKeepTimeout));
-  return GetIoSession()->ReadString(reply, timeout);
+  return OwnQuery(timeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(session.WriteStringNoPoll(TopCommand(), true, kKeepTimeout));
+    return session.ReadString(reply, timeout);
+  });
 }
 
 HRESULT CNodeCommands::QueryCommandString(BSTR* reply, LONG, LONG timeout) {
-  RETURN_IF_FAILED(SendQuery(kKeepTimeout));
-  return GetIoSession()->ReadString(reply, timeout);
+  return OwnQuery(timeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(session.WriteStringNoPoll(TopCommand(), true, kKeepTimeout));
+    return session.ReadString(reply, timeout);
+  });
 }
 
 template <NodeNumber T>
 HRESULT CNodeCommands::QueryCommandNumber(T* value, LONG timeout) {
-  RETURN_IF_FAILED(SendQuery(kKeepTimeout));
-  return GetIoSession()->ReadNumber(value, true, timeout);
+  return OwnQuery(timeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(session.WriteStringNoPoll(TopCommand(), true, kKeepTimeout));
+    return session.ReadNumber(value, true, timeout);
+  });
 }
 
 HRESULT CNodeCommands::QueryCommandEnum(SHORT* value, LONG timeout) {

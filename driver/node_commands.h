@@ -55,8 +55,8 @@ class CNodeCommands {
   // cmd as it stands, flushed.
   HRESULT WriteCommand();
   HRESULT WriteCommandNoPoll();
-  // Every query first drops what an earlier reply left unread, so it never
-  // takes that rest for its own answer.
+  // Every query is an OwnQuery: it never takes what an earlier reply left for
+  // its own answer, and leaves nothing of its own reply for the next read.
   // cmd flushed without a poll, then the reply read with fmt into
   // *destination; the read discards the rest of the reply and polls the
   // instrument status. A fmt that does not store exactly one value of the
@@ -165,8 +165,19 @@ class CNodeCommands {
  protected:
   ~CNodeCommands() = default;
   HRESULT QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout);
-  // Drops unread input of an earlier reply, then sends cmd with END (no poll).
-  HRESULT SendQuery(LONG timeout);
+  // Every query the driver makes itself (the model's members, the utility
+  // operations, Initialize's identification) runs here: what an earlier reply
+  // left unread is dropped first, `exchange` sends the command and reads the
+  // answer through the session, and after an exchange that succeeded the rest
+  // of the reply's message is discarded (bounded by the reply limit, as
+  // Scanf's discard is), so one reply with more than the driver reads never
+  // becomes the answer to the next query. Returns the exchange's result, or
+  // the failure of a discard.
+  template <class Exchange>
+  HRESULT OwnQuery(LONG timeout, Exchange&& exchange) {
+    RETURN_IF_FAILED(DropUnreadReply());
+    return EndOwnQuery(exchange(*GetIoSession()), timeout);
+  }
   // The tops of the pending stacks; the empty text when a stack is empty.
   virtual const std::wstring& TopCommand() const = 0;
   virtual const std::wstring& TopReplyFormat() const = 0;
@@ -174,4 +185,8 @@ class CNodeCommands {
   // instrument model, which choose the enumeration table.
   virtual std::wstring CommandMemberKey() = 0;
   virtual std::wstring CommandModel() = 0;
+
+ private:
+  HRESULT DropUnreadReply();
+  HRESULT EndOwnQuery(HRESULT exchanged, LONG timeout);
 };

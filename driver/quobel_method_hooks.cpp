@@ -51,8 +51,9 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
     return S_OK;
   }
   std::wstring reply;
-  const HRESULT hr =
-      GetIoSession()->QueryStringNoPoll(ModelMethodRow(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
+  const HRESULT hr = OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    return session.QueryStringNoPoll(ModelMethodRow(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
+  });
   if (FAILED(hr)) return hr;
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
   if (ModeFromReply(trimmed, val)) return hr;
@@ -109,7 +110,9 @@ HRESULT Quobel::ErrorQueryImpl(LONG* code, BSTR* message) {
   *message = nullptr;
   *code = 0;
   HRESULT hr = S_OK;
-  if (!IsSimulating()) hr = GetIoSession()->QueryfNoPoll(L"EER?", L"%d", code);
+  if (!IsSimulating()) {
+    hr = OwnQuery(kKeepTimeout, [&](IIoSession& session) { return session.QueryfNoPoll(L"EER?", L"%d", code); });
+  }
   if (FAILED(hr)) *code = 0;
   RETURN_IF_FAILED(CopyOut(ErrorQueryText(*code), message));
   return FAILED(hr) ? GetErrorReporter()->ReportUnexpectedResponse(L"") : S_OK;

@@ -58,7 +58,9 @@ HRESULT Quobel::ApplyLevelRules(double value, const wchar_t* parameter) {
 // The input state is read as text: "INP 1" and "INP 0" are the only answers.
 HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
   std::wstring reply;
-  RETURN_IF_FAILED(GetIoSession()->QueryStringNoPoll(PropertyRow(QuobelProperty::InputEnabled).get_command, &reply, kKeepTimeout));
+  RETURN_IF_FAILED(OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    return session.QueryStringNoPoll(PropertyRow(QuobelProperty::InputEnabled).get_command, &reply, kKeepTimeout);
+  }));
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
   if (trimmed == L"INP 1" || trimmed == L"INP 0") {
     *val = ToVariantBool(trimmed == L"INP 1");

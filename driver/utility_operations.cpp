@@ -40,7 +40,10 @@ HRESULT CDriver::SelfTest(LONG* result, BSTR* message) {
   *message = nullptr;
   *result = 0;
   if (options_.Simulate) return CopyOut(L"Selftest passed", message);
-  RETURN_IF_FAILED(GetIoSession()->QueryNumber(std::wstring(L"*TST?"), result, true, identity_.SelfTestTimeout));
+  const LONG timeout = identity_.SelfTestTimeout;
+  RETURN_IF_FAILED(OwnQuery(timeout, [&](IIoSession& session) {
+    return session.QueryNumber(std::wstring(L"*TST?"), result, true, timeout);
+  }));
   return CopyOut(*result != 0 ? L"Selftest failed" : L"Selftest passed", message);
 }
 
@@ -52,12 +55,13 @@ HRESULT CDriver::put_QueryInstrumentStatus(VARIANT_BOOL val) {
 
 HRESULT CDriver::PollInstrumentErrors() {
   if (!options_.QueryInstrumentStatus) return S_OK;
-  IIoSession* session = GetIoSession();
-  bool failed = FAILED(session->WriteStringNoPoll(std::wstring(L"*ESR?"), true, kKeepTimeout));
   std::wstring reply;
-  if (!failed) failed = FAILED(session->ReadStringNoPoll(&reply, kKeepTimeout));
+  bool failed = FAILED(OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(session.WriteStringNoPoll(std::wstring(L"*ESR?"), true, kKeepTimeout));
+    return session.ReadStringNoPoll(&reply, kKeepTimeout);
+  }));
   if (failed) {
-    session->Clear();  // device clear after an I/O failure; its result does not change the outcome
+    GetIoSession()->Clear();  // device clear after an I/O failure; its result does not change the outcome
   } else {
     failed = (ParseLeadingInteger(reply) & kEventStatusErrorBits) != 0;
   }

@@ -46,8 +46,14 @@ inline constexpr LONG kIviMaxVirtualRangeNames = 10000;
 // The largest number of names the virtual names of one driver session may
 // give together (a name without ranges gives one).
 inline constexpr LONG kIviMaxSessionVirtualNames = 10000;
-// The largest store file, in bytes, that Deserialize reads.
-inline constexpr LONG kIviMaxStoreFileBytes = 16 * 1024 * 1024;
+// The largest store file, in bytes, that Deserialize reads: over a hundred
+// times a store of a few dozen driver sessions.
+inline constexpr LONG kIviMaxStoreFileBytes = 4 * 1024 * 1024;
+// The most elements a store file may hold, counted before it is parsed.
+inline constexpr LONG kIviMaxStoreElements = 100000;
+// The most attributes one element of a store file may carry (a driver
+// session, the largest, carries ten).
+inline constexpr LONG kIviMaxStoreElementAttributes = 32;
 
 // A collection of store items. get_Item takes a name (VT_BSTR, compared
 // exactly; the first item of that name) or a position counted from 1 (any
@@ -237,7 +243,10 @@ struct IIviConfigStore : IUnknown {
   virtual HRESULT get_MasterLocation(BSTR* location) = 0;
   // Loads the store file at location, replacing what the store held. A file
   // that is missing, unreadable, larger than kIviMaxStoreFileBytes (refused
-  // before it is read), not well-formed XML, carries a document type
+  // before it is read), past kIviMaxStoreElements or
+  // kIviMaxStoreElementAttributes or in an encoding other than UTF-8,
+  // US-ASCII, ISO-8859-n, windows-125n or UTF-16 (refused before it is
+  // parsed), not well-formed XML, carries a document type
   // declaration, or whose root is not IviConfigStore, gives
   // E_IVICONFIG_LOAD_FAILED and leaves the store as it was.
   virtual HRESULT Deserialize(BSTR location) = 0;

@@ -203,7 +203,10 @@ bool CInstrBuffer::ReopenForData() noexcept {
   // Exhausted: a hidden terminator lies at the read position, no longer unread.
   unread_ = available_ = hidden_;
   hidden_ = 0;
-  if (term_char_end_) message_ended_ = term_char_end_ = false;
+  // With bytes back, the message ends at the last of them unless the data take
+  // it (TakeUnreadAsData). With none, the termination character that ended
+  // the raw read has already gone to the reply, so the message goes on.
+  if (available_ == 0 && term_char_end_) message_ended_ = term_char_end_ = false;
   return available_ > 0 || !message_ended_;
 }
 

@@ -107,8 +107,10 @@ class CInstrBuffer final : public IIoBuffer {
 
   // For data that the reply announced (a definite-length block), which may
   // hold any byte, once the text reads found the message ended: a read
-  // terminator hidden at its end becomes data again, and a message that ended
-  // at the termination character goes on, as that byte may have been data.
+  // terminator hidden at its end becomes data again. The message still ends
+  // with the last of those bytes, the termination character that ended the
+  // raw read, until the data take that byte too (TakeUnreadAsData): a block
+  // shorter than the terminator leaves the rest of it as the message's end.
   // Returns whether the message has bytes left for ReadDirect to deliver
   // without beginning the next one (false only when END has been reached).
   bool ReopenForData() noexcept;

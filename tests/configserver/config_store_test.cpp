@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config_store_support.h"
+#include "store_shapes.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 
@@ -160,7 +161,7 @@ std::string PaddedStore(size_t size) {
 TEST_F(DeserializeTest, AFileAboveTheSizeBoundIsRefusedUnread) {
   LoadOk(kSampleStore);
   constexpr off_t kBound = kIviMaxStoreFileBytes;
-  const std::wstring too_large = L"it is larger than 16777216 bytes.";
+  const std::wstring too_large = L"it is larger than " + std::to_wstring(kBound) + L" bytes.";
   struct Row {
     int line;
     bool sparse;  // else a well-formed store of that size
@@ -196,6 +197,62 @@ TEST_F(DeserializeTest, AFileAboveTheSizeBoundIsRefusedUnread) {
     EXPECT_EQ(description.rfind(L"The configuration store \"" + NarrowToWide(path) + L"\" cannot be loaded: ", 0), 0u)
         << description;
     EXPECT_NE(description.find(row.why), std::wstring::npos) << description;
+    EXPECT_TRUE(Session(L"LoadSession"));
+  }
+}
+
+// The text in UTF-16 (little-endian, with its byte order mark); text is ASCII.
+std::string Utf16(const std::string& text) {
+  std::string wide = "\xFF\xFE";
+  for (const char c : text) wide += std::string{c, '\0'};
+  return wide;
+}
+
+// The parser's cost grows with the square of one element's attributes, so the
+// bounds on elements and attributes are checked before it runs; a store at
+// each bound loads. The counts hold in every accepted encoding, and an
+// encoding in which markup could hide from them is refused.
+TEST_F(DeserializeTest, AStorePastAnElementOrAttributeBoundIsRefusedUnparsed) {
+  constexpr size_t kElements = kIviMaxStoreElements, kAttributes = kIviMaxStoreElementAttributes;
+  const std::wstring too_many_elements = L"it has more than " + std::to_wstring(kElements) + L" elements.";
+  const std::wstring too_many_attributes =
+      L"the element on line 1 has more than " + std::to_wstring(kAttributes) + L" attributes.";
+  const std::wstring other_encoding = L"is not accepted (UTF-8, US-ASCII, ISO-8859-n, windows-125n or UTF-16 are).";
+  // The most attributes, two of whose values hold '=', '>' and the other quote.
+  std::string quoted = StoreOfElements(2, kAttributes - 1);
+  quoted.replace(quoted.find("a=\"\""), 4, "a=\"" + std::string(40, '=') + "'>\" Z='" + std::string(40, '=') + "\">'");
+  struct Row {
+    int line;
+    std::string text;
+    HRESULT hr;
+    std::wstring why;
+  };
+  const Row rows[] = {
+      {__LINE__, StoreOfElements(kElements, 0), S_OK, L""},
+      {__LINE__, StoreOfElements(kElements + 1, 0), E_IVICONFIG_LOAD_FAILED, too_many_elements},
+      {__LINE__, StoreOfElements(2, kAttributes), S_OK, L""},
+      {__LINE__, StoreOfElements(2, kAttributes + 1), E_IVICONFIG_LOAD_FAILED, too_many_attributes},
+      // Minutes of the parser's time, were it run.
+      {__LINE__, StoreOfElements(2, 80000), E_IVICONFIG_LOAD_FAILED, too_many_attributes},
+      {__LINE__, quoted, S_OK, L""},  // '=' and '>' inside values count for nothing
+      {__LINE__, Utf16(StoreOfElements(2, kAttributes)), S_OK, L""},
+      {__LINE__, Utf16(StoreOfElements(2, kAttributes + 1)), E_IVICONFIG_LOAD_FAILED, too_many_attributes},
+      {__LINE__, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><IviConfigStore/>", S_OK, L""},
+      {__LINE__, "<?xml version=\"1.0\" encoding = 'utf-7'?><IviConfigStore/>", E_IVICONFIG_LOAD_FAILED,
+       L"its encoding \"utf-7\" " + other_encoding},
+      {__LINE__, Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><IviConfigStore/>"), E_IVICONFIG_LOAD_FAILED,
+       L"its encoding \"ISO-8859-1\" " + other_encoding},
+      {__LINE__, std::string("\x3C\0\0\0", 4) + "IviConfigStore", E_IVICONFIG_LOAD_FAILED,
+       L"its encoding " + other_encoding},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    LoadOk(kSampleStore);
+    const HRESULT hr = Load(row.text);
+    const std::wstring description = TakeErrorDescription();
+    EXPECT_EQ(hr, row.hr) << description;
+    if (SUCCEEDED(row.hr)) continue;
+    EXPECT_NE(description.find(L"cannot be loaded: " + row.why), std::wstring::npos) << description;
     EXPECT_TRUE(Session(L"LoadSession"));
   }
 }

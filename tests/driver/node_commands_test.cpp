@@ -174,11 +174,11 @@ TEST_F(NodeCommandsTest, CommandOperationsUseTheirFixedFlushAndTimeout) {
       {__LINE__, L"VOLT %d", [&](CNode& n) { return n.WriteCommandfNoPoll(500, 5); },
        {"VPrintfNoPoll(VOLT %d, 5, -2)", "FlushWrite(true, -2)"}},
       {__LINE__, L"MODE?", [&](CNode& n) { return n.QueryCommandString(&text, 300); },
-       {"FlushRead", "WriteStringNoPoll(MODE?, true, -2)", "ReadStringNoPoll(\n, 300)", poll}},
+       {"FlushRead", "WriteStringNoPoll(MODE?, true, -2)", "ReadStringNoPoll(\n, 300)", poll, "FlushRead"}},
       {__LINE__, L"MODE?", [&](CNode& n) { CBstr reply; return n.QueryCommandString(&reply, 1024, 300); },
-       {"FlushRead", "WriteStringNoPoll(MODE?, true, -2)", "ReadStringNoPoll(\n, 300)", poll}},
+       {"FlushRead", "WriteStringNoPoll(MODE?, true, -2)", "ReadStringNoPoll(\n, 300)", poll, "FlushRead"}},
       {__LINE__, L"V?", [&](CNode& n) { return n.QueryCommandNumber(&number, 300); },
-       {"FlushRead", "WriteStringNoPoll(V?, true, -2)", "ReadNumberNoPoll double(true, 300)", poll}},
+       {"FlushRead", "WriteStringNoPoll(V?, true, -2)", "ReadNumberNoPoll double(true, 300)", poll, "FlushRead"}},
       {__LINE__, nullptr, [&](CNode& n) { return n.Printf(L"VOLT %d", 5); },
        {"VPrintf(VOLT %d, 5, -2)", "FlushWrite(true, -2)"}},
       {__LINE__, nullptr, [&](CNode& n) { return n.PrintfNoPoll(L"VOLT %d", 5); },
@@ -267,8 +267,9 @@ TEST_F(NodeCommandsTest, QueryCommandSendsOnlyWhenTheReplyFormatFitsTheDestinati
     node_->PopReplyFormat();
     node_->PopCommand();
     const LONG timeout = r.line == rows[0].line ? 300 : kKeepTimeout;
-    // An earlier reply's unread rest is dropped before the query goes out.
-    const Calls sent = {"FlushRead", Call("WriteStringNoPoll", L"Q?", true, timeout), "VScanf"};
+    // An earlier reply's unread rest is dropped before the query goes out,
+    // and its own rest after its answer.
+    const Calls sent = {"FlushRead", Call("WriteStringNoPoll", L"Q?", true, timeout), "VScanf", "FlushRead"};
     EXPECT_EQ(calls(), r.hr == S_OK ? sent : Calls());
   }
 }
@@ -290,10 +291,10 @@ TEST_F(NodeCommandsTest, TypedOperationsReachTheSessionFormOfTheirType) {
   const std::vector<CallRow> rows = {
       {__LINE__, L"ITR?", [&](CNode& n) { return n.QueryCommandNumber(&short_value, kKeepTimeout); },
        {"FlushRead", "WriteStringNoPoll(ITR?, true, -2)",
-        "ReadNumberNoPoll (SHORT* value, bool flush_to_end, LONG timeout)", poll}},
+        "ReadNumberNoPoll (SHORT* value, bool flush_to_end, LONG timeout)", poll, "FlushRead"}},
       {__LINE__, L"ITR?", [&](CNode& n) { return n.QueryCommandNumber(&float_value, kKeepTimeout); },
        {"FlushRead", "WriteStringNoPoll(ITR?, true, -2)",
-        "ReadNumberNoPoll (float* value, bool flush_to_end, LONG timeout)", poll}},
+        "ReadNumberNoPoll (float* value, bool flush_to_end, LONG timeout)", poll, "FlushRead"}},
       {__LINE__, nullptr, [&](CNode& n) { return n.QueryNumber(L"B?", &byte_value, kKeepTimeout); },
        {"QueryNumberNoPoll (const std::wstring& command, BYTE* value, bool flush_to_end, LONG timeout)", poll}},
       {__LINE__, nullptr, [&](CNode& n) { return n.PrintfReadNumber(L"CH%d?", &long_value, 1); },

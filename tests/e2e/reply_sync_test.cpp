@@ -1,11 +1,13 @@
 // Message sync end to end, against the simulated load on loopback TCP: after
-// a read that leaves part of its reply, or a block whose data end the way a
-// message does, each later query still gets its own reply.
+// a read that leaves part of its reply, a block whose data end the way a
+// message does, or a driver query whose reply holds more than it reads, each
+// later query still gets its own reply.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "contracts/keep_timeout.h"
+#include "platform/text_encoding.h"
 #include "sim_driver_support.h"
 #include "block_read_forms_support.h"
 
@@ -19,7 +21,7 @@ using iosession_test::BlockReadForms;
 
 constexpr const wchar_t* kIdentity = L"Vandrel,QuobelP,SIM000001,1.0";
 
-// The bytes as pairs of hexadecimal digits, as "SIM:DATA?" takes them.
+// The bytes as pairs of hexadecimal digits, as "SIM:ANSWER" takes them.
 std::wstring Hex(const std::string& bytes) {
   static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
   std::wstring text;
@@ -56,11 +58,46 @@ TEST_F(ReplySyncTest, AQueryThatLeavesPartOfItsReplyDoesNotPollAndLaterQueriesGe
   }
 }
 
+// The driver's own queries consume their whole reply: an error register
+// answered with text after its number leaves nothing for the next query, so
+// each later member reads its own reply.
+TEST_F(ReplySyncTest, AnErrorQueryReplyWithMoreThanItsNumberLeavesTheNextQueriesInStep) {
+  Connect();
+  // Conductance mode, input on: the load draws a current other than its voltage.
+  ASSERT_EQ(session().WriteString(std::wstring(L"MODE G;INP 1;A 0.25"), true, kKeepTimeout), S_OK);
+  double want_volts = -1;
+  double want_amps = -1;
+  ASSERT_EQ(load()->MeasureVoltage(&want_volts), S_OK);
+  ASSERT_EQ(load()->MeasureCurrent(&want_amps), S_OK);
+  ASSERT_NE(want_volts, want_amps);
+  Received();
+  for (const char* eer_reply : {"5,\"Overload\"\r\n", "5 \r\n", "5\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(eer_reply)));
+    ASSERT_EQ(session().WriteString(L"SIM:ANSWER " + Hex(eer_reply), true, kKeepTimeout), S_OK);
+    LONG code = -1;
+    CBstr message;
+    EXPECT_EQ(utility()->ErrorQuery(&code, &message), S_OK);
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(message.View(), L"Instrument error 5.");
+    QuobelModeEnum mode = QuobelModeConstantCurrent;
+    EXPECT_EQ(load()->QueryMode(&mode), S_OK);
+    EXPECT_EQ(mode, QuobelModeConstantConductance);
+    double volts = -1;
+    double amps = -1;
+    EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
+    EXPECT_EQ(volts, want_volts);
+    EXPECT_EQ(load()->MeasureCurrent(&amps), S_OK);
+    EXPECT_EQ(amps, want_amps);
+    EXPECT_EQ(Received(), std::string("SIM:ANSWER ") + WideToNarrow(Hex(eer_reply)) + "\nEER?\nMODE?\nV?\nI?\n");
+  }
+}
+
 // A definite block whose last data byte is the line feed that ends a socket's
-// messages, or whose data end with the read terminator: the raw read that
-// brings the block ends at that byte, and the block's own line end follows.
-// Each block read takes the byte as data and leaves the next reply in step,
-// the block arriving in the header's raw read or over several.
+// messages, whose data end with the read terminator, or whose one data byte
+// begins it: the raw read that brings the block ends at that byte or at the
+// block's own line end ("\n" or "\r\n"). Each block read takes the data as
+// data and the line end as the end, and leaves the next reply in step, the
+// block arriving in the header's raw read or over several.
 TEST_F(ReplySyncTest, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
   Connect();
   session().SetSwapBytes(false);  // the bytes as they lie
@@ -69,21 +106,25 @@ TEST_F(ReplySyncTest, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
     session().SetReadTerminator(terminator);
     // The load ends its replies with "\r\n"; a read terminator "\n" leaves the "\r".
     const std::wstring want_identity = std::wstring(kIdentity) + (terminator[0] == L'\n' ? L"\r" : L"");
-    for (const std::string& data : BlockDataEndingLikeAMessage()) {
-      SCOPED_TRACE(testing::PrintToString(data));
-      // The instrument buffer's raw reads: the whole reply, or five bytes at a time.
-      for (const LONG raw_read : {LONG{4096}, LONG{5}}) {
-        SCOPED_TRACE(raw_read);
-        ASSERT_EQ(session().SetBufferSize(0, raw_read), S_OK);
-        for (const BlockReadForm& form : BlockReadForms()) {
-          SCOPED_TRACE(form.name);
-          ASSERT_EQ(session().WriteStringNoPoll(L"SIM:DATA? " + Hex(data), true, kKeepTimeout), S_OK);
-          std::string got;
-          EXPECT_EQ(form.read(session(), &got), S_OK);
-          EXPECT_EQ(got, data.substr(0, form.delivered));
-          std::wstring identity;
-          EXPECT_EQ(session().QueryString(std::wstring(L"*IDN?"), &identity, kKeepTimeout), S_OK);
-          EXPECT_EQ(identity, want_identity);
+    for (const char* block_end : {"\n", "\r\n"}) {
+      SCOPED_TRACE("block end " + testing::PrintToString(std::string(block_end)));
+      for (const std::string& data : BlockDataEndingLikeAMessage()) {
+        SCOPED_TRACE(testing::PrintToString(data));
+        const std::string reply = "#1" + std::to_string(data.size()) + data + block_end;
+        // The instrument buffer's raw reads: the whole reply, or five bytes at a time.
+        for (const LONG raw_read : {LONG{4096}, LONG{5}}) {
+          SCOPED_TRACE(raw_read);
+          ASSERT_EQ(session().SetBufferSize(0, raw_read), S_OK);
+          for (const BlockReadForm& form : BlockReadForms()) {
+            SCOPED_TRACE(form.name);
+            ASSERT_EQ(session().WriteStringNoPoll(L"SIM:ANSWER " + Hex(reply) + L";*OPC?", true, kKeepTimeout), S_OK);
+            std::string got;
+            EXPECT_EQ(form.read(session(), data.size(), &got), S_OK);
+            EXPECT_EQ(got, data.substr(0, form.Delivered(data.size())));
+            std::wstring identity;
+            EXPECT_EQ(session().QueryString(std::wstring(L"*IDN?"), &identity, kKeepTimeout), S_OK);
+            EXPECT_EQ(identity, want_identity);
+          }
         }
       }
     }

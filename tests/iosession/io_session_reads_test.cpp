@@ -250,30 +250,34 @@ TEST_F(SessionReads, ANumberListEndingInASeparatorEndsWithTheElementsRead) {
   }
 }
 
-// A definite block whose data end in the termination character, or with the
-// read terminator, over a transport whose messages end only at the
-// termination character: the raw read that brings the block ends at its last
-// data byte, and the block's own terminator is still to come. Every block read
-// takes that byte as data, and the reply after the block is the next read's,
-// whether the block came in the header's raw read or in pieces.
+// A definite block whose data end in the termination character, with the
+// read terminator, or with a byte that begins it, over a transport whose
+// messages end only at the termination character: the raw read that brings
+// the block ends at its last data byte or at the block's own line end. Every
+// block read takes the data as data and the line end as the end, and the reply
+// after the block is the next read's, whether the block came in the header's
+// raw read or in pieces, and whichever line end the instrument puts after it.
 TEST_F(SessionReads, BlocksWhoseDataEndLikeAMessageLeaveTheNextReplyInStep) {
   for (const char* terminator : {"\n", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(terminator)));
-    for (const std::string& data : BlockDataEndingLikeAMessage()) {
-      SCOPED_TRACE(testing::PrintToString(data));
-      for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
-        SCOPED_TRACE(chunk);
-        for (const BlockReadForm& form : BlockReadForms()) {
-          SCOPED_TRACE(form.name);
-          Drop();
-          session_.SetReadTerminator(NarrowToWide(terminator));
-          session_.SetSwapBytes(false);
-          session_.io.AddStream("#18" + data + terminator, chunk);
-          session_.io.AddStream(std::string("NEXT") + terminator, chunk);
-          std::string got;
-          EXPECT_EQ(form.read(session_, &got), S_OK);
-          EXPECT_EQ(got, data.substr(0, form.delivered));
-          EXPECT_EQ(Rest(), "NEXT");
+    for (const char* block_end : {"\n", "\r\n"}) {
+      SCOPED_TRACE("block end " + testing::PrintToString(std::string(block_end)));
+      for (const std::string& data : BlockDataEndingLikeAMessage()) {
+        SCOPED_TRACE(testing::PrintToString(data));
+        for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
+          SCOPED_TRACE(chunk);
+          for (const BlockReadForm& form : BlockReadForms()) {
+            SCOPED_TRACE(form.name);
+            Drop();
+            session_.SetReadTerminator(NarrowToWide(terminator));
+            session_.SetSwapBytes(false);
+            session_.io.AddStream("#1" + std::to_string(data.size()) + data + block_end, chunk);
+            session_.io.AddStream(std::string("NEXT") + terminator, chunk);
+            std::string got;
+            EXPECT_EQ(form.read(session_, data.size(), &got), S_OK);
+            EXPECT_EQ(got, data.substr(0, form.Delivered(data.size())));
+            EXPECT_EQ(Rest(), "NEXT");
+          }
         }
       }
     }

@@ -74,6 +74,18 @@ TEST_F(SimInstrumentTest, DataQueryAnswersItsBytesAsABlock) {
   }
 }
 
+// A test's own reply bytes replace the next reply, once, whatever it held;
+// the commands of that message still run.
+TEST_F(SimInstrumentTest, AnswerReplacesTheNextReplyOnce) {
+  StartSim();
+  ASSERT_TRUE(client().Send("SIM:REG EER 5\nSIM:ANSWER 352C224F7665726C6F6164220D0A\nSIM:ANSWER 230D\n"));
+  ASSERT_TRUE(client().Send("MODE P\nEER?\n"));
+  EXPECT_EQ(client().ReadExactly(2), "#\r") << "the last answer set is the one sent";
+  EXPECT_EQ(Ask("EER?;MODE?"), "0;MODE P");
+  ASSERT_TRUE(client().Send("SIM:ANSWER 4G\n"));
+  EXPECT_EQ(Ask("*ESR?"), "32");
+}
+
 TEST_F(SimInstrumentTest, BulkCountsAboveTheLimitAreRefused) {
   StartSim();
   ASSERT_TRUE(client().Send("SIM:LIST? " + std::to_string(kMaxBulkCount + 1) + "\n"));

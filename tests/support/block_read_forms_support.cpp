@@ -1,7 +1,5 @@
 #include "block_read_forms_support.h"
 
-#include <algorithm>
-
 #include "contracts/keep_timeout.h"
 
 namespace iosession_test {
@@ -10,21 +8,27 @@ namespace {
 std::string BytesOf(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
 
 template <class T>
-BlockReadForm Typed(const char* name, LONG count) {
-  return {name,
-          [count](IIoSession& s, std::string* got) {
-            std::vector<T> values(16);
-            LONG n = 0;
-            const HRESULT hr = s.ReadBlock(values.data(), count, &n, false, true, kKeepTimeout);
-            *got = BytesOf(values.data(), static_cast<size_t>(n) * sizeof(T));
-            return hr;
-          },
-          std::min<size_t>(8, static_cast<size_t>(count) * sizeof(T))};
+HRESULT ReadTyped(IIoSession& s, LONG count, bool no_poll, std::string* got) {
+  std::vector<T> values(16);
+  LONG n = 0;
+  // Without its own discard, the read leaves the block's line end to FlushRead.
+  const HRESULT hr = no_poll ? s.ReadBlockNoPoll(values.data(), count, &n, false, false, kKeepTimeout)
+                             : s.ReadBlock(values.data(), count, &n, false, true, kKeepTimeout);
+  *got = BytesOf(values.data(), static_cast<size_t>(n) * sizeof(T));
+  if (FAILED(hr) || !no_poll) return hr;
+  return s.FlushRead(kKeepTimeout);
 }
 
-BlockReadForm Array(const char* name, LONG code) {
+template <class T>
+BlockReadForm Typed(const char* name, LONG count, bool no_poll = false) {
   return {name,
-          [code](IIoSession& s, std::string* got) {
+          [count, no_poll](IIoSession& s, size_t, std::string* got) { return ReadTyped<T>(s, count, no_poll, got); },
+          sizeof(T), static_cast<size_t>(count) * sizeof(T)};
+}
+
+BlockReadForm Array(const char* name, LONG code, size_t element) {
+  return {name,
+          [code](IIoSession& s, size_t, std::string* got) {
             SAFEARRAY* block = nullptr;
             const HRESULT hr = s.ReadBlock(&block, code, false, true, kKeepTimeout);
             if (block) {
@@ -33,7 +37,7 @@ BlockReadForm Array(const char* name, LONG code) {
             }
             return hr;
           },
-          8};
+          element};
 }
 
 }  // namespace
@@ -43,27 +47,27 @@ const std::vector<BlockReadForm>& BlockReadForms() {
       Typed<BYTE>("bytes", 16),
       Typed<BYTE>("bytes, fewer than the header's length", 3),
       Typed<double>("doubles", 4),
-      Array("SAFEARRAY of bytes", 0),
-      Array("SAFEARRAY of doubles", 5),
+      Array("SAFEARRAY of bytes", 0, 1),
+      Array("SAFEARRAY of doubles", 5, sizeof(double)),
       {"%#b through Scanf",
-       [](IIoSession& s, std::string* got) {
+       [](IIoSession& s, size_t, std::string* got) {
          char data[16] = {};
          LONG n = 16;
          const HRESULT hr = s.Scanf(L"%#b", &n, data);
          *got = BytesOf(data, static_cast<size_t>(n));
          return hr;
        },
-       8},
+       1, 16},
       {"%3b through Scanf",
-       [](IIoSession& s, std::string* got) {
+       [](IIoSession& s, size_t block, std::string* got) {
          char data[3] = {};
          const HRESULT hr = s.Scanf(L"%3b", data);
-         *got = BytesOf(data, sizeof data);
+         *got = BytesOf(data, std::min(sizeof data, block));
          return hr;
        },
-       3},
+       1, 3},
       {"%$Sb through Scanf",
-       [](IIoSession& s, std::string* got) {
+       [](IIoSession& s, size_t, std::string* got) {
          SAFEARRAY* block = nullptr;
          const HRESULT hr = s.Scanf(L"%$Sb", &block);
          if (block) {
@@ -71,14 +75,15 @@ const std::vector<BlockReadForm>& BlockReadForms() {
            SafeArrayDestroy(block);
          }
          return hr;
-       },
-       8},
+       }},
+      Typed<BYTE>("ReadBlockNoPoll of bytes, then FlushRead", 16, true),
   };
   return forms;
 }
 
 const std::vector<std::string>& BlockDataEndingLikeAMessage() {
-  static const std::vector<std::string> data = {"ABCDEFG\n", "ABCDEF\r\n", std::string("\x3F\xF0\0\0\0\0\0\x0A", 8)};
+  static const std::vector<std::string> data = {"ABCDEFG\n", "ABCDEF\r\n", std::string("\x3F\xF0\0\0\0\0\0\x0A", 8),
+                                                "\r"};
   return data;
 }
 

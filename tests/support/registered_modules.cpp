@@ -31,6 +31,7 @@ CRegisteredModules::CRegisteredModules(Modules modules) : root_(std::make_unique
   apartment_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   error_ = Register(VQ_VISACOM_FILE);
   if (error_.empty() && modules == Modules::kVisaComAndDriver) error_ = Register(VQ_DRIVER_MODULE_FILE);
+  if (error_.empty() && modules == Modules::kVisaComAndStore) error_ = Register(VQ_CONFIG_SERVER_FILE);
 }
 
 CRegisteredModules::~CRegisteredModules() {

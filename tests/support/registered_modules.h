@@ -1,7 +1,7 @@
 // A private registry for the life of the object, in which the VISA-COM
-// component (and, when asked, the driver module) is registered from its build
-// file as a set-up program would, with the calling thread in the
-// multithreaded apartment.
+// component (and, when asked, the driver module or the store component) is
+// registered from its build file as a set-up program would, with the calling
+// thread in the multithreaded apartment.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@ class ScopedRegistryRoot;
 
 class CRegisteredModules {
  public:
-  enum class Modules { kVisaCom, kVisaComAndDriver };
+  enum class Modules { kVisaCom, kVisaComAndDriver, kVisaComAndStore };
 
   explicit CRegisteredModules(Modules modules = Modules::kVisaCom);
   ~CRegisteredModules();

@@ -78,6 +78,11 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        reply.ends_with_block = true;
        return true;
      }},
+    {"SIM:ANSWER", true,
+     [](CCommandInterpreter& self, std::string_view arg, Reply&) {
+       self.answer_ = ParseHexBytes(arg);
+       return self.answer_.has_value();
+     }},
     {"SIM:FAULT", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        const std::optional<FaultMode> mode = ParseFaultMode(arg);
@@ -120,6 +125,13 @@ std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view me
     queried = queried || query;
   }
   if (!queried) return std::nullopt;
+  if (answer_) {
+    // The reply a test asked for, exactly; its end is the last byte.
+    reply_.bytes = std::move(*answer_);
+    reply_.ends_with_block = true;
+    answer_.reset();
+    return reply_.bytes;
+  }
   reply_.bytes += reply_.ends_with_block ? "\n" : "\r\n";
   return reply_.bytes;
 }

@@ -22,7 +22,7 @@ class CCommandInterpreter {
 
   // Runs every command of one message (without its line end). Returns the reply
   // to its queries, joined by ";" and ended with "\r\n" ("\n" after a block),
-  // or nothing when the message held no query. The reply stays valid until the
+  // or the bytes "SIM:ANSWER" set, or nothing when the message held no query. The reply stays valid until the
   // next call; its storage is kept, so a bulk reply costs one copy.
   std::optional<std::string_view> Execute(std::string_view message);
   // The length of the line end of the last reply: 1 after a block, else 2.
@@ -57,4 +57,6 @@ class CCommandInterpreter {
   CBulkReplies bulk_;
   FaultMode fault_;
   Reply reply_;
+  // What "SIM:ANSWER" set: the bytes of the next reply, in place of its own.
+  std::optional<std::string> answer_;
 };

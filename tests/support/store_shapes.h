@@ -1,0 +1,14 @@
+// Store files of the shapes that the store's bounds on elements and
+// attributes are about, sized by the caller: at a bound, or one past it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A store of elements elements in all: the root and elements - 1 children,
+// each child with attributes distinct attributes of empty value.
+std::string StoreOfElements(size_t elements, size_t attributes);
+
+// A store whose driver session "Ranges" holds one virtual name with ranges
+// ranges, each of which gives no name (its maximum is below its minimum).
+std::string StoreOfRanges(size_t ranges);
