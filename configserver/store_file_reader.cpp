@@ -1,13 +1,8 @@
 #include "configserver/store_file_reader.h"
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -18,6 +13,7 @@
 #include "configserver/store_error.h"
 #include "configserver/store_shape_scan.h"
 #include "ivi_config_store.h"
+#include "platform/bounded_file.h"
 #include "platform/text_encoding.h"
 #include "platform/white_space.h"
 
@@ -33,9 +29,6 @@ struct DocumentFree {
 };
 struct TextFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
-};
-struct FileClose {
-  void operator()(const int* fd) const { close(*fd); }
 };
 
 [[noreturn]] void Fail(const std::string& path, std::wstring_view why) {
@@ -142,34 +135,6 @@ std::wstring ParseErrorText(xmlParserCtxt* parser) {
   return L"line " + std::to_wstring(error->line) + L": " + text + L".";
 }
 
-// The file's bytes, never more than the bound: its size is checked first, and
-// the reading stops at the bound too, since a file may grow while it is read.
-std::string ReadBoundedFile(int fd, off_t size, const std::string& path) {
-  constexpr size_t kBound = kIviMaxStoreFileBytes;
-  const std::wstring too_large = L"it is larger than " + std::to_wstring(kBound) + L" bytes.";
-  if (size > off_t{kBound}) Fail(path, too_large);
-  // One byte more than the size, so that the first read usually meets the end;
-  // some files (as under /proc) report no size at all.
-  std::string bytes(std::max(static_cast<size_t>(size), size_t{4096}) + 1, '\0');
-  size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) {
-      if (used > kBound) Fail(path, too_large);
-      bytes.resize(std::min(bytes.size() * 2, kBound + 1));
-    }
-    const ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
-    if (got == 0) break;
-    if (got > 0) {
-      used += static_cast<size_t>(got);
-    } else if (errno != EINTR) {
-      Fail(path, NarrowToWide(std::strerror(errno)) + L".");
-    }
-  }
-  if (used > kBound) Fail(path, too_large);
-  bytes.resize(used);
-  return bytes;
-}
-
 }  // namespace
 
 std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
@@ -177,13 +142,11 @@ std::shared_ptr<const StoreElement> ReadStoreFile(const std::string& path) {
   static std::once_flag initialised;
   std::call_once(initialised, xmlInitParser);
 
-  // Not blocking, so that a pipe or device is refused instead of waited on.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Fail(path, NarrowToWide(std::strerror(errno)) + L".");
-  const std::unique_ptr<const int, FileClose> file(&fd);
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) Fail(path, L"it is not a file.");
-  const std::string bytes = ReadBoundedFile(fd, status.st_size, path);
+  // The store's path may well be a link to a file that lies elsewhere.
+  constexpr size_t kBound = kIviMaxStoreFileBytes;
+  std::string bytes;
+  const FileReadResult read = ReadBoundedFile(path, kBound, FinalLink::Follow, &bytes);
+  if (!read.Ok()) Fail(path, DescribeFileReadFault(read, kBound));
   if (const std::wstring fault = StoreShapeFault(bytes); !fault.empty()) Fail(path, fault);
 
   const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());

@@ -10,9 +10,13 @@
 #include <set>
 #include <vector>
 
+#include "platform/bounded_file.h"
 #include "platform/case_fold.h"
 #include "platform/catch_as_hresult.h"
+#include "platform/error_info.h"
+#include "platform/file_descriptor.h"
 #include "platform/registry_hive.h"
+#include "platform/text_encoding.h"
 
 using detail::CRegistryHive;
 
@@ -28,39 +32,33 @@ std::string HiveFile(const std::string& folder, RegistryHive hive, const char* s
   return folder + (hive == RegistryHive::CurrentUser ? "/user" : "/machine") + suffix;
 }
 
-// Closes a descriptor when it leaves scope; closing a lock file releases its lock.
-class CFileDescriptor {
- public:
-  explicit CFileDescriptor(int fd) : fd_(fd) {}
-  CFileDescriptor(const CFileDescriptor&) = delete;
-  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-  ~CFileDescriptor() {
-    if (fd_ >= 0) close(fd_);
+// E_REGISTRY_CORRUPT, with the file and the cause in the thread's error
+// information.
+HRESULT ReportCorruptHive(const std::string& file, std::wstring_view cause) {
+  ComPtr<ICreateErrorInfo> create;
+  ComPtr<IErrorInfo> info;
+  const std::wstring text =
+      L"The registry hive \"" + NarrowToWide(file) + L"\" is corrupt or unreadable: " + std::wstring(cause);
+  if (SUCCEEDED(CreateErrorInfo(create.ReleaseAndGetAddressOf())) && SUCCEEDED(create->SetDescription(text.c_str())) &&
+      SUCCEEDED(create.As(&info))) {
+    SetErrorInfo(0, info.Get());
   }
-  int Get() const { return fd_; }
+  return E_REGISTRY_CORRUPT;
+}
 
- private:
-  int fd_;
-};
-
-// A missing file is an empty hive.
+// A missing file is an empty hive. The file is read like any file from
+// outside: never through a symbolic link, never waited on, and bounded.
 HRESULT LoadHive(const std::string& file, CRegistryHive* hive) {
-  const CFileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    if (errno != ENOENT) return FromErrno(errno);
+  std::string text;
+  const FileReadResult read = ReadBoundedFile(file, kRegistryMaxHiveBytes, FinalLink::Refuse, &text);
+  if (read.fault == FileReadFault::OpenFailed && read.error == ENOENT) {
     *hive = CRegistryHive();
     return S_OK;
   }
-  std::string text;
-  char buf[4096];
-  while (true) {
-    const ssize_t n = read(fd.Get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FromErrno(errno);
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  return CRegistryHive::Parse(text, hive);
+  if (read.fault == FileReadFault::OpenFailed && FromErrno(read.error) == E_ACCESSDENIED) return E_ACCESSDENIED;
+  if (!read.Ok()) return ReportCorruptHive(file, DescribeFileReadFault(read, kRegistryMaxHiveBytes));
+  if (FAILED(CRegistryHive::Parse(text, hive))) return ReportCorruptHive(file, L"it is not a registry hive.");
+  return S_OK;
 }
 
 HRESULT WriteAll(int fd, const std::string& text) {
@@ -75,11 +73,14 @@ HRESULT WriteAll(int fd, const std::string& text) {
 }
 
 // The new content goes to a side file that then replaces the hive in one rename.
+// The side file is always made new, after whatever a crash or anyone else left
+// at its name is removed, so the content never goes through a link or into a pipe.
 HRESULT ReplaceHive(const std::string& file, const CRegistryHive& hive) {
   const std::string side = file + ".new";
   HRESULT hr = S_OK;
   {
-    const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    unlink(side.c_str());
+    const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.Get() < 0) return FromErrno(errno);
     hr = WriteAll(fd.Get(), hive.Serialize());
   }

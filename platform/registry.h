@@ -10,6 +10,7 @@
 // names compare without regard to case.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,9 +25,17 @@ enum class RegistryHive { LocalMachine, CurrentUser, ClassesRoot };
 inline constexpr HRESULT E_REGISTRY_NOT_FOUND = MakeHResult(0x80070002u);
 // No root folder can be named (HRESULT of ERROR_PATH_NOT_FOUND).
 inline constexpr HRESULT E_REGISTRY_NO_ROOT = MakeHResult(0x80070003u);
-// A hive file that does not read back as a hive (HRESULT of ERROR_BADDB); it is
-// never overwritten.
+// A hive file that is corrupt or unreadable (HRESULT of ERROR_BADDB): it does
+// not read back as a hive, or is no regular file (a symbolic link, a folder, a
+// pipe, a device), or is larger than kRegistryMaxHiveBytes. The thread's error
+// information names the file and the cause. Such a file is never overwritten.
 inline constexpr HRESULT E_REGISTRY_CORRUPT = MakeHResult(0x800703F1u);
+// The largest hive file that is read; the read stops there even if the file
+// grows. Far above any real hive (each module's registration adds a few
+// hundred bytes), and low enough that every read, which loads the whole hive,
+// stays below a second and about 100 MiB even for a hive of nothing but
+// short values.
+inline constexpr size_t kRegistryMaxHiveBytes = 4 * 1024 * 1024;
 
 // The environment variable that names the root folder. Without it the root is
 // $XDG_CONFIG_HOME/vqregistry, else $HOME/.config/vqregistry.

@@ -68,8 +68,6 @@ bool Unescape(std::string_view text, std::wstring* out) {
   return true;
 }
 
-bool SameName(std::wstring_view a, std::wstring_view b) { return FoldCase(a) == FoldCase(b); }
-
 }  // namespace
 
 bool CRegistryHive::IsValidKeyPath(std::wstring_view path) {
@@ -86,10 +84,10 @@ bool CRegistryHive::IsValidKeyPath(std::wstring_view path) {
 CRegistryHive::Key& CRegistryHive::Ensure(std::wstring_view path) {
   for (size_t end = path.find(L'\\'); end != std::wstring_view::npos; end = path.find(L'\\', end + 1)) {
     const std::wstring_view above = path.substr(0, end);
-    keys_.try_emplace(FoldCase(above), Key{std::wstring(above), {}});
+    keys_.try_emplace(FoldCase(above), Key{std::wstring(above), {}, {}});
   }
   keys_.try_emplace(std::wstring(), Key{});
-  return keys_.try_emplace(FoldCase(path), Key{std::wstring(path), {}}).first->second;
+  return keys_.try_emplace(FoldCase(path), Key{std::wstring(path), {}, {}}).first->second;
 }
 
 bool CRegistryHive::HasKey(std::wstring_view path) const { return path.empty() || keys_.count(FoldCase(path)) != 0; }
@@ -109,21 +107,27 @@ std::vector<std::wstring> CRegistryHive::SubkeyNames(std::wstring_view path) con
 const std::wstring* CRegistryHive::FindValue(std::wstring_view path, std::wstring_view name) const {
   const auto key = keys_.find(FoldCase(path));
   if (key == keys_.end()) return nullptr;
-  for (const Value& value : key->second.values) {
-    if (SameName(value.name, name)) return &value.data;
+  const auto found = key->second.value_index.find(FoldCase(name));
+  return found == key->second.value_index.end() ? nullptr : &key->second.values[found->second].data;
+}
+
+// The name keeps the spelling it was first set with.
+void CRegistryHive::SetValue(Key* key, std::wstring_view name, std::wstring_view data) {
+  const auto [entry, added] = key->value_index.try_emplace(FoldCase(name), key->values.size());
+  if (!added) {
+    key->values[entry->second].data.assign(data);
+    return;
   }
-  return nullptr;
+  try {
+    key->values.push_back(Value{std::wstring(name), std::wstring(data)});
+  } catch (...) {
+    key->value_index.erase(entry);
+    throw;
+  }
 }
 
 void CRegistryHive::SetString(std::wstring_view path, std::wstring_view name, std::wstring_view data) {
-  Key& key = Ensure(path);
-  for (Value& value : key.values) {
-    if (SameName(value.name, name)) {
-      value.data.assign(data);
-      return;
-    }
-  }
-  key.values.push_back(Value{std::wstring(name), std::wstring(data)});
+  SetValue(&Ensure(path), name, data);
 }
 
 // Looked up from the separator on: a sibling such as "a.1" sorts between "a"
@@ -191,7 +195,7 @@ HRESULT CRegistryHive::Parse(std::string_view text, CRegistryHive* out) {
       if (eq == std::string_view::npos || !Unescape(body.substr(0, eq), &a) || !Unescape(body.substr(eq + 1), &b)) {
         return E_REGISTRY_CORRUPT;
       }
-      hive.SetString(current->path, a, b);
+      SetValue(current, a, b);
     } else {
       return E_REGISTRY_CORRUPT;
     }

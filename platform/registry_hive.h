@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com_types.h"
@@ -40,11 +41,15 @@ class CRegistryHive {
   };
   struct Key {
     std::wstring path;
-    std::vector<Value> values;
+    std::vector<Value> values;  // in the order they were first set
+    // Case-folded name -> position in values.
+    std::unordered_map<std::wstring, size_t> value_index;
   };
 
   // Creates the key and every key above it; returns the key.
   Key& Ensure(std::wstring_view path);
+  // Sets the value of that name in any case; a new name goes last.
+  static void SetValue(Key* key, std::wstring_view name, std::wstring_view data);
   bool HasSubkeys(const std::wstring& folded) const;
 
   std::map<std::wstring, Key> keys_;  // by case-folded path; "" is the root

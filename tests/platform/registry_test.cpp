@@ -1,11 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/error_info.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 #include "temp_registry_support.h"
 
 namespace {
@@ -16,6 +24,61 @@ std::wstring Get(RegistryHive hive, std::wstring_view key, std::wstring_view nam
   std::wstring value;
   const HRESULT hr = RegistryGetString(hive, key, name, &value);
   return SUCCEEDED(hr) ? value : L"<missing>";
+}
+
+std::wstring TakeErrorDescription() {
+  ComPtr<IErrorInfo> info;
+  CBstr description;
+  if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK || FAILED(info->GetDescription(&description))) return {};
+  return description.Str();
+}
+
+// What a registry call made in a child process answered: its result and the
+// description of the error information it left. A call that blocks gives no
+// answer within the bound and its child is killed, so the test fails instead
+// of hanging.
+struct ChildAnswer {
+  bool answered = false;
+  HRESULT hr = S_OK;
+  std::wstring description;
+};
+
+ChildAnswer CallInChild(const std::function<HRESULT()>& call) {
+  constexpr int kBoundMs = 20000;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const HRESULT hr = call();
+    const std::string text = std::to_string(static_cast<uint32_t>(hr)) + "\n" + WideToNarrow(TakeErrorDescription());
+    _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  ChildAnswer answer;
+  pollfd ready{fds[0], POLLIN, 0};
+  if (pid > 0 && poll(&ready, 1, kBoundMs) == 1) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    const size_t end = text.find('\n');
+    answer.answered = end != std::string::npos;
+    if (answer.answered) {
+      answer.hr = static_cast<HRESULT>(std::stoul(text.substr(0, end)));
+      answer.description = NarrowToWide(text.substr(end + 1));
+    }
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(fds[0]);
+  return answer;
+}
+
+// The type of what the path itself names (a link is not followed).
+mode_t TypeAt(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -44,6 +107,25 @@ TEST_F(RegistryTest, MissingKeysAndValuesAreNotFound) {
   EXPECT_EQ(value, L"untouched");
   EXPECT_EQ(RegistryKeyExists(RegistryHive::CurrentUser, L"A"), S_OK);  // created on the way
   EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"A"), S_FALSE);
+}
+
+// A name written again in another case is the same value: its data is the
+// last one written, its spelling and place the first.
+TEST_F(RegistryTest, ValueNamesMatchInAnyCaseAndKeepTheirFirstSpellingAndPlace) {
+  root_.WriteHiveText("machine.reg", "vqregistry 1\nK A\nV Zeta=1\nV %C9t%E9=2\nV %D7=times\nV alpha=3\nV ZETA=4\n");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"a", L"zEtA"), L"4");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"\u00E9T\u00C9"), L"2");  // Latin-1 capitals fold
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"\u00D7"), L"times");
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"\u00F7"), L"<missing>");  // the signs are not letters
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L"alph"), L"<missing>");
+  const RegistryChange changes[] = {
+      {Kind::SetString, L"a", L"NEW", L"5"},
+      {Kind::SetString, L"a", L"ALPHA", L"6"},
+      {Kind::SetString, L"a", L"\u00C9T\u00C9", L"7"},
+  };
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, changes), S_OK);
+  EXPECT_EQ(root_.HiveText("machine.reg"),
+            "vqregistry 1\nK \nK A\nV Zeta=4\nV %C9t%E9=7\nV %D7=times\nV alpha=6\nV NEW=5\n");
 }
 
 TEST_F(RegistryTest, MalformedPathsAndClassesRootWritesAreRefused) {
@@ -134,8 +216,92 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
     root_.WriteHiveText("machine.reg", text);
     std::wstring value;
     EXPECT_EQ(RegistryGetString(RegistryHive::LocalMachine, L"A", L"", &value), E_REGISTRY_CORRUPT);
+    EXPECT_EQ(TakeErrorDescription(), L"The registry hive \"" + NarrowToWide(root_.Folder()) +
+                                          L"/machine.reg\" is corrupt or unreadable: it is not a registry hive.");
     EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"), E_REGISTRY_CORRUPT);
     EXPECT_EQ(root_.HiveText("machine.reg"), text);
+  }
+}
+
+// A hive file is only ever read as a regular file of bounded size: anything
+// else is refused at once, with the cause, and left as it is.
+TEST_F(RegistryTest, AHiveThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+  const std::string hive = root_.Folder() + "/machine.reg";
+  const std::string elsewhere = root_.Folder() + "/elsewhere.reg";
+  root_.WriteHiveText("elsewhere.reg", "vqregistry 1\nK A\nV =1\n");
+  struct Row {
+    int line;
+    std::function<bool()> make;
+    std::wstring cause;
+  };
+  const std::wstring too_large = L"it is larger than " + std::to_wstring(kRegistryMaxHiveBytes) + L" bytes.";
+  const Row rows[] = {
+      {__LINE__, [&] { return mkfifo(hive.c_str(), 0600) == 0; }, L"it is not a file."},
+      {__LINE__, [&] { return symlink("/dev/zero", hive.c_str()) == 0; }, L"it is a symbolic link."},
+      {__LINE__, [&] { return symlink(elsewhere.c_str(), hive.c_str()) == 0; }, L"it is a symbolic link."},
+      {__LINE__, [&] { return mkdir(hive.c_str(), 0700) == 0; }, L"it is not a file."},
+      {__LINE__,
+       [&] {
+         root_.WriteHiveText("machine.reg", "");
+         return truncate(hive.c_str(), kRegistryMaxHiveBytes + 1) == 0;
+       },
+       too_large},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    std::filesystem::remove_all(hive);
+    ASSERT_TRUE(row.make());
+    const mode_t type = TypeAt(hive);
+    const std::function<HRESULT()> calls[] = {
+        [] {
+          std::wstring value;
+          return RegistryGetString(RegistryHive::LocalMachine, L"A", L"", &value);
+        },
+        [] { return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"); },
+    };
+    for (const auto& call : calls) {
+      const ChildAnswer answer = CallInChild(call);
+      if (!answer.answered) {
+        ADD_FAILURE() << "the call blocked";
+        continue;
+      }
+      EXPECT_EQ(answer.hr, E_REGISTRY_CORRUPT);
+      EXPECT_EQ(answer.description,
+                L"The registry hive \"" + NarrowToWide(hive) + L"\" is corrupt or unreadable: " + row.cause);
+    }
+    EXPECT_EQ(TypeAt(hive), type);
+  }
+  std::filesystem::remove_all(hive);
+  EXPECT_EQ(root_.HiveText("elsewhere.reg"), "vqregistry 1\nK A\nV =1\n");
+}
+
+// A save writes a new side file whatever was left at its name, so it never
+// writes through a link or waits on a pipe.
+TEST_F(RegistryTest, ASaveMakesItsSideFileNewWhateverLiesAtItsName) {
+  const std::string side = root_.Folder() + "/machine.reg.new";
+  const std::string victim = root_.Folder() + "/victim";
+  struct Row {
+    int line;
+    std::function<bool()> make;
+  };
+  const Row rows[] = {
+      {__LINE__, [&] { return (root_.WriteHiveText("machine.reg.new", "left by a crash"), true); }},
+      {__LINE__, [&] { return symlink(victim.c_str(), side.c_str()) == 0; }},
+      {__LINE__, [&] { return mkfifo(side.c_str(), 0600) == 0; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    for (const std::string& file : {side, root_.Folder() + "/machine.reg"}) std::filesystem::remove(file);
+    root_.WriteHiveText("victim", "untouched");
+    ASSERT_TRUE(row.make());
+    const ChildAnswer answer = CallInChild(
+        [&] { return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", std::to_wstring(row.line)); });
+    EXPECT_TRUE(answer.answered) << "the save blocked";
+    EXPECT_EQ(answer.hr, S_OK);
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, L"A", L""), std::to_wstring(row.line));
+    EXPECT_EQ(TypeAt(root_.Folder() + "/machine.reg"), S_IFREG);
+    EXPECT_EQ(TypeAt(side), 0u);
+    EXPECT_EQ(root_.HiveText("victim"), "untouched");
   }
 }
 

@@ -1,0 +1,53 @@
+// Reading a whole file that comes from outside (a registry hive, a
+// configuration store) without waiting on it and without reading more than a
+// bound: it is opened without blocking, so a pipe or device is refused rather
+// than waited on, only a regular file is read, its size is checked before the
+// read, and the read stops at the bound in case the file grows meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "platform/export.h"
+#include "platform/text_encoding.h"
+
+// Whether a symbolic link as the path's last component is followed or refused.
+enum class FinalLink { Follow, Refuse };
+
+// Why a bounded read has no bytes to show.
+enum class FileReadFault {
+  None,
+  OpenFailed,      // `error` says why; ENOENT for a missing file
+  SymbolicLink,    // the last component is a link and FinalLink::Refuse was asked
+  NotRegularFile,  // a folder, pipe, device or socket
+  TooLarge,        // more than the bound, before or during the read
+  ReadFailed,      // `error` says why
+};
+
+struct FileReadResult {
+  FileReadFault fault = FileReadFault::None;
+  int error = 0;  // the errno value of a failed open, status or read
+
+  bool Ok() const { return fault == FileReadFault::None; }
+};
+
+// Reads the file at `path` into *bytes, at most `bound` bytes; *bytes is
+// empty after a fault. Throws nothing.
+VQ_PLATFORM_API FileReadResult ReadBoundedFile(const std::string& path, size_t bound, FinalLink link,
+                                               std::string* bytes);
+
+// The reason in words, ending in a full stop, for an error text that goes on
+// "... cannot be loaded: ". Header-only, so that its text is built in the
+// caller's module.
+inline std::wstring DescribeFileReadFault(const FileReadResult& result, size_t bound) {
+  switch (result.fault) {
+    case FileReadFault::None: return {};
+    case FileReadFault::SymbolicLink: return L"it is a symbolic link.";
+    case FileReadFault::NotRegularFile: return L"it is not a file.";
+    case FileReadFault::TooLarge: return L"it is larger than " + std::to_wstring(bound) + L" bytes.";
+    case FileReadFault::OpenFailed:
+    case FileReadFault::ReadFailed: break;
+  }
+  return NarrowToWide(std::strerror(result.error)) + L".";
+}
