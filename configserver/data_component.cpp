@@ -2,6 +2,7 @@
 
 #include "configserver/store_items.h"
 #include "configserver/store_object.h"
+#include "platform/case_fold.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class CDataComponent final : public CStoreItem<CDataComponent, IIviDataComponent
 
   bool Answers(REFIID iid) const {
     const std::wstring* type = Element().Attribute(L"Type");
-    return type && EqualsIgnoringCase(*type, TypeOf(iid));
+    return type && EqualsIgnoreCase(*type, TypeOf(iid));
   }
 
  private:

@@ -4,11 +4,10 @@
 
 #include "configserver/store_error.h"
 #include "ivi_config_store.h"
+#include "platform/case_fold.h"
 #include "platform/text_encoding.h"
 
 namespace {
-
-wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 0x20) : c; }
 
 // The whole text must be the number; from_chars reads no blanks and no '+'.
 template <class T>
@@ -21,23 +20,15 @@ bool ParseNumber(std::wstring_view text, T* value) {
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool ParseStoreValue(std::wstring_view text, std::wstring* value) {
   *value = text;
   return true;
 }
 
 bool ParseStoreValue(std::wstring_view text, bool* value) {
-  if (text == L"1" || EqualsIgnoringCase(text, L"true")) {
+  if (text == L"1" || EqualsIgnoreCase(text, L"true")) {
     *value = true;
-  } else if (text == L"0" || EqualsIgnoringCase(text, L"false")) {
+  } else if (text == L"0" || EqualsIgnoreCase(text, L"false")) {
     *value = false;
   } else {
     return false;

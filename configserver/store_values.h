@@ -42,6 +42,3 @@ T ReadStoreValue(const StoreElement& element, std::wstring_view attribute, std::
   if (!ParseStoreValue(*text, &value)) ThrowInvalidValue(element, attribute, *text, kStoreValueKind<T>);
   return value;
 }
-
-// ASCII case-insensitive equality, for the words of the store format.
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);

@@ -43,10 +43,20 @@ typedef ViInt32 ViStatus;
 typedef ViUInt32 ViSession;
 typedef ViUInt32 ViAttr;
 
+/* A VISA-style type header included first may have defined these already,
+   spelt its own way with the same values; its definitions stand. */
+#ifndef VI_TRUE
 #define VI_TRUE ((ViBoolean)1)
+#endif
+#ifndef VI_FALSE
 #define VI_FALSE ((ViBoolean)0)
+#endif
+#ifndef VI_NULL
 #define VI_NULL 0
+#endif
+#ifndef VI_SUCCESS
 #define VI_SUCCESS ((ViStatus)0)
+#endif
 
 /* Inherent attributes. */
 #define VQQUOBEL_ATTR_RANGE_CHECK 1050002

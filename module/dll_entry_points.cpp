@@ -3,20 +3,11 @@
 #include "module/module_lock.h"
 #include "module/object_map.h"
 #include "module/registration.h"
+#include "platform/case_fold.h"
 
 namespace {
 
-bool IsUserCommand(LPCOLESTR command_line) {
-  if (!command_line) return false;
-  constexpr std::wstring_view kUser = L"user";
-  size_t i = 0;
-  for (; command_line[i] != L'\0'; ++i) {
-    const wchar_t c = command_line[i];
-    const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 0x20) : c;
-    if (i >= kUser.size() || lower != kUser[i]) return false;
-  }
-  return i == kUser.size();
-}
+bool IsUserCommand(LPCOLESTR command_line) { return command_line && EqualsIgnoreCase(command_line, L"user"); }
 
 }  // namespace
 

@@ -38,7 +38,7 @@ HRESULT ReportCorruptHive(const std::string& file, std::wstring_view cause) {
   ComPtr<ICreateErrorInfo> create;
   ComPtr<IErrorInfo> info;
   const std::wstring text =
-      L"The registry hive \"" + NarrowToWide(file) + L"\" is corrupt or unreadable: " + std::wstring(cause);
+      L"The registry file \"" + NarrowToWide(file) + L"\" is damaged: " + std::wstring(cause);
   if (SUCCEEDED(CreateErrorInfo(create.ReleaseAndGetAddressOf())) && SUCCEEDED(create->SetDescription(text.c_str())) &&
       SUCCEEDED(create.As(&info))) {
     SetErrorInfo(0, info.Get());

@@ -64,6 +64,8 @@ bool FormatMessageText(LONG id, InsertList inserts, std::wstring* text) {
       const size_t index = static_cast<size_t>(source[i + 1] - L'1');
       if (index < inserts.size()) out.append(inserts.begin()[index]);
       ++i;
+      // An insert that ends its own sentence takes the place of the text's period.
+      if (i + 1 < source.size() && source[i + 1] == L'.' && out.ends_with(L'.')) ++i;
     } else {
       out.push_back(c);
     }

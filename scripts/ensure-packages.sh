@@ -1,6 +1,7 @@
-# Sourced by the set-up scripts: installs the Debian packages the build needs.
+# Sourced by the set-up scripts: installs the Debian packages the build needs
+# (pkg-config for the install test's programs built against an installation).
 # As root it runs apt-get; otherwise it names what is missing and stops.
-vq_required_packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev"
+vq_required_packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev pkg-config"
 
 vq_ensure_packages() {
   local missing=()

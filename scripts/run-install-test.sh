@@ -12,7 +12,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 . scripts/sim-instrument.sh
-vq_required_packages="$vq_required_packages pkgconf"
 vq_ensure_packages
 
 cmake --preset install >/dev/null
@@ -131,5 +130,11 @@ for program in measure_pkgconfig com_client_pkgconfig cmake_build/measure cmake_
   [[ "$output" =~ ^-?[0-9.e+-]+\ V$ ]] || fail "$program printed \"$output\""
   echo "$program: $output"
 done
+# A failure prints its status and text: a name that no interface takes.
+if output=$(timeout 60 "$work/measure_pkgconfig" "no-such-resource" 2>&1); then
+  fail "measure_pkgconfig succeeded on a bad resource name"
+fi
+[[ "$output" == "vqQuobel_init failed (0x"*"): Quobel: "*"no-such-resource"* ]] ||
+  fail "measure_pkgconfig printed no status and text for a failed init: \"$output\""
 echo "install test passed; the installation:"
 find "$prefix" | sort

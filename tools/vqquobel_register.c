@@ -12,7 +12,8 @@
    machine-wide in either case. Both hives are files under the registry root
    ($VQ_REGISTRY_ROOT, else the user's configuration folder). Registering again
    writes the same keys. Exit status: 0 done, 1 a module failed (the ones
-   before it stay done), 2 a bad command line. */
+   before it stay done), 2 a bad command line. Every failure names the
+   module, the registry folder and the reason in words beside any code. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -33,12 +34,34 @@ typedef int32_t (*RegisterFunction)(void);
 
 enum { kDone = 0, kFailed = 1, kBadCommandLine = 2 };
 
+/* HRESULTs of a registration that the tool words itself. */
+#define VQ_E_NO_ROOT ((int32_t)0x80070003u)
+#define VQ_E_ACCESS_DENIED ((int32_t)0x80070005u)
+#define VQ_E_OUT_OF_MEMORY ((int32_t)0x8007000Eu)
+
 static const char* const kInstalledModules[] = {"libvqQuobel.so", "libvqVisaCom.so", "libvqIviConfigServer.so"};
 
 struct Request {
   int install;       /* 1 register, 0 unregister */
   int machine_wide;  /* the driver's scope */
 };
+
+/* The registry folder the modules write to, by the registry's own rule:
+   $VQ_REGISTRY_ROOT, else $XDG_CONFIG_HOME/vqregistry, else
+   $HOME/.config/vqregistry; empty when none can be named. */
+static void RegistryFolder(char* folder, size_t size) {
+  const char* root = getenv("VQ_REGISTRY_ROOT");
+  const char* config = getenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  folder[0] = '\0';
+  if (root && *root) {
+    snprintf(folder, size, "%s", root);
+  } else if (config && *config) {
+    snprintf(folder, size, "%s/vqregistry", config);
+  } else if (home && *home) {
+    snprintf(folder, size, "%s/.config/vqregistry", home);
+  }
+}
 
 /* ISO C has no object-to-function pointer cast. */
 static int Entry(void* module, const char* name, void* function, size_t size) {
@@ -48,10 +71,20 @@ static int Entry(void* module, const char* name, void* function, size_t size) {
   return 1;
 }
 
+static int ModuleErrorText(void* module, char* text, size_t size);
+
+/* Drops what an earlier failure left in the thread's error information, so
+   that only this call's failure is described. */
+static void ClearModuleError(void* module) {
+  char ignored[8];
+  (void)ModuleErrorText(module, ignored, sizeof ignored);
+}
+
 static int32_t CallModule(void* module, struct Request request, const char** scope) {
   InstallFunction install = NULL;
   if (Entry(module, "DllInstall", &install, sizeof install)) {
     *scope = request.machine_wide ? "machine-wide" : "for the current user";
+    ClearModuleError(module);
     return install(request.install, request.machine_wide ? L"" : L"user");
   }
   RegisterFunction server = NULL;
@@ -61,7 +94,73 @@ static int32_t CallModule(void* module, struct Request request, const char** sco
     return 0;
   }
   *scope = "machine-wide";
+  ClearModuleError(module);
   return server();
+}
+
+/* The description the module's failure left in the thread's error
+   information, as ISO-8859-1 bytes (each character's code, as the platform
+   keeps narrow text); false when it left none. The error object is reached
+   through its interface's table of functions, as a C client of COM does. */
+typedef struct ErrorInfo ErrorInfo;
+typedef struct ErrorInfoFunctions {
+  int32_t (*QueryInterface)(ErrorInfo*, const void*, void**);
+  uint32_t (*AddRef)(ErrorInfo*);
+  uint32_t (*Release)(ErrorInfo*);
+  int32_t (*GetGUID)(ErrorInfo*, void*);
+  int32_t (*GetSource)(ErrorInfo*, wchar_t**);
+  int32_t (*GetDescription)(ErrorInfo*, wchar_t**);
+} ErrorInfoFunctions;
+struct ErrorInfo {
+  const ErrorInfoFunctions* functions;
+};
+typedef int32_t (*GetErrorInfoFunction)(uint32_t reserved, ErrorInfo** info);
+typedef void (*FreeStringFunction)(wchar_t* text);
+
+static int ModuleErrorText(void* module, char* text, size_t size) {
+  GetErrorInfoFunction get_error_info = NULL;
+  FreeStringFunction free_string = NULL;
+  if (!Entry(module, "GetErrorInfo", &get_error_info, sizeof get_error_info) ||
+      !Entry(module, "SysFreeString", &free_string, sizeof free_string)) {
+    return 0;
+  }
+  ErrorInfo* info = NULL;
+  if (get_error_info(0, &info) != 0 || !info) return 0;
+  wchar_t* description = NULL;
+  const int found = info->functions->GetDescription(info, &description) >= 0 && description && description[0];
+  if (found) {
+    size_t i = 0;
+    for (; description[i] && i + 1 < size; ++i) text[i] = description[i] <= 0xFF ? (char)description[i] : '?';
+    text[i] = '\0';
+  }
+  free_string(description);
+  info->functions->Release(info);
+  return found;
+}
+
+/* What went wrong, in words, for a registration that returned hr. */
+static void FailureReason(void* module, int32_t hr, const char* folder, char* reason, size_t size) {
+  if (ModuleErrorText(module, reason, size)) return;
+  const char* words = "the module's registration failed";
+  if (hr == VQ_E_NO_ROOT && !folder[0]) {
+    words = "HOME is not set and VQ_REGISTRY_ROOT is not given";
+  } else if (hr == VQ_E_NO_ROOT) {
+    words = "the registry folder cannot be made";
+  } else if (hr == VQ_E_ACCESS_DENIED) {
+    words = "the registry folder or a file in it may not be written";
+  } else if (hr == VQ_E_OUT_OF_MEMORY) {
+    words = "out of memory";
+  }
+  snprintf(reason, size, "%s", words);
+}
+
+/* "<module> could not be <done>[ in the registry folder <folder>]". */
+static void PrintFailure(const char* module, const char* done, const char* folder, const char* detail) {
+  if (folder[0]) {
+    fprintf(stderr, "vqquobel-register: %s could not be %s in the registry folder %s%s\n", module, done, folder, detail);
+  } else {
+    fprintf(stderr, "vqquobel-register: %s could not be %s%s\n", module, done, detail);
+  }
 }
 
 /* The registry keeps the module's full path, so the module is loaded by its
@@ -77,15 +176,21 @@ static int Apply(const char* path, struct Request request) {
     fprintf(stderr, "vqquobel-register: cannot load %s: %s\n", full_path, dlerror());
     return kFailed;
   }
+  const char* done = request.install ? "registered" : "unregistered";
+  char folder[PATH_MAX];
+  RegistryFolder(folder, sizeof folder);
   const char* scope = NULL;
   const int32_t hr = CallModule(module, request, &scope);
   if (!scope) {
-    fprintf(stderr, "vqquobel-register: %s is not a module that registers itself\n", full_path);
+    PrintFailure(full_path, done, "", ": the module has no registration entry point");
     return kFailed;
   }
-  const char* done = request.install ? "registered" : "unregistered";
   if (hr < 0) {
-    fprintf(stderr, "vqquobel-register: %s could not be %s (0x%08X)\n", full_path, done, (unsigned)hr);
+    char reason[1024];
+    char detail[1100];
+    FailureReason(module, hr, folder, reason, sizeof reason);
+    snprintf(detail, sizeof detail, " (0x%08X): %s", (unsigned)hr, reason);
+    PrintFailure(full_path, done, folder, detail);
     return kFailed;
   }
   /* Each line stands before the next module runs; a report that cannot be

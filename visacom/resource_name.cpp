@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/case_fold.h"
 #include "platform/text_encoding.h"
 #include "visa_com.h"
 #include "visacom/visa_failure.h"
@@ -22,18 +23,8 @@ constexpr InterfaceKeyword kKeywords[] = {
     {L"VXI", false},  {L"PXI", false}, {L"USB", false},
 };
 
-wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 0x20) : c; }
-
-bool SameText(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
-  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The parts between "::", a bracketed IPv6 address ("[::1]") being one part.
@@ -112,7 +103,7 @@ HRESULT ParseTcpip(std::wstring_view name, const std::vector<std::wstring_view>&
   if (tokens.size() < 2 || tokens[1].empty()) return BadName(name, L"no host.");
   std::wstring host;
   if (!ParseHost(tokens[1], &host)) return BadName(name, L"brackets hold a numeric IPv6 address only.");
-  const bool socket = tokens.size() == 4 && SameText(tokens[3], L"SOCKET");
+  const bool socket = tokens.size() == 4 && EqualsIgnoreCase(tokens[3], L"SOCKET");
   if (!socket) {
     if (tokens.size() > 4) return BadName(name, L"too many parts.");
     return NotHere(L"TCPIP instrument (INSTR, HiSLIP)");
@@ -132,7 +123,7 @@ HRESULT ParseTcpip(std::wstring_view name, const std::vector<std::wstring_view>&
 }
 
 HRESULT ParseSerial(std::wstring_view name, const std::vector<std::wstring_view>& tokens, ResourceAddress* address) {
-  if (tokens.size() > 2 || (tokens.size() == 2 && !SameText(tokens[1], L"INSTR"))) {
+  if (tokens.size() > 2 || (tokens.size() == 2 && !EqualsIgnoreCase(tokens[1], L"INSTR"))) {
     return BadName(name, L"a serial port is \"ASRL<n>::INSTR\" or \"ASRL<device path>::INSTR\".");
   }
   const std::wstring_view port = tokens[0].substr(4);

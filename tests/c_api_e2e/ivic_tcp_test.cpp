@@ -90,17 +90,35 @@ TEST_F(IviCTcpTest, BooleanAttributesReadBackAsZeroOrOne) {
   EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
 }
 
-TEST_F(IviCTcpTest, AnUnreachableResourceFailsInitWithItsText) {
+// Each failure to open names its cause, then the open itself, in text that
+// reads cleanly: the cause's own period ends its sentence once.
+TEST_F(IviCTcpTest, AResourceThatCannotBeOpenedFailsInitWithItsText) {
   StartSim();
-  const std::string resource = "TCPIP0::127.0.0.1::" + std::to_string(sim_.port()) + "::SOCKET";
+  const std::string port = std::to_string(sim_.port());
   sim_.Stop();
-  ViSession vi = 77;
-  EXPECT_LT(vqQuobel_init(resource.c_str(), VI_FALSE, VI_FALSE, &vi), 0);
-  EXPECT_EQ(vi, 0u);
-  ViStatus code = 0;
-  ViChar text[512] = "";
-  vqQuobel_GetError(0, &code, sizeof text, text);
-  EXPECT_NE(std::string(text).find("Failed to open VISA resource."), std::string::npos) << text;
+  struct Case {
+    int line;
+    std::string resource;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {__LINE__, "x", "\"x\" is not a valid resource name: no known interface."},
+      {__LINE__, "TCPIP0::127.0.0.1::" + port + "::SOCKET", "Connecting to 127.0.0.1:" + port + " failed: Connection refused."},
+      {__LINE__, "GPIB0::1::INSTR", "GPIB resources are not supported here; only TCPIP sockets (TCPIP::host::port::SOCKET) and serial "
+                                  "ports (ASRL) are."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViSession vi = 77;
+    EXPECT_EQ(vqQuobel_init(c.resource.c_str(), VI_FALSE, VI_FALSE, &vi), VQQUOBEL_ERROR_IO_GENERAL);
+    EXPECT_EQ(vi, 0u);
+    ViStatus code = 0;
+    ViChar text[512] = "";
+    vqQuobel_GetError(0, &code, sizeof text, text);
+    EXPECT_EQ(code, VQQUOBEL_ERROR_IO_GENERAL);
+    EXPECT_EQ(std::string(text), "Quobel: I/O error: " + c.cause + "\r\nFailed to open VISA resource.");
+    EXPECT_EQ(std::string(text).find(".."), std::string::npos) << text;
+  }
 }
 
 TEST_F(IviCTcpTest, ALogicalNameWhoseAssetIsTheInstrumentOpensItOverTcp) {

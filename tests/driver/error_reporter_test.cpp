@@ -87,6 +87,9 @@ TEST(MessageTable, TextsAndResultsOfSelectedIds) {
       {33, {L"1-9", L"Ch"}, L"Quobel: The range 1-9 is not valid for the repeated capability Ch.", 0x80047064},
       {37, {}, L"Quobel: ID Query is not supported by this instrument.", 0x00047065},
       {42, {L""}, L"Quobel: I/O error: .", 0x80044214},
+      // An insert that ends its own sentence ends the message's too.
+      {42, {L"the port is gone."}, L"Quobel: I/O error: the port is gone.", 0x80044214},
+      {43, {L"no reply in 2000 ms."}, L"Quobel: I/O timeout error: no reply in 2000 ms.", 0x80044215},
       {45, {}, L"Quobel:", 0x80044001},
   };
   for (const Row& r : rows) {

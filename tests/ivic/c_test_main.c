@@ -39,6 +39,7 @@ int main(void) {
   ct_function_tests();
   ct_model_tests();
   ct_trace_refusal_tests();
+  ct_visa_types_first_tests();
   DllUnregisterServer();
   nftw(root, remove_entry, 8, FTW_DEPTH | FTW_PHYS);
   if (ct_failures != 0) {

@@ -46,5 +46,6 @@ void ct_string_out_tests(void);
 void ct_function_tests(void);
 void ct_model_tests(void);
 void ct_trace_refusal_tests(void);
+void ct_visa_types_first_tests(void);
 
 #endif

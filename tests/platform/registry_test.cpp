@@ -216,8 +216,8 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
     root_.WriteHiveText("machine.reg", text);
     std::wstring value;
     EXPECT_EQ(RegistryGetString(RegistryHive::LocalMachine, L"A", L"", &value), E_REGISTRY_CORRUPT);
-    EXPECT_EQ(TakeErrorDescription(), L"The registry hive \"" + NarrowToWide(root_.Folder()) +
-                                          L"/machine.reg\" is corrupt or unreadable: it is not a registry hive.");
+    EXPECT_EQ(TakeErrorDescription(), L"The registry file \"" + NarrowToWide(root_.Folder()) +
+                                          L"/machine.reg\" is damaged: it is not a registry hive.");
     EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"), E_REGISTRY_CORRUPT);
     EXPECT_EQ(root_.HiveText("machine.reg"), text);
   }
@@ -267,7 +267,7 @@ TEST_F(RegistryTest, AHiveThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
       }
       EXPECT_EQ(answer.hr, E_REGISTRY_CORRUPT);
       EXPECT_EQ(answer.description,
-                L"The registry hive \"" + NarrowToWide(hive) + L"\" is corrupt or unreadable: " + row.cause);
+                L"The registry file \"" + NarrowToWide(hive) + L"\" is damaged: " + row.cause);
     }
     EXPECT_EQ(TypeAt(hive), type);
   }

@@ -2,8 +2,10 @@
 // module files of the build, writing into a private registry root.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,8 +217,39 @@ TEST_F(RegisterToolTest, ARelativeOrLinkedPathIsRegisteredAsTheCanonicalPath) {
   }
 }
 
-// A module that cannot be registered fails the run, says which one on
-// standard error, and leaves the registry as it was.
+// The environment variables that name the registry folder, unset while it
+// lives and restored after.
+class ScopedNoRegistryFolder {
+ public:
+  ScopedNoRegistryFolder() {
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      const char* value = std::getenv(kNames[i]);
+      saved_[i] = value ? std::optional<std::string>(value) : std::nullopt;
+      unsetenv(kNames[i]);
+    }
+  }
+  ~ScopedNoRegistryFolder() {
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"VQ_REGISTRY_ROOT", "XDG_CONFIG_HOME", "HOME"};
+  std::optional<std::string> saved_[std::size(kNames)];
+};
+
+// Replaces every "<root>" in text by the registry folder.
+std::string WithRoot(std::string text, const std::string& root) {
+  for (size_t at = text.find("<root>"); at != std::string::npos; at = text.find("<root>", at + root.size())) {
+    text.replace(at, 6, root);
+  }
+  return text;
+}
+
+// A module that cannot be registered fails the run, says on standard error
+// which one, in which registry folder and why in words, and leaves the
+// registry as it was.
 TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
   const std::string missing = root_.Folder() + "/missing.so";
   const std::string text_file = root_.Folder() + "/notes.so";
@@ -226,15 +259,31 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
     int line;
     Args args;
     int exit_status;
-    std::string message;
+    std::string message;    // "<root>" stands for the registry folder
     std::string user_hive;  // its text before the run
+    bool no_folder = false;  // run without the variables that name the registry folder
   };
   const Case cases[] = {
       {__LINE__, {missing}, 1, "cannot find " + missing + ": ", ""},
       {__LINE__, {text_file}, 1, "cannot load " + Canonical(text_file) + ": ", ""},
-      {__LINE__, {platform}, 1, platform + " is not a module that registers itself", ""},
-      {__LINE__, {"--unregister", platform}, 1, platform + " is not a module that registers itself", ""},
-      {__LINE__, {Driver().path}, 1, Driver().path + " could not be registered (0x800703F1)", "not a hive"},
+      {__LINE__, {platform}, 1, platform + " could not be registered: the module has no registration entry point", ""},
+      {__LINE__,
+       {"--unregister", platform},
+       1,
+       platform + " could not be unregistered: the module has no registration entry point",
+       ""},
+      {__LINE__,
+       {Driver().path},
+       1,
+       Driver().path + " could not be registered in the registry folder <root> (0x800703F1): The registry file "
+                       "\"<root>/user.reg\" is damaged: it is not a registry hive.\n",
+       "not a hive"},
+      {__LINE__,
+       {VisaCom().path},
+       1,
+       VisaCom().path + " could not be registered (0x80070003): HOME is not set and VQ_REGISTRY_ROOT is not given\n",
+       "",
+       true},
       {__LINE__, {"--everyone", Driver().path}, 2, "unknown option --everyone\nusage: vqquobel-register", ""},
       {__LINE__, Concat({"--machine", "-u"}, AllModules()), 2, "unknown option -u\nusage: vqquobel-register", ""},
       {__LINE__, Concat(AllModules(), {"--everyone"}), 2, "unknown option --everyone\nusage: vqquobel-register", ""},
@@ -243,9 +292,12 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
     SCOPED_TRACE(c.line);
     ScopedRegistryRoot root;
     if (!c.user_hive.empty()) root.WriteHiveText("user.reg", c.user_hive);
+    std::optional<ScopedNoRegistryFolder> no_folder;
+    if (c.no_folder) no_folder.emplace();
     const ChildRun run = Run(c.args);
+    no_folder.reset();
     EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_NE(run.err.find("vqquobel-register: " + c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vqquobel-register: " + WithRoot(c.message, root.Folder())), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(root.HiveText("machine.reg"), "");
     EXPECT_EQ(root.HiveText("user.reg"), c.user_hive);

@@ -1,6 +1,7 @@
 #include "trace/trace_log.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
@@ -147,6 +148,12 @@ std::string HResultText(HRESULT hr) {
   char text[16];
   snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
   return text;
+}
+
+// Becomes the user "nobody" (65534), with no supplementary groups.
+bool DropToUnprivilegedUser() {
+  constexpr uid_t kNobody = 65534;
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 && geteuid() == kNobody;
 }
 
 // A file-size limit of 10 bytes, which fails a write past it with EFBIG.
@@ -709,12 +716,18 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
 }
 
 TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes everywhere";
   ASSERT_EQ(mkdir("locked", 0555), 0);
-  CTraceLog log(clock_);
-  log.SetTrace(true);
-  log.SetTraceName(L"locked/run");
-  EXPECT_EQ(log.StartTracing(L"Quobel"), E_ACCESSDENIED);
+  // The superuser writes everywhere, so a child run by it drops to an
+  // unprivileged user first; the test folder must let that user in.
+  ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
+  const std::string outcome = OutputOfChild([&] {
+    if (geteuid() == 0 && !DropToUnprivilegedUser()) return std::string("cannot drop the superuser's rights");
+    CTraceLog log(clock_);
+    log.SetTrace(true);
+    log.SetTraceName(L"locked/run");
+    return HResultText(log.StartTracing(L"Quobel"));
+  });
+  EXPECT_EQ(outcome, HResultText(E_ACCESSDENIED));
 }
 
 TEST_F(TraceLogTest, TheStylesheetIsLinkedByFileUriWhenItExists) {
