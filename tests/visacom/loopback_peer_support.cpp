@@ -181,6 +181,20 @@ size_t LoopbackPeer::StreamPattern(const std::atomic<bool>& stop, std::atomic<bo
   return sent;
 }
 
+PatternStream::PatternStream(LoopbackPeer& peer)
+    : streamed_(std::async(std::launch::async,
+                           [this, &peer] { return peer.StreamPattern(stop_, &held_back_, std::chrono::seconds(60)); })) {
+  for (int wait = 0; wait < 1000 && !held_back_.load(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+size_t PatternStream::Stop() {
+  stop_ = true;
+  if (streamed_.valid()) sent_ = streamed_.get();
+  return sent_;
+}
+
 int ClosedLoopbackPort() {
   const int fd = BoundSocket(LoopbackFamily::IPv4);
   const int port = PortOf(fd);

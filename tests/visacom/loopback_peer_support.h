@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,25 @@ class LoopbackPeer {
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedLoopbackPort();
+
+// The peer's counting pattern streamed without pause on its last connection,
+// from a thread of its own, until Stop (at the latest after 60 s). The
+// constructor returns once the connection is full, so bytes wait all along.
+class PatternStream {
+ public:
+  explicit PatternStream(LoopbackPeer& peer);
+  ~PatternStream() { (void)Stop(); }
+  PatternStream(const PatternStream&) = delete;
+  PatternStream& operator=(const PatternStream&) = delete;
+
+  // False when the connection never filled within 10 s.
+  bool HeldBack() const { return held_back_.load(); }
+  // Ends the stream; the count of pattern bytes sent.
+  size_t Stop();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> held_back_{false};
+  std::future<size_t> streamed_;
+  size_t sent_ = 0;
+};

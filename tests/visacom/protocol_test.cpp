@@ -112,20 +112,14 @@ TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
 // Input that never stops cannot be told from the answer: ReadSTB fails at
 // its deadline with the timeout status instead of parsing what came earlier.
 TEST_F(StringsProtocolTest, ReadStbFailsWithTheTimeoutWhileInputKeepsArriving) {
-  std::atomic<bool> stop{false};
-  std::atomic<bool> held_back{false};
-  auto streamed =
-      std::async(std::launch::async, [&] { return peer_.StreamPattern(stop, &held_back, std::chrono::seconds(60)); });
-  for (int wait = 0; wait < 1000 && !held_back.load(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(held_back.load());
+  PatternStream stream(peer_);
+  ASSERT_TRUE(stream.HeldBack());
   ASSERT_EQ(session_->put_Timeout(200), S_OK);
   SHORT status_byte = -1;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(message_->ReadSTB(&status_byte), VISA_E_TIMEOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(status_byte, -1);
-  stop = true;
-  streamed.get();
 }
 
 TEST_F(StringsProtocolTest, TriggerAndClearSendTheirCommands) {

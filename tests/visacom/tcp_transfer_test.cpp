@@ -132,13 +132,9 @@ TEST_F(TcpSessionTest, ZeroTimeoutReturnsAtOnceWithWhatHasArrived) {
 // A peer that keeps sending cannot hold a read past its timeout: a large read
 // ends at its deadline, and later reads deliver every byte once, in order.
 TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
-  std::atomic<bool> stop{false};
-  std::atomic<bool> held_back{false};
-  auto streamed =
-      std::async(std::launch::async, [&] { return peer_.StreamPattern(stop, &held_back, std::chrono::seconds(60)); });
   // The reads start with the connection full, so bytes are there all along.
-  for (int wait = 0; wait < 1000 && !held_back.load(); ++wait) std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_TRUE(held_back.load());
+  PatternStream stream(peer_);
+  ASSERT_TRUE(stream.HeldBack());
   constexpr LONG kLarge = 200 << 20;
   std::string delivered;
   for (const LONG timeout : {0, 100}) {
@@ -150,8 +146,7 @@ TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(timeout) + std::chrono::seconds(1));
     EXPECT_EQ(status, VISA_E_TIMEOUT);
   }
-  stop = true;
-  const size_t sent = streamed.get();
+  const size_t sent = stream.Stop();
   ASSERT_EQ(session_->put_Timeout(5000), S_OK);
   while (delivered.size() < sent) {
     HRESULT status = S_OK;
@@ -190,12 +185,8 @@ TEST_F(TcpSessionTest, TimedOutReadsDoNotMoveTheKeptBacklog) {
     EXPECT_EQ(status, VISA_E_TIMEOUT);
     sent.get();
   }
-  std::atomic<bool> stop{false};
-  std::atomic<bool> held_back{false};
-  auto streamed =
-      std::async(std::launch::async, [&] { return peer_.StreamPattern(stop, &held_back, std::chrono::seconds(60)); });
-  for (int wait = 0; wait < 1000 && !held_back.load(); ++wait) std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_TRUE(held_back.load());
+  PatternStream stream(peer_);
+  ASSERT_TRUE(stream.HeldBack());
   ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_IMMEDIATE), S_OK);
   std::chrono::steady_clock::duration worst{};
   for (int read = 0; read < 150; ++read) {
@@ -205,8 +196,7 @@ TEST_F(TcpSessionTest, TimedOutReadsDoNotMoveTheKeptBacklog) {
     EXPECT_EQ(status, VISA_E_TIMEOUT);
     std::this_thread::sleep_for(milliseconds(20));  // the reads' pace, while the peer sends
   }
-  stop = true;
-  streamed.get();
+  stream.Stop();
   EXPECT_LT(worst, milliseconds(250));
 }
 
