@@ -17,7 +17,12 @@ targets=("$@")
   registry_hive_fuzz store_loader_fuzz)
 
 cmake --preset fuzz >/dev/null
-nice -n 19 cmake --build --preset fuzz -j3 >/dev/null
+# The build's output stays in a log; a failed build shows its end and stops.
+if ! nice -n 19 cmake --build --preset fuzz -j3 >build/fuzz/build.log 2>&1; then
+  echo "the fuzz targets did not build, see build/fuzz/build.log:" >&2
+  grep -E "error|FAILED" build/fuzz/build.log | head -n 40 >&2
+  exit 1
+fi
 bin=build/fuzz/tests/fuzz
 findings=build/fuzz/findings
 mkdir -p "$findings"
