@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/bounded_file.h"
@@ -32,18 +35,34 @@ std::string HiveFile(const std::string& folder, RegistryHive hive, const char* s
   return folder + (hive == RegistryHive::CurrentUser ? "/user" : "/machine") + suffix;
 }
 
-// E_REGISTRY_CORRUPT, with the file and the cause in the thread's error
-// information.
-HRESULT ReportCorruptHive(const std::string& file, std::wstring_view cause) {
+// How long a change waits for another process's hold of the hive's lock
+// file; a change holds it for the few milliseconds of one write.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+// hr, with `text` in the thread's error information: every failure of the
+// registry says in words which folder or file it met and why.
+HRESULT Report(HRESULT hr, const std::wstring& text) {
   ComPtr<ICreateErrorInfo> create;
   ComPtr<IErrorInfo> info;
-  const std::wstring text =
-      L"The registry file \"" + NarrowToWide(file) + L"\" is damaged: " + std::wstring(cause);
   if (SUCCEEDED(CreateErrorInfo(create.ReleaseAndGetAddressOf())) && SUCCEEDED(create->SetDescription(text.c_str())) &&
       SUCCEEDED(create.As(&info))) {
     SetErrorInfo(0, info.Get());
   }
-  return E_REGISTRY_CORRUPT;
+  return hr;
+}
+
+std::wstring Quoted(const std::string& path) { return L"\"" + NarrowToWide(path) + L"\""; }
+
+// E_REGISTRY_CORRUPT, with the file and the cause.
+HRESULT ReportCorruptHive(const std::string& file, std::wstring_view cause) {
+  return Report(E_REGISTRY_CORRUPT, L"The registry file " + Quoted(file) + L" is damaged: " + std::wstring(cause));
+}
+
+// The errno value of a failed step on `path` ("cannot be read", "cannot be
+// written"), with the path and the system's reason.
+HRESULT ReportFileError(const char* what, const std::string& path, int error, const char* failed) {
+  return Report(FromErrno(error), std::wstring(L"The registry ") + NarrowToWide(what) + L" " + Quoted(path) + L" " +
+                                      NarrowToWide(failed) + L": " + NarrowToWide(std::strerror(error)) + L".");
 }
 
 // A missing file is an empty hive. The file is read like any file from
@@ -55,21 +74,24 @@ HRESULT LoadHive(const std::string& file, CRegistryHive* hive) {
     *hive = CRegistryHive();
     return S_OK;
   }
-  if (read.fault == FileReadFault::OpenFailed && FromErrno(read.error) == E_ACCESSDENIED) return E_ACCESSDENIED;
+  if (read.fault == FileReadFault::OpenFailed && FromErrno(read.error) == E_ACCESSDENIED) {
+    return ReportFileError("file", file, read.error, "cannot be read");
+  }
   if (!read.Ok()) return ReportCorruptHive(file, DescribeFileReadFault(read, kRegistryMaxHiveBytes));
   if (FAILED(CRegistryHive::Parse(text, hive))) return ReportCorruptHive(file, L"it is not a registry hive.");
   return S_OK;
 }
 
-HRESULT WriteAll(int fd, const std::string& text) {
+// 0, or the errno value of the write that failed.
+int WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FromErrno(errno);
+    if (n < 0) return errno;
     done += static_cast<size_t>(n);
   }
-  return fsync(fd) == 0 ? S_OK : FromErrno(errno);
+  return fsync(fd) == 0 ? 0 : errno;
 }
 
 // The new content goes to a side file that then replaces the hive in one rename.
@@ -77,16 +99,17 @@ HRESULT WriteAll(int fd, const std::string& text) {
 // at its name is removed, so the content never goes through a link or into a pipe.
 HRESULT ReplaceHive(const std::string& file, const CRegistryHive& hive) {
   const std::string side = file + ".new";
-  HRESULT hr = S_OK;
+  int error = 0;
   {
     unlink(side.c_str());
     const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) return FromErrno(errno);
-    hr = WriteAll(fd.Get(), hive.Serialize());
+    if (fd.Get() < 0) return ReportFileError("file", side, errno, "cannot be written");
+    error = WriteAll(fd.Get(), hive.Serialize());
   }
-  if (SUCCEEDED(hr) && rename(side.c_str(), file.c_str()) != 0) hr = FromErrno(errno);
-  if (FAILED(hr)) unlink(side.c_str());
-  return hr;
+  if (error == 0 && rename(side.c_str(), file.c_str()) != 0) error = errno;
+  if (error == 0) return S_OK;
+  unlink(side.c_str());
+  return ReportFileError("file", file, error, "cannot be written");
 }
 
 HRESULT ApplyTo(CRegistryHive* hive, const RegistryChange& change) {
@@ -105,6 +128,21 @@ HRESULT ApplyTo(CRegistryHive* hive, const RegistryChange& change) {
   return E_INVALIDARG;
 }
 
+// Takes the hive's lock, waiting at most kLockWait for another process to
+// let it go: a process that never does cannot hold a change for ever.
+HRESULT LockHive(int fd, const std::string& lock_file) {
+  const auto end = std::chrono::steady_clock::now() + kLockWait;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return ReportFileError("file", lock_file, errno, "cannot be locked");
+    if (std::chrono::steady_clock::now() >= end) {
+      return Report(E_REGISTRY_LOCKED, L"The registry file " + Quoted(lock_file) + L" stayed locked by another process.");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return S_OK;
+}
+
 // Read, change and replace one hive while holding its lock file, so changes
 // of concurrent processes never overwrite each other.
 HRESULT UpdateHive(RegistryHive hive, std::span<const RegistryChange> changes) {
@@ -112,12 +150,11 @@ HRESULT UpdateHive(RegistryHive hive, std::span<const RegistryChange> changes) {
   RETURN_IF_FAILED(RegistryRootFolder(&folder));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return FromErrno(error.value());
-  const CFileDescriptor lock(open(HiveFile(folder, hive, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (lock.Get() < 0) return FromErrno(errno);
-  while (flock(lock.Get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return FromErrno(errno);
-  }
+  if (error) return ReportFileError("folder", folder, error.value(), "cannot be made");
+  const std::string lock_file = HiveFile(folder, hive, ".lock");
+  const CFileDescriptor lock(open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lock.Get() < 0) return ReportFileError("file", lock_file, errno, "cannot be written");
+  RETURN_IF_FAILED(LockHive(lock.Get(), lock_file));
   const std::string file = HiveFile(folder, hive, ".reg");
   CRegistryHive content;
   RETURN_IF_FAILED(LoadHive(file, &content));
@@ -162,7 +199,7 @@ HRESULT RegistryRootFolder(std::string* folder) {
     } else if (const char* home = std::getenv("HOME"); home && *home) {
       folder->assign(home).append("/.config/vqregistry");
     } else {
-      return E_REGISTRY_NO_ROOT;
+      return Report(E_REGISTRY_NO_ROOT, L"HOME is not set and VQ_REGISTRY_ROOT is not given.");
     }
     return S_OK;
   });

@@ -21,6 +21,11 @@
 
 enum class RegistryHive { LocalMachine, CurrentUser, ClassesRoot };
 
+// Every failure that meets the registry's folder or files (no folder can be
+// named, a file that cannot be read or written, a damaged hive, a lock held
+// too long) leaves a description in the thread's error information that
+// names the folder or file and says why.
+//
 // A key or value that does not exist (HRESULT of ERROR_FILE_NOT_FOUND).
 inline constexpr HRESULT E_REGISTRY_NOT_FOUND = MakeHResult(0x80070002u);
 // No root folder can be named (HRESULT of ERROR_PATH_NOT_FOUND).
@@ -30,6 +35,9 @@ inline constexpr HRESULT E_REGISTRY_NO_ROOT = MakeHResult(0x80070003u);
 // pipe, a device), or is larger than kRegistryMaxHiveBytes. The thread's error
 // information names the file and the cause. Such a file is never overwritten.
 inline constexpr HRESULT E_REGISTRY_CORRUPT = MakeHResult(0x800703F1u);
+// Another process held the hive's lock file past a wait of a few seconds
+// (HRESULT of ERROR_LOCK_VIOLATION).
+inline constexpr HRESULT E_REGISTRY_LOCKED = MakeHResult(0x80070021u);
 // The largest hive file that is read; the read stops there even if the file
 // grows. Far above any real hive (each module's registration adds a few
 // hundred bytes), and low enough that every read, which loads the whole hive,

@@ -13,7 +13,8 @@
    ($VQ_REGISTRY_ROOT, else the user's configuration folder). Registering again
    writes the same keys. Exit status: 0 done, 1 a module failed (the ones
    before it stay done), 2 a bad command line. Every failure names the
-   module, the registry folder and the reason in words beside any code. */
+   module and the reason in words beside any code; a failure of the registry
+   names the registry folder or file it met. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -34,9 +35,7 @@ typedef int32_t (*RegisterFunction)(void);
 
 enum { kDone = 0, kFailed = 1, kBadCommandLine = 2 };
 
-/* HRESULTs of a registration that the tool words itself. */
-#define VQ_E_NO_ROOT ((int32_t)0x80070003u)
-#define VQ_E_ACCESS_DENIED ((int32_t)0x80070005u)
+/* Out of memory, the one failure without a description of its own. */
 #define VQ_E_OUT_OF_MEMORY ((int32_t)0x8007000Eu)
 
 static const char* const kInstalledModules[] = {"libvqQuobel.so", "libvqVisaCom.so", "libvqIviConfigServer.so"};
@@ -45,23 +44,6 @@ struct Request {
   int install;       /* 1 register, 0 unregister */
   int machine_wide;  /* the driver's scope */
 };
-
-/* The registry folder the modules write to, by the registry's own rule:
-   $VQ_REGISTRY_ROOT, else $XDG_CONFIG_HOME/vqregistry, else
-   $HOME/.config/vqregistry; empty when none can be named. */
-static void RegistryFolder(char* folder, size_t size) {
-  const char* root = getenv("VQ_REGISTRY_ROOT");
-  const char* config = getenv("XDG_CONFIG_HOME");
-  const char* home = getenv("HOME");
-  folder[0] = '\0';
-  if (root && *root) {
-    snprintf(folder, size, "%s", root);
-  } else if (config && *config) {
-    snprintf(folder, size, "%s/vqregistry", config);
-  } else if (home && *home) {
-    snprintf(folder, size, "%s/.config/vqregistry", home);
-  }
-}
 
 /* ISO C has no object-to-function pointer cast. */
 static int Entry(void* module, const char* name, void* function, size_t size) {
@@ -138,29 +120,12 @@ static int ModuleErrorText(void* module, char* text, size_t size) {
   return found;
 }
 
-/* What went wrong, in words, for a registration that returned hr. */
-static void FailureReason(void* module, int32_t hr, const char* folder, char* reason, size_t size) {
+/* What went wrong, in words, for a registration that returned hr: the
+   registry's own description, which names the registry folder or file it met
+   and why (no folder named, a damaged file, a file that cannot be written). */
+static void FailureReason(void* module, int32_t hr, char* reason, size_t size) {
   if (ModuleErrorText(module, reason, size)) return;
-  const char* words = "the module's registration failed";
-  if (hr == VQ_E_NO_ROOT && !folder[0]) {
-    words = "HOME is not set and VQ_REGISTRY_ROOT is not given";
-  } else if (hr == VQ_E_NO_ROOT) {
-    words = "the registry folder cannot be made";
-  } else if (hr == VQ_E_ACCESS_DENIED) {
-    words = "the registry folder or a file in it may not be written";
-  } else if (hr == VQ_E_OUT_OF_MEMORY) {
-    words = "out of memory";
-  }
-  snprintf(reason, size, "%s", words);
-}
-
-/* "<module> could not be <done>[ in the registry folder <folder>]". */
-static void PrintFailure(const char* module, const char* done, const char* folder, const char* detail) {
-  if (folder[0]) {
-    fprintf(stderr, "vqquobel-register: %s could not be %s in the registry folder %s%s\n", module, done, folder, detail);
-  } else {
-    fprintf(stderr, "vqquobel-register: %s could not be %s%s\n", module, done, detail);
-  }
+  snprintf(reason, size, "%s", hr == VQ_E_OUT_OF_MEMORY ? "out of memory" : "the module's registration failed");
 }
 
 /* The registry keeps the module's full path, so the module is loaded by its
@@ -177,20 +142,17 @@ static int Apply(const char* path, struct Request request) {
     return kFailed;
   }
   const char* done = request.install ? "registered" : "unregistered";
-  char folder[PATH_MAX];
-  RegistryFolder(folder, sizeof folder);
   const char* scope = NULL;
   const int32_t hr = CallModule(module, request, &scope);
   if (!scope) {
-    PrintFailure(full_path, done, "", ": the module has no registration entry point");
+    fprintf(stderr, "vqquobel-register: %s could not be %s: the module has no registration entry point\n", full_path,
+            done);
     return kFailed;
   }
   if (hr < 0) {
     char reason[1024];
-    char detail[1100];
-    FailureReason(module, hr, folder, reason, sizeof reason);
-    snprintf(detail, sizeof detail, " (0x%08X): %s", (unsigned)hr, reason);
-    PrintFailure(full_path, done, folder, detail);
+    FailureReason(module, hr, reason, sizeof reason);
+    fprintf(stderr, "vqquobel-register: %s could not be %s (0x%08X): %s\n", full_path, done, (unsigned)hr, reason);
     return kFailed;
   }
   /* Each line stands before the next module runs; a report that cannot be

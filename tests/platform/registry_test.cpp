@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -303,6 +306,47 @@ TEST_F(RegistryTest, ASaveMakesItsSideFileNewWhateverLiesAtItsName) {
     EXPECT_EQ(TypeAt(side), 0u);
     EXPECT_EQ(root_.HiveText("victim"), "untouched");
   }
+}
+
+// A failure that meets the registry's folder or files says which and why;
+// another process's hold of the lock holds a change only for a bounded wait.
+TEST_F(RegistryTest, EveryFailureNamesTheFolderOrFileItMet) {
+  const std::string not_a_folder = root_.Folder() + "/plain";
+  std::ofstream(not_a_folder) << "a file";
+  const std::string lock_file = root_.Folder() + "/machine.lock";
+  struct Row {
+    int line;
+    std::function<void()> prepare;  // in the child, before the change
+    HRESULT hr;
+    std::wstring description;  // its start
+  };
+  const Row rows[] = {
+      {__LINE__,
+       [] {
+         for (const char* name : {"VQ_REGISTRY_ROOT", "XDG_CONFIG_HOME", "HOME"}) unsetenv(name);
+       },
+       E_REGISTRY_NO_ROOT, L"HOME is not set and VQ_REGISTRY_ROOT is not given."},
+      {__LINE__, [&] { setenv("VQ_REGISTRY_ROOT", (not_a_folder + "/root").c_str(), 1); }, E_FAIL,
+       L"The registry folder \"" + NarrowToWide(not_a_folder) + L"/root\" cannot be made: "},
+      {__LINE__,
+       [&] {
+         // Another open of the lock file holds it, as another process would.
+         const int held = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+         ASSERT_EQ(flock(held, LOCK_EX), 0);
+       },
+       E_REGISTRY_LOCKED, L"The registry file \"" + NarrowToWide(lock_file) + L"\" stayed locked by another process."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const ChildAnswer answer = CallInChild([&] {
+      row.prepare();
+      return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x");
+    });
+    ASSERT_TRUE(answer.answered);
+    EXPECT_EQ(answer.hr, row.hr);
+    EXPECT_EQ(answer.description.substr(0, row.description.size()), row.description) << answer.description;
+  }
+  EXPECT_EQ(root_.HiveText("machine.reg"), "");
 }
 
 TEST_F(RegistryTest, TheRootFolderComesFromTheEnvironment) {

@@ -248,8 +248,8 @@ std::string WithRoot(std::string text, const std::string& root) {
 }
 
 // A module that cannot be registered fails the run, says on standard error
-// which one, in which registry folder and why in words, and leaves the
-// registry as it was.
+// which one and why in words (a failure of the registry naming the registry
+// file it met), and leaves the registry as it was.
 TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
   const std::string missing = root_.Folder() + "/missing.so";
   const std::string text_file = root_.Folder() + "/notes.so";
@@ -275,13 +275,13 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
       {__LINE__,
        {Driver().path},
        1,
-       Driver().path + " could not be registered in the registry folder <root> (0x800703F1): The registry file "
-                       "\"<root>/user.reg\" is damaged: it is not a registry hive.\n",
+       Driver().path + " could not be registered (0x800703F1): The registry file \"<root>/user.reg\" is damaged: "
+                       "it is not a registry hive.\n",
        "not a hive"},
       {__LINE__,
        {VisaCom().path},
        1,
-       VisaCom().path + " could not be registered (0x80070003): HOME is not set and VQ_REGISTRY_ROOT is not given\n",
+       VisaCom().path + " could not be registered (0x80070003): HOME is not set and VQ_REGISTRY_ROOT is not given.\n",
        "",
        true},
       {__LINE__, {"--everyone", Driver().path}, 2, "unknown option --everyone\nusage: vqquobel-register", ""},
