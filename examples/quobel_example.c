@@ -53,7 +53,8 @@ static int RunSequence(ViSession vi) {
   int failed = 0;
   failed += !Check("Constant-current mode", vi, vqQuobel_ConfigureMode(vi, VQQUOBEL_VAL_MODE_CONSTANT_CURRENT));
   failed += !Check("Level A = 2.5 A", vi, vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_LEVEL_A, 2.5));
-  failed += !Check("Voltage limit = 30 V", vi, vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, 30.0));
+  failed +=
+      !Check("Voltage limit = 30 V", vi, vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_VOLTAGE_LIMIT, 30.0));
   failed += !Check("Current limit = 5 A", vi, vqQuobel_SetAttributeViReal64(vi, "", VQQUOBEL_ATTR_CURRENT_LIMIT, 5.0));
   failed += !Check("Input on", vi, vqQuobel_SetAttributeViBoolean(vi, "", VQQUOBEL_ATTR_INPUT_ENABLED, VI_TRUE));
 
