@@ -199,7 +199,7 @@ HRESULT RegistryRootFolder(std::string* folder) {
     } else if (const char* home = std::getenv("HOME"); home && *home) {
       folder->assign(home).append("/.config/vqregistry");
     } else {
-      return Report(E_REGISTRY_NO_ROOT, L"HOME is not set and VQ_REGISTRY_ROOT is not given.");
+      return Report(E_REGISTRY_NO_ROOT, L"HOME is not set, and neither VQ_REGISTRY_ROOT nor XDG_CONFIG_HOME is given.");
     }
     return S_OK;
   });

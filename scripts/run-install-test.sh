@@ -6,16 +6,23 @@
 # and a C++ program of the COM class build with pkg-config and in a small
 # CMake project with find_package, the registration tool registers the
 # installed modules (twice: the same keys) and unregisters them, and the
-# programs drive the installed simulated load over loopback TCP. Any failure
-# fails the run; at the end it lists the installation.
+# programs drive the installed simulated load over loopback TCP, and print a
+# failure's status and text. Then the installation is moved: a program built
+# with the README's line finds the libraries in their new place; and the
+# README's uninstall commands remove every file the installation wrote, after
+# the move and from a prefix with a blank. It builds in a folder of its own,
+# so the install manifest of the README's build folder stays the user's. Any
+# failure fails the run; at the end it lists the installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 . scripts/sim-instrument.sh
 vq_ensure_packages
 
-cmake --preset install >/dev/null
-cmake --build --preset install
+build=build/install-test
+cmake --preset install -B "$build" >/dev/null
+cmake --build "$build"
+manifest=$build/install_manifest.txt
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vqquobel-install.XXXXXX")
 work=$(realpath "$work")
@@ -27,7 +34,7 @@ trap cleanup EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
 
 prefix=$work/prefix
-cmake --install build/install --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$prefix/lib
 headers=$prefix/include/vqquobel
 
@@ -86,13 +93,15 @@ awk '/^## Use it from your program/ { section = 1; next }
      program { exit }' README.md >"$work/measure.c"
 grep -q vqQuobel_init "$work/measure.c" || fail "the README's program was not found"
 [ "$(pkg-config --variable=prefix vqquobel)" = "$prefix" ] || fail "vqquobel.pc names another prefix"
-# shellcheck disable=SC2046  # pkg-config's flags are words
-cc -std=c11 -Wall -Wextra -Werror "$work/measure.c" $(pkg-config --cflags --libs vqquobel) \
-  -Wl,-rpath,"$(pkg-config --variable=libdir vqquobel)" -o "$work/measure_pkgconfig"
-# shellcheck disable=SC2046
-c++ -std=c++20 -Wall -Wextra -Werror tests/install/cmake_client/quobel_com_client.cpp \
-  $(pkg-config --cflags --libs vqquobel) -Wl,-rpath,"$(pkg-config --variable=libdir vqquobel)" \
-  -o "$work/com_client_pkgconfig"
+# The README's build line: the prefix taken from where the pkg-config file lies.
+build_with_pkgconfig() {
+  local compiler=$1 standard=$2 source=$3 program=$4
+  # shellcheck disable=SC2046  # pkg-config's flags are words
+  "$compiler" "$standard" -Wall -Wextra -Werror "$source" $(pkg-config --define-prefix --cflags --libs vqquobel) \
+    -Wl,-rpath,"$(pkg-config --define-prefix --variable=libdir vqquobel)" -o "$program"
+}
+build_with_pkgconfig cc -std=c11 "$work/measure.c" "$work/measure_pkgconfig"
+build_with_pkgconfig c++ -std=c++20 tests/install/cmake_client/quobel_com_client.cpp "$work/com_client_pkgconfig"
 check_libraries "$work/measure_pkgconfig"
 check_libraries "$work/com_client_pkgconfig"
 
@@ -131,10 +140,54 @@ for program in measure_pkgconfig com_client_pkgconfig cmake_build/measure cmake_
   echo "$program: $output"
 done
 # A failure prints its status and text: a name that no interface takes.
-if output=$(timeout 60 "$work/measure_pkgconfig" "no-such-resource" 2>&1); then
-  fail "measure_pkgconfig succeeded on a bad resource name"
-fi
-[[ "$output" == "vqQuobel_init failed (0x"*"): Quobel: "*"no-such-resource"* ]] ||
-  fail "measure_pkgconfig printed no status and text for a failed init: \"$output\""
-echo "install test passed; the installation:"
-find "$prefix" | sort
+for program_and_step in measure_pkgconfig:vqQuobel_init com_client_pkgconfig:Initialize \
+  cmake_build/quobel_com_client:Initialize; do
+  program=${program_and_step%:*}
+  if output=$(timeout 60 "$work/$program" "no-such-resource" 2>&1); then
+    fail "$program succeeded on a bad resource name"
+  fi
+  [[ "$output" == "${program_and_step#*:} failed (0x"*"): Quobel: "*"no-such-resource"* ]] ||
+    fail "$program printed no status and text for a failed ${program_and_step#*:}: \"$output\""
+done
+
+# A moved installation: a program built there with the README's line finds
+# the libraries in their new place, and runs once the moved tool has
+# registered the moved modules.
+moved=$work/moved
+mv "$prefix" "$moved"
+libdir=$moved/lib
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+build_with_pkgconfig cc -std=c11 "$work/measure.c" "$work/measure_moved"
+check_libraries "$work/measure_moved"
+"$moved/bin/vqquobel-register" >/dev/null
+output=$(timeout 60 "$work/measure_moved" "$resource") || fail "a program of the moved installation failed"
+echo "measure_moved: $output"
+"$moved/bin/vqquobel-register" --unregister >/dev/null
+vq_stop_sim_instrument
+echo "the moved installation:"
+find "$moved" | sort
+
+# The README's uninstall commands, run on the manifest of this build folder:
+# in place, and after a move (the README's old and new prefixes). Nothing of
+# the manifest may remain, and no other file may go.
+uninstall_commands=$(grep -F "xargs -d '\n' rm -f --" README.md | sed -n 's/^    //p')
+[ "$(wc -l <<<"$uninstall_commands")" = 2 ] || fail "the README's two uninstall commands were not found"
+uninstall_as_the_readme_says() {
+  local old=$1 new=$2 command
+  if [ "$old" = "$new" ]; then command=$(head -n 1 <<<"$uninstall_commands"); else command=$(tail -n 1 <<<"$uninstall_commands"); fi
+  (cd "$work" && eval "${command//build\/install\/install_manifest.txt/\"\$manifest\"}")
+  while IFS= read -r file || [ -n "$file" ]; do
+    [ ! -e "$new${file#"$old"}" ] || fail "uninstalling left ${file#"$old"/}"
+  done <"$manifest"
+  [ -z "$(find "$new" -type f)" ] || fail "uninstalling left files: $(find "$new" -type f)"
+}
+manifest=$(realpath "$manifest")
+uninstall_as_the_readme_says "$prefix" "$moved"
+# A prefix with a blank: a command that split paths there would remove the
+# decoy named by the part before it.
+blank="$work/with blank"
+touch "$work/with"
+cmake --install "$build" --prefix "$blank" >/dev/null
+uninstall_as_the_readme_says "$blank" "$blank"
+[ -f "$work/with" ] || fail "uninstalling from a prefix with a blank removed another file"
+echo "install test passed"

@@ -10,7 +10,8 @@
    driver) registers for the current user by default, machine-wide with
    --machine; a module with only DllRegisterServer (the components) registers
    machine-wide in either case. Both hives are files under the registry root
-   ($VQ_REGISTRY_ROOT, else the user's configuration folder). Registering again
+   ($VQ_REGISTRY_ROOT, else $XDG_CONFIG_HOME/vqregistry, else
+   ~/.config/vqregistry). Registering again
    writes the same keys. Exit status: 0 done, 1 a module failed (the ones
    before it stay done), 2 a bad command line. Every failure names the
    module and the reason in words beside any code; a failure of the registry

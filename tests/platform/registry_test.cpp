@@ -325,7 +325,7 @@ TEST_F(RegistryTest, EveryFailureNamesTheFolderOrFileItMet) {
        [] {
          for (const char* name : {"VQ_REGISTRY_ROOT", "XDG_CONFIG_HOME", "HOME"}) unsetenv(name);
        },
-       E_REGISTRY_NO_ROOT, L"HOME is not set and VQ_REGISTRY_ROOT is not given."},
+       E_REGISTRY_NO_ROOT, L"HOME is not set, and neither VQ_REGISTRY_ROOT nor XDG_CONFIG_HOME is given."},
       {__LINE__, [&] { setenv("VQ_REGISTRY_ROOT", (not_a_folder + "/root").c_str(), 1); }, E_FAIL,
        L"The registry folder \"" + NarrowToWide(not_a_folder) + L"/root\" cannot be made: "},
       {__LINE__,

@@ -67,6 +67,22 @@ TEST_F(SimInstrumentTest, FaultOptionHoldsFromTheStart) {
   EXPECT_EQ(client().ReadUntil("\r\n"), kGarbageReply);
 }
 
+// Only a message that holds a garbled query is answered with garbage, on every
+// connection after the command; its commands still run.
+TEST_F(SimInstrumentTest, GarbleCommandGarblesTheRepliesOfItsQueriesOnly) {
+  StartSim();
+  ASSERT_TRUE(client().Send("SIM:GARBLE V?\nSIM:GARBLE i?\nSIM:GARBLE MODE\n"));
+  EXPECT_EQ(Ask("*ESR?"), "32") << "a header that is no query is refused";
+  ASSERT_TRUE(client().Send("MODE P;V?\n"));
+  EXPECT_EQ(client().ReadUntil("\r\n"), kGarbageReply);
+  EXPECT_EQ(Ask("MODE?;*OPC?"), "MODE P;1");
+
+  client_.reset();
+  CSimClient next = CSimClient::ConnectTcp(sim_.port());
+  ASSERT_TRUE(next.Send("I?\n"));
+  EXPECT_EQ(next.ReadUntil("\r\n"), kGarbageReply);
+}
+
 TEST_F(SimInstrumentTest, RecordsEveryByteReceived) {
   const std::string path = TempPath("sim_record_");
   SimInstrumentOptions options;

@@ -281,7 +281,8 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
       {__LINE__,
        {VisaCom().path},
        1,
-       VisaCom().path + " could not be registered (0x80070003): HOME is not set and VQ_REGISTRY_ROOT is not given.\n",
+       VisaCom().path + " could not be registered (0x80070003): HOME is not set, and neither VQ_REGISTRY_ROOT "
+                        "nor XDG_CONFIG_HOME is given.\n",
        "",
        true},
       {__LINE__, {"--everyone", Driver().path}, 2, "unknown option --everyone\nusage: vqquobel-register", ""},

@@ -83,6 +83,12 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        self.answer_ = ParseHexBytes(arg);
        return self.answer_.has_value();
      }},
+    {"SIM:GARBLE", true,
+     [](CCommandInterpreter& self, std::string_view arg, Reply&) {
+       if (!IsQuery(arg)) return false;
+       self.garbled_queries_.emplace_back(arg);
+       return true;
+     }},
     {"SIM:FAULT", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        const std::optional<FaultMode> mode = ParseFaultMode(arg);
@@ -106,12 +112,15 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
 std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view message) {
   reply_.bytes.clear();
   bool queried = false;
+  bool garbled = false;
   while (!message.empty()) {
     const size_t separator = message.find(';');
     const std::string_view command = TrimBlanks(message.substr(0, separator));
     message = separator == std::string_view::npos ? std::string_view() : message.substr(separator + 1);
     if (command.empty()) continue;
-    const bool query = IsQuery(SplitHeader(command).first);
+    const std::string_view header = SplitHeader(command).first;
+    const bool query = IsQuery(header);
+    garbled = garbled || (query && IsGarbled(header));
     const size_t reply_size = reply_.bytes.size();
     if (query) {
       if (queried) reply_.bytes += ';';
@@ -132,8 +141,20 @@ std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view me
     answer_.reset();
     return reply_.bytes;
   }
+  if (garbled) {
+    reply_.bytes = kGarbageReply;
+    reply_.ends_with_block = false;
+    return reply_.bytes;
+  }
   reply_.bytes += reply_.ends_with_block ? "\n" : "\r\n";
   return reply_.bytes;
+}
+
+bool CCommandInterpreter::IsGarbled(std::string_view header) const {
+  for (const std::string& garbled : garbled_queries_) {
+    if (EqualsIgnoringCase(header, garbled)) return true;
+  }
+  return false;
 }
 
 bool CCommandInterpreter::RunCommand(std::string_view command, Reply& reply) {

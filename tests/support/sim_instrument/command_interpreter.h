@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulk_replies.h"
 #include "fault_mode.h"
@@ -22,8 +23,9 @@ class CCommandInterpreter {
 
   // Runs every command of one message (without its line end). Returns the reply
   // to its queries, joined by ";" and ended with "\r\n" ("\n" after a block),
-  // or the bytes "SIM:ANSWER" set, or nothing when the message held no query. The reply stays valid until the
-  // next call; its storage is kept, so a bulk reply costs one copy.
+  // or the bytes "SIM:ANSWER" set, or kGarbageReply when it held a query "SIM:GARBLE" named, or nothing when
+  // the message held no query. The reply stays valid until the next call; its storage is kept, so a bulk reply
+  // costs one copy.
   std::optional<std::string_view> Execute(std::string_view message);
   // The length of the line end of the last reply: 1 after a block, else 2.
   size_t LineEndLength() const { return reply_.ends_with_block ? 1 : 2; }
@@ -52,6 +54,7 @@ class CCommandInterpreter {
   bool RunCommand(std::string_view command, Reply& reply);
   bool RunSetting(std::string_view header, std::string_view argument, Reply& reply);
   bool RunRegisterQuery(std::string_view header, std::string_view argument, Reply& reply);
+  bool IsGarbled(std::string_view header) const;
 
   CLoadModel load_;
   CBulkReplies bulk_;
@@ -59,4 +62,6 @@ class CCommandInterpreter {
   Reply reply_;
   // What "SIM:ANSWER" set: the bytes of the next reply, in place of its own.
   std::optional<std::string> answer_;
+  // The queries "SIM:GARBLE" named: a message that holds one is answered with kGarbageReply.
+  std::vector<std::string> garbled_queries_;
 };

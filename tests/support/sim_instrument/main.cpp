@@ -13,6 +13,7 @@
 //   test only  SIM:LIST? n   n comma-separated doubles, then "\r\n"
 //              SIM:BLOCK? n  "#<d><len>" and n little-endian doubles, then "\n"
 //              SIM:FAULT NONE|CLOSE|SILENT|GARBAGE|SPLIT   how replies are sent
+//              SIM:GARBLE query                            garbles that query's replies
 //              SIM:REG ESR|EER|ITR|ISR value               sets a register
 // Replies end with "\r\n" (a block with "\n"); the replies of several queries
 // in one message are joined by ";".
