@@ -240,6 +240,8 @@ TEST_F(DeserializeTest, AStorePastAnElementOrAttributeBoundIsRefusedUnparsed) {
       {__LINE__, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><IviConfigStore/>", S_OK, L""},
       {__LINE__, "<?xml version=\"1.0\" encoding = 'utf-7'?><IviConfigStore/>", E_IVICONFIG_LOAD_FAILED,
        L"its encoding \"utf-7\" " + other_encoding},
+      // Only the XML declaration declares an encoding, not a comment before the root.
+      {__LINE__, "<!-- written with encoding = 'EBCDIC-US' -->\n<IviConfigStore/>", S_OK, L""},
       {__LINE__, Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><IviConfigStore/>"), E_IVICONFIG_LOAD_FAILED,
        L"its encoding \"ISO-8859-1\" " + other_encoding},
       {__LINE__, std::string("\x3C\0\0\0", 4) + "IviConfigStore", E_IVICONFIG_LOAD_FAILED,
