@@ -107,11 +107,11 @@ std::optional<std::wstring> DeclaredAt(const CodeUnits& units, size_t index, siz
   return name;
 }
 
-// True when the units start with the given ASCII text.
-bool StartsWith(const CodeUnits& units, std::u32string_view text) {
-  if (units.size() < text.size()) return false;
-  for (size_t index = 0; index < text.size(); ++index) {
-    if (units[index] != text[index]) return false;
+// True when the units at index spell the given ASCII text.
+bool MatchesAt(const CodeUnits& units, size_t index, std::u32string_view text) {
+  if (units.size() < index || units.size() - index < text.size()) return false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (units[index + at] != text[at]) return false;
   }
   return true;
 }
@@ -122,16 +122,14 @@ bool StartsWith(const CodeUnits& units, std::u32string_view text) {
 std::wstring EncodingFault(const CodeUnits& units) {
   constexpr std::u32string_view kDeclaration = U"<?xml", kKeyword = U"encoding";
   const size_t size = units.size();
-  if (!StartsWith(units, kDeclaration) || size == kDeclaration.size() || !IsBlank(units[kDeclaration.size()])) {
+  if (!MatchesAt(units, 0, kDeclaration) || size == kDeclaration.size() || !IsBlank(units[kDeclaration.size()])) {
     return L"";
   }
   size_t end = kDeclaration.size();
   while (end < size && units[end] != '>') ++end;
   for (size_t index = kDeclaration.size(); index + kKeyword.size() <= end; ++index) {
-    size_t matched = 0;
-    while (matched < kKeyword.size() && units[index + matched] == kKeyword[matched]) ++matched;
-    if (matched < kKeyword.size()) continue;
-    const std::optional<std::wstring> name = DeclaredAt(units, index + matched, end);
+    if (!MatchesAt(units, index, kKeyword)) continue;
+    const std::optional<std::wstring> name = DeclaredAt(units, index + kKeyword.size(), end);
     if (name && !Accepted(*name, units.width)) {
       return L"its encoding \"" + *name + L"\" is not accepted " + AcceptedList();
     }
@@ -139,34 +137,55 @@ std::wstring EncodingFault(const CodeUnits& units) {
   return L"";
 }
 
+// The counts so far, each an upper bound of what the parser meets.
+struct ShapeCounts {
+  size_t elements = 0;
+  size_t namespace_declarations = 0;
+  size_t line = 1;
+};
+
+// One start tag, from the unit after its '<' up to its '>' or the next '<'
+// (where index is left): every '=' outside quotes counts as an attribute, and
+// every "xmlns" outside quotes as a namespace declaration, since the parser
+// looks a name's namespace up through every declaration in force.
+std::wstring TagFault(const CodeUnits& units, size_t& index, ShapeCounts& counts) {
+  constexpr std::u32string_view kDeclaration = U"xmlns";
+  const size_t tag_line = counts.line;
+  size_t attributes = 0;
+  char32_t quote = 0;
+  for (; index < units.size() && units[index] != '<'; ++index) {
+    const char32_t unit = units[index];
+    if (unit == '\n') ++counts.line;
+    if (quote) {
+      if (unit == quote) quote = 0;
+    } else if (unit == '"' || unit == '\'') {
+      quote = unit;
+    } else if (unit == '>') {
+      return L"";
+    } else if (unit == '=' && ++attributes > size_t{kIviMaxStoreElementAttributes}) {
+      return L"the element on line " + std::to_wstring(tag_line) + L" has more than " +
+             std::to_wstring(kIviMaxStoreElementAttributes) + L" attributes.";
+    } else if (MatchesAt(units, index, kDeclaration) &&
+               ++counts.namespace_declarations > size_t{kIviMaxStoreNamespaceDeclarations}) {
+      return L"it has more than " + std::to_wstring(kIviMaxStoreNamespaceDeclarations) +
+             L" namespace declarations (the element on line " + std::to_wstring(tag_line) + L" passes the bound).";
+    }
+  }
+  return L"";
+}
+
 std::wstring ShapeFault(const CodeUnits& units) {
   const size_t size = units.size();
-  size_t elements = 0;
-  size_t line = 1;
+  ShapeCounts counts;
   for (size_t index = 0; index < size; ++index) {
-    if (units[index] == '\n') ++line;
+    if (units[index] == '\n') ++counts.line;
     if (units[index] != '<') continue;
     if (index + 1 < size && (units[index + 1] == '/' || units[index + 1] == '!' || units[index + 1] == '?')) continue;
-    if (++elements > size_t{kIviMaxStoreElements}) {
+    if (++counts.elements > size_t{kIviMaxStoreElements}) {
       return L"it has more than " + std::to_wstring(kIviMaxStoreElements) + L" elements.";
     }
-    const size_t tag_line = line;
-    size_t attributes = 0;
-    char32_t quote = 0;
-    for (++index; index < size && units[index] != '<'; ++index) {
-      const char32_t unit = units[index];
-      if (unit == '\n') ++line;
-      if (quote) {
-        if (unit == quote) quote = 0;
-      } else if (unit == '"' || unit == '\'') {
-        quote = unit;
-      } else if (unit == '>') {
-        break;
-      } else if (unit == '=' && ++attributes > size_t{kIviMaxStoreElementAttributes}) {
-        return L"the element on line " + std::to_wstring(tag_line) + L" has more than " +
-               std::to_wstring(kIviMaxStoreElementAttributes) + L" attributes.";
-      }
-    }
+    ++index;
+    if (std::wstring fault = TagFault(units, index, counts); !fault.empty()) return fault;
     if (index < size && units[index] == '<') --index;  // the next tag starts here
   }
   return L"";

@@ -1,5 +1,6 @@
-// Store files of the shapes that the store's bounds on elements and
-// attributes are about, sized by the caller: at a bound, or one past it.
+// Store files of the shapes that the store's bounds on elements, attributes
+// and namespace declarations are about, sized by the caller: at a bound, or
+// one past it.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +13,9 @@ std::string StoreOfElements(size_t elements, size_t attributes);
 // A store whose driver session "Ranges" holds one virtual name with ranges
 // ranges, each of which gives no name (its maximum is below its minimum).
 std::string StoreOfRanges(size_t ranges);
+
+// A store whose root holds levels nested elements, each declaring
+// declarations namespaces, and in the innermost children elements with
+// attributes attributes each, all in the namespace declared first: the
+// parser's lookup of it passes every other declaration.
+std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t children, size_t attributes);
