@@ -35,7 +35,8 @@ std::string StoreOfRanges(size_t ranges) {
   return text + "</VirtualName></DriverSession></IviConfigStore>";
 }
 
-std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t children, size_t attributes) {
+std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t children, size_t attributes,
+                              const std::string& prefix) {
   std::string text = "<IviConfigStore>";
   for (size_t level = 0; level < levels; ++level) {
     text += "<N";
@@ -46,8 +47,8 @@ std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t childre
     }
     text += '>';
   }
-  std::string child = "<a:E";
-  for (size_t index = 0; index < attributes; ++index) child += " a:" + AttributeName(index) + "=\"\"";
+  std::string child = "<" + prefix + ":E";
+  for (size_t index = 0; index < attributes; ++index) child += ' ' + prefix + ':' + AttributeName(index) + "=\"\"";
   child += "/>";
   text.reserve(text.size() + child.size() * children + 4 * levels + 20);
   for (size_t index = 0; index < children; ++index) text += child;

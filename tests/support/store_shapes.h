@@ -15,7 +15,9 @@ std::string StoreOfElements(size_t elements, size_t attributes);
 std::string StoreOfRanges(size_t ranges);
 
 // A store whose root holds levels nested elements, each declaring
-// declarations namespaces, and in the innermost children elements with
-// attributes attributes each, all in the namespace declared first: the
-// parser's lookup of it passes every other declaration.
-std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t children, size_t attributes);
+// declarations namespaces (prefix "a" first, then "n1", "n2"...), and in the
+// innermost children elements with attributes attributes each, all in the
+// namespace of prefix: the parser's lookup of "a", or of a prefix declared
+// nowhere, passes every other declaration.
+std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t children, size_t attributes,
+                              const std::string& prefix = "a");
