@@ -51,8 +51,8 @@ std::optional<CodeUnits> UnitsOf(std::string_view bytes) {
 bool IsBlank(char32_t unit) { return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r'; }
 
 // The encodings accepted, by their names folded to small letters; a family
-// is every name that starts with its prefix. The first row of each is named
-// in a refusal.
+// is every name that starts with its prefix. A refusal lists the rows that
+// show a name; an alias shows none.
 struct AcceptedEncoding {
   std::wstring_view name;
   bool family;
