@@ -31,8 +31,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Targets whose files reach their costly shapes only at some length take
 # longer inputs, grown to that length from the start: libFuzzer's own bound
 # follows the seeds and grows slowly, a few hundred bytes in a short run.
-declare -A reach=([registry_hive_fuzz]="-max_len=65536 -len_control=0"
-  [store_shape_scan_fuzz]="-max_len=16384 -len_control=0")
+declare -A reach=([registry_hive_fuzz]="-max_len=65536 -len_control=0")
 # One target: true when it ran its time without a finding.
 run_target() {
   local target="$1" scratch

@@ -20,7 +20,7 @@ constexpr char kTurkish[] = "tr_TR.ISO-8859-9";
 // (LOCPATH names it). error() says why there is none.
 class ScopedTurkishCharacters {
  public:
-  explicit ScopedTurkishCharacters(const std::string& folder) {
+  explicit ScopedTurkishCharacters(const std::string& folder) : before_(std::setlocale(LC_CTYPE, nullptr)) {
     if (std::setlocale(LC_CTYPE, kTurkish)) return;
     const char* const localedef = "/usr/bin/localedef";
     if (access(localedef, X_OK) != 0) {
@@ -36,7 +36,7 @@ class ScopedTurkishCharacters {
     }
   }
   ~ScopedTurkishCharacters() {
-    std::setlocale(LC_CTYPE, "C");
+    std::setlocale(LC_CTYPE, before_.c_str());
     if (path_set_) unsetenv("LOCPATH");
   }
   ScopedTurkishCharacters(const ScopedTurkishCharacters&) = delete;
@@ -45,6 +45,7 @@ class ScopedTurkishCharacters {
   const std::string& error() const { return error_; }
 
  private:
+  const std::string before_;
   bool path_set_ = false;
   std::string error_;
 };
