@@ -1,11 +1,13 @@
 // Loading the largest stores the bounds admit, through the store component as
 // the driver creates it: the most elements, the most attributes on every
-// element, and the most virtual ranges in one session (read by Initialize).
+// element, the most namespace declarations in force over every name, and the
+// most virtual ranges in one session (read by Initialize).
 // peak_rss_MiB is the process's high-water mark so far: run one benchmark per
 // process (--benchmark_filter) to read it for that shape alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -31,6 +33,20 @@ std::string MostAttributes() {
   const size_t element = StoreOfElements(2, kIviMaxStoreElementAttributes).size() -
                          StoreOfElements(1, kIviMaxStoreElementAttributes).size();
   return StoreOfElements((kBytes - kRoomForRoot) / element, kIviMaxStoreElementAttributes);
+}
+
+// The most namespace declarations, all in force over as many elements of the
+// most attributes as the byte bound holds, each name in a prefix declared
+// nowhere: every lookup passes every declaration, and the parser reports it
+// (a namespace error does not end the parse). That costs more than a prefix
+// found last.
+std::string MostNamespaces() {
+  constexpr size_t kLevels = 2, kDeclarations = kIviMaxStoreNamespaceDeclarations / kLevels;
+  constexpr size_t kAttributes = kIviMaxStoreElementAttributes;
+  const size_t frame = StoreOfNamespaces(kLevels, kDeclarations, 0, kAttributes, "z").size();
+  const size_t child = StoreOfNamespaces(kLevels, kDeclarations, 1, kAttributes, "z").size() - frame;
+  const size_t children = std::min((kBytes - frame) / child, size_t{kIviMaxStoreElements} - kLevels - 1);
+  return StoreOfNamespaces(kLevels, kDeclarations, children, kAttributes, "z");
 }
 
 // As many ranges as the byte bound holds (fewer than the element bound).
@@ -74,6 +90,7 @@ void BM_DeserializeStore(benchmark::State& state, std::string (*shape)()) {
 }
 BENCHMARK_CAPTURE(BM_DeserializeStore, most_elements, MostElements)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DeserializeStore, most_attributes, MostAttributes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeserializeStore, most_namespaces, MostNamespaces)->Unit(benchmark::kMillisecond);
 
 // A whole Initialize of the session of the most ranges: the store is created
 // and loaded, and every range is read.

@@ -3,11 +3,13 @@
 #include <libxml/encoding.h>
 
 #include <algorithm>
-#include <cctype>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ivi_config_store.h"
+#include "platform/case_fold.h"
 
 namespace {
 
@@ -48,16 +50,48 @@ std::optional<CodeUnits> UnitsOf(std::string_view bytes) {
 
 bool IsBlank(char32_t unit) { return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r'; }
 
-bool Accepted(std::string name, size_t width) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (width == 2) return name == "UTF-16" || name == "UTF16";
-  return name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII" || name.starts_with("ISO-8859-") ||
-         name.starts_with("WINDOWS-125");
+// The encodings accepted, by their names folded to small letters; a family
+// is every name that starts with its prefix. A refusal lists the rows that
+// show a name; an alias shows none.
+struct AcceptedEncoding {
+  std::wstring_view name;
+  bool family;
+  size_t width;  // of the code units the file must already be read in
+  std::wstring_view shown;
+};
+constexpr AcceptedEncoding kAcceptedEncodings[] = {
+    {L"utf-8", false, 1, L"UTF-8"},          {L"utf8", false, 1, L""},
+    {L"us-ascii", false, 1, L"US-ASCII"},    {L"ascii", false, 1, L""},
+    {L"iso-8859-", true, 1, L"ISO-8859-n"},  {L"windows-125", true, 1, L"windows-125n"},
+    {L"utf-16", false, 2, L"UTF-16"},        {L"utf16", false, 2, L""},
+};
+
+// "(UTF-8, ... or UTF-16 are).", from the table.
+std::wstring AcceptedList() {
+  std::vector<std::wstring_view> shown;
+  for (const AcceptedEncoding& encoding : kAcceptedEncodings) {
+    if (!encoding.shown.empty()) shown.push_back(encoding.shown);
+  }
+  std::wstring list = L"(";
+  for (size_t index = 0; index < shown.size(); ++index) {
+    list += index == 0 ? L"" : index + 1 == shown.size() ? L" or " : L", ";
+    list += shown[index];
+  }
+  return list + L" are).";
+}
+
+// The name is matched with the platform's case fold: the process's locale
+// may map 'i' to a letter other than 'I'.
+bool Accepted(std::wstring_view name, size_t width) {
+  const std::wstring folded = FoldCase(name);
+  return std::any_of(std::begin(kAcceptedEncodings), std::end(kAcceptedEncodings), [&](const AcceptedEncoding& row) {
+    return row.width == width && (row.family ? folded.starts_with(row.name) : folded == row.name);
+  });
 }
 
 // The encoding that the text after "encoding" at index declares; none when
 // it declares none, as the parser reads it (blanks, '=', blanks, a quoted name).
-std::optional<std::string> DeclaredAt(const CodeUnits& units, size_t index, size_t end) {
+std::optional<std::wstring> DeclaredAt(const CodeUnits& units, size_t index, size_t end) {
   const auto skip_blanks = [&] {
     while (index < end && IsBlank(units[index])) ++index;
   };
@@ -67,27 +101,74 @@ std::optional<std::string> DeclaredAt(const CodeUnits& units, size_t index, size
   skip_blanks();
   if (index == end || (units[index] != '"' && units[index] != '\'')) return std::nullopt;
   const char32_t quote = units[index++];
-  std::string name;
-  for (; index < end && units[index] != quote; ++index) name.push_back(units[index] < 0x80 ? char(units[index]) : '?');
+  std::wstring name;
+  for (; index < end && units[index] != quote; ++index) name.push_back(units[index] < 0x80 ? wchar_t(units[index]) : L'?');
   if (index == end) return std::nullopt;
   return name;
 }
 
-// Every encoding named before the first '>', where the XML declaration ends,
+// True when the units at index spell the given ASCII text.
+bool MatchesAt(const CodeUnits& units, size_t index, std::u32string_view text) {
+  if (units.size() < index || units.size() - index < text.size()) return false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (units[index + at] != text[at]) return false;
+  }
+  return true;
+}
+
+// The parser reads an encoding only from an XML declaration, which opens the
+// file ("<?xml" and a blank). Every encoding named in it up to its first '>'
 // must be accepted: the parser switches its decoding to the declared one.
 std::wstring EncodingFault(const CodeUnits& units) {
-  constexpr std::u32string_view kKeyword = U"encoding";
+  constexpr std::u32string_view kDeclaration = U"<?xml", kKeyword = U"encoding";
   const size_t size = units.size();
-  size_t end = 0;
+  if (!MatchesAt(units, 0, kDeclaration) || size == kDeclaration.size() || !IsBlank(units[kDeclaration.size()])) {
+    return L"";
+  }
+  size_t end = kDeclaration.size();
   while (end < size && units[end] != '>') ++end;
-  for (size_t index = 0; index + kKeyword.size() <= end; ++index) {
-    size_t matched = 0;
-    while (matched < kKeyword.size() && units[index + matched] == kKeyword[matched]) ++matched;
-    if (matched < kKeyword.size()) continue;
-    const std::optional<std::string> name = DeclaredAt(units, index + matched, end);
+  for (size_t index = kDeclaration.size(); index + kKeyword.size() <= end; ++index) {
+    if (!MatchesAt(units, index, kKeyword)) continue;
+    const std::optional<std::wstring> name = DeclaredAt(units, index + kKeyword.size(), end);
     if (name && !Accepted(*name, units.width)) {
-      return L"its encoding \"" + std::wstring(name->begin(), name->end()) +
-             L"\" is not accepted (UTF-8, US-ASCII, ISO-8859-n, windows-125n or UTF-16 are).";
+      return L"its encoding \"" + *name + L"\" is not accepted " + AcceptedList();
+    }
+  }
+  return L"";
+}
+
+// The counts so far, each an upper bound of what the parser meets.
+struct ShapeCounts {
+  size_t elements = 0;
+  size_t namespace_declarations = 0;
+  size_t line = 1;
+};
+
+// One start tag, from the unit after its '<' up to its '>' or the next '<'
+// (where index is left): every '=' outside quotes counts as an attribute, and
+// every "xmlns" outside quotes as a namespace declaration, since the parser
+// looks a name's namespace up through every declaration in force.
+std::wstring TagFault(const CodeUnits& units, size_t& index, ShapeCounts& counts) {
+  constexpr std::u32string_view kDeclaration = U"xmlns";
+  const size_t tag_line = counts.line;
+  size_t attributes = 0;
+  char32_t quote = 0;
+  for (; index < units.size() && units[index] != '<'; ++index) {
+    const char32_t unit = units[index];
+    if (unit == '\n') ++counts.line;
+    if (quote) {
+      if (unit == quote) quote = 0;
+    } else if (unit == '"' || unit == '\'') {
+      quote = unit;
+    } else if (unit == '>') {
+      return L"";
+    } else if (unit == '=' && ++attributes > size_t{kIviMaxStoreElementAttributes}) {
+      return L"the element on line " + std::to_wstring(tag_line) + L" has more than " +
+             std::to_wstring(kIviMaxStoreElementAttributes) + L" attributes.";
+    } else if (MatchesAt(units, index, kDeclaration) &&
+               ++counts.namespace_declarations > size_t{kIviMaxStoreNamespaceDeclarations}) {
+      return L"it has more than " + std::to_wstring(kIviMaxStoreNamespaceDeclarations) +
+             L" namespace declarations (the element on line " + std::to_wstring(tag_line) + L" passes the bound).";
     }
   }
   return L"";
@@ -95,32 +176,16 @@ std::wstring EncodingFault(const CodeUnits& units) {
 
 std::wstring ShapeFault(const CodeUnits& units) {
   const size_t size = units.size();
-  size_t elements = 0;
-  size_t line = 1;
+  ShapeCounts counts;
   for (size_t index = 0; index < size; ++index) {
-    if (units[index] == '\n') ++line;
+    if (units[index] == '\n') ++counts.line;
     if (units[index] != '<') continue;
     if (index + 1 < size && (units[index + 1] == '/' || units[index + 1] == '!' || units[index + 1] == '?')) continue;
-    if (++elements > size_t{kIviMaxStoreElements}) {
+    if (++counts.elements > size_t{kIviMaxStoreElements}) {
       return L"it has more than " + std::to_wstring(kIviMaxStoreElements) + L" elements.";
     }
-    const size_t tag_line = line;
-    size_t attributes = 0;
-    char32_t quote = 0;
-    for (++index; index < size && units[index] != '<'; ++index) {
-      const char32_t unit = units[index];
-      if (unit == '\n') ++line;
-      if (quote) {
-        if (unit == quote) quote = 0;
-      } else if (unit == '"' || unit == '\'') {
-        quote = unit;
-      } else if (unit == '>') {
-        break;
-      } else if (unit == '=' && ++attributes > size_t{kIviMaxStoreElementAttributes}) {
-        return L"the element on line " + std::to_wstring(tag_line) + L" has more than " +
-               std::to_wstring(kIviMaxStoreElementAttributes) + L" attributes.";
-      }
-    }
+    ++index;
+    if (std::wstring fault = TagFault(units, index, counts); !fault.empty()) return fault;
     if (index < size && units[index] == '<') --index;  // the next tag starts here
   }
   return L"";
@@ -130,7 +195,7 @@ std::wstring ShapeFault(const CodeUnits& units) {
 
 std::wstring StoreShapeFault(std::string_view bytes) {
   const std::optional<CodeUnits> units = UnitsOf(bytes);
-  if (!units) return L"its encoding is not accepted (UTF-8, US-ASCII, ISO-8859-n, windows-125n or UTF-16 are).";
+  if (!units) return L"its encoding is not accepted " + AcceptedList();
   std::wstring fault = EncodingFault(*units);
   return fault.empty() ? ShapeFault(*units) : fault;
 }

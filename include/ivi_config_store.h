@@ -54,6 +54,10 @@ inline constexpr LONG kIviMaxStoreElements = 100000;
 // The most attributes one element of a store file may carry (a driver
 // session, the largest, carries ten).
 inline constexpr LONG kIviMaxStoreElementAttributes = 32;
+// The most namespace declarations a store file may hold in all: the parser
+// looks the namespace of every name up through the declarations in force.
+// A store needs none, or a few on its root.
+inline constexpr LONG kIviMaxStoreNamespaceDeclarations = 64;
 
 // A collection of store items. get_Item takes a name (VT_BSTR, compared
 // exactly; the first item of that name) or a position counted from 1 (any
@@ -243,11 +247,11 @@ struct IIviConfigStore : IUnknown {
   virtual HRESULT get_MasterLocation(BSTR* location) = 0;
   // Loads the store file at location, replacing what the store held. A file
   // that is missing, unreadable, larger than kIviMaxStoreFileBytes (refused
-  // before it is read), past kIviMaxStoreElements or
-  // kIviMaxStoreElementAttributes or in an encoding other than UTF-8,
-  // US-ASCII, ISO-8859-n, windows-125n or UTF-16 (refused before it is
-  // parsed), not well-formed XML, carries a document type
-  // declaration, or whose root is not IviConfigStore, gives
+  // before it is read), past kIviMaxStoreElements,
+  // kIviMaxStoreElementAttributes or kIviMaxStoreNamespaceDeclarations or in
+  // an encoding other than UTF-8, US-ASCII, ISO-8859-n, windows-125n or
+  // UTF-16 (refused before it is parsed), not well-formed XML, carries a
+  // document type declaration, or whose root is not IviConfigStore, gives
   // E_IVICONFIG_LOAD_FAILED and leaves the store as it was.
   virtual HRESULT Deserialize(BSTR location) = 0;
   // The driver session of that name, else the one that the logical name of

@@ -208,15 +208,22 @@ std::string Utf16(const std::string& text) {
   return wide;
 }
 
-// The parser's cost grows with the square of one element's attributes, so the
-// bounds on elements and attributes are checked before it runs; a store at
-// each bound loads. The counts hold in every accepted encoding, and an
-// encoding in which markup could hide from them is refused.
-TEST_F(DeserializeTest, AStorePastAnElementOrAttributeBoundIsRefusedUnparsed) {
+// The parser's cost grows with the square of one element's attributes, and
+// with the namespace declarations in force at each name, so the bounds on
+// elements, attributes and namespace declarations are checked before it runs;
+// a store at each bound loads. The counts hold in every accepted encoding, and
+// an encoding in which markup could hide from them is refused.
+TEST_F(DeserializeTest, AStorePastAShapeBoundIsRefusedUnparsed) {
   constexpr size_t kElements = kIviMaxStoreElements, kAttributes = kIviMaxStoreElementAttributes;
+  constexpr size_t kDeclarations = kIviMaxStoreNamespaceDeclarations;
   const std::wstring too_many_elements = L"it has more than " + std::to_wstring(kElements) + L" elements.";
   const std::wstring too_many_attributes =
       L"the element on line 1 has more than " + std::to_wstring(kAttributes) + L" attributes.";
+  const std::wstring too_many_declarations =
+      L"it has more than " + std::to_wstring(kDeclarations) + L" namespace declarations (the element on line 1 ";
+  // The most declarations, and values that name them.
+  std::string named = StoreOfNamespaces(2, kDeclarations / 2, 2, 2);
+  named.replace(named.find("a:a=\"\""), 6, "a:a=\"xmlns xmlns:b\"");
   const std::wstring other_encoding = L"is not accepted (UTF-8, US-ASCII, ISO-8859-n, windows-125n or UTF-16 are).";
   // The most attributes, two of whose values hold '=', '>' and the other quote.
   std::string quoted = StoreOfElements(2, kAttributes - 1);
@@ -234,12 +241,20 @@ TEST_F(DeserializeTest, AStorePastAnElementOrAttributeBoundIsRefusedUnparsed) {
       {__LINE__, StoreOfElements(2, kAttributes + 1), E_IVICONFIG_LOAD_FAILED, too_many_attributes},
       // Minutes of the parser's time, were it run.
       {__LINE__, StoreOfElements(2, 80000), E_IVICONFIG_LOAD_FAILED, too_many_attributes},
+      {__LINE__, StoreOfNamespaces(2, kDeclarations / 2, 2, 2), S_OK, L""},
+      {__LINE__, named, S_OK, L""},  // "xmlns" inside values counts for nothing
+      {__LINE__, StoreOfNamespaces(kDeclarations + 1, 1, 2, 2), E_IVICONFIG_LOAD_FAILED, too_many_declarations},
+      // Seconds of the parser's time, were it run.
+      {__LINE__, StoreOfNamespaces(255, kAttributes, 15000, kAttributes), E_IVICONFIG_LOAD_FAILED,
+       too_many_declarations},
       {__LINE__, quoted, S_OK, L""},  // '=' and '>' inside values count for nothing
       {__LINE__, Utf16(StoreOfElements(2, kAttributes)), S_OK, L""},
       {__LINE__, Utf16(StoreOfElements(2, kAttributes + 1)), E_IVICONFIG_LOAD_FAILED, too_many_attributes},
       {__LINE__, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><IviConfigStore/>", S_OK, L""},
       {__LINE__, "<?xml version=\"1.0\" encoding = 'utf-7'?><IviConfigStore/>", E_IVICONFIG_LOAD_FAILED,
        L"its encoding \"utf-7\" " + other_encoding},
+      // Only the XML declaration declares an encoding, not a comment before the root.
+      {__LINE__, "<!-- written with encoding = 'EBCDIC-US' -->\n<IviConfigStore/>", S_OK, L""},
       {__LINE__, Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><IviConfigStore/>"), E_IVICONFIG_LOAD_FAILED,
        L"its encoding \"ISO-8859-1\" " + other_encoding},
       {__LINE__, std::string("\x3C\0\0\0", 4) + "IviConfigStore", E_IVICONFIG_LOAD_FAILED,

@@ -34,3 +34,24 @@ std::string StoreOfRanges(size_t ranges) {
   for (size_t index = 0; index < ranges; ++index) text += kRange;
   return text + "</VirtualName></DriverSession></IviConfigStore>";
 }
+
+std::string StoreOfNamespaces(size_t levels, size_t declarations, size_t children, size_t attributes,
+                              const std::string& prefix) {
+  std::string text = "<IviConfigStore>";
+  for (size_t level = 0; level < levels; ++level) {
+    text += "<N";
+    for (size_t index = 0; index < declarations; ++index) {
+      const size_t number = level * declarations + index;
+      text += number == 0 ? std::string(" xmlns:a") : " xmlns:n" + std::to_string(number);
+      text += "=\"u\"";
+    }
+    text += '>';
+  }
+  std::string child = "<" + prefix + ":E";
+  for (size_t index = 0; index < attributes; ++index) child += ' ' + prefix + ':' + AttributeName(index) + "=\"\"";
+  child += "/>";
+  text.reserve(text.size() + child.size() * children + 4 * levels + 20);
+  for (size_t index = 0; index < children; ++index) text += child;
+  for (size_t level = 0; level < levels; ++level) text += "</N>";
+  return text + "</IviConfigStore>";
+}
