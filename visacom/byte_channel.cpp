@@ -19,12 +19,6 @@ namespace {
 // enough to add little to an exchange that finds input left over.
 constexpr LONG kQuietMilliseconds = 20;
 
-// The end of the quiet wait: kQuietMilliseconds from now, or the deadline if sooner.
-CDeadline QuietEnd(const CDeadline& deadline) {
-  const CDeadline quiet = CDeadline::After(kQuietMilliseconds);
-  return !deadline.Infinite() && deadline.At() < quiet.At() ? deadline : quiet;
-}
-
 }  // namespace
 
 HRESULT IoFailure(const char* what, int error) {
@@ -105,9 +99,9 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
   return S_OK;
 }
 
-HRESULT CByteChannel::DiscardInput(const CDeadline& deadline) {
+HRESULT CByteChannel::DiscardInput(const CDeadline& deadline, bool input_found) {
   BYTE scrap[16 * 1024];
-  bool dropped = false;
+  bool dropped = input_found;
   for (;;) {
     if (Interrupted()) return InterruptedFailure();
     const long n = ReadNow(scrap);
@@ -120,9 +114,12 @@ HRESULT CByteChannel::DiscardInput(const CDeadline& deadline) {
     // Closed, or a failure that the next receive reports; or nothing came at all.
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !dropped) return S_OK;
     // Input came: it has ended only once the connection stays quiet a while.
-    const HRESULT waited = WaitFor(POLLIN, QuietEnd(deadline));
+    // A quiet wait that the deadline cuts short has not seen that.
+    const CDeadline quiet = CDeadline::After(kQuietMilliseconds);
+    const bool cut_short = !deadline.Infinite() && deadline.At() < quiet.At();
+    const HRESULT waited = WaitFor(POLLIN, cut_short ? deadline : quiet);
     RETURN_IF_FAILED(waited);
-    if (waited == S_FALSE) return S_OK;
+    if (waited == S_FALSE) return cut_short ? S_FALSE : S_OK;
   }
 }
 
