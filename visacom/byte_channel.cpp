@@ -91,7 +91,9 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
     if (errno == EINTR) continue;
     // Close shuts a socket down, which fails a send under way: that send was
     // ended by the close, not by the connection.
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return Interrupted() ? InterruptedFailure() : IoFailure("Writing", errno);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return Interrupted() ? InterruptedFailure() : IoFailure("Writing", errno);
+    }
     const HRESULT waited = WaitFor(POLLOUT, deadline);
     RETURN_IF_FAILED(waited);
     if (waited == S_FALSE) return VISA_E_TIMEOUT;
