@@ -19,12 +19,6 @@ namespace {
 // enough to add little to an exchange that finds input left over.
 constexpr LONG kQuietMilliseconds = 20;
 
-// The end of the quiet wait: kQuietMilliseconds from now, or the deadline if sooner.
-CDeadline QuietEnd(const CDeadline& deadline) {
-  const CDeadline quiet = CDeadline::After(kQuietMilliseconds);
-  return !deadline.Infinite() && deadline.At() < quiet.At() ? deadline : quiet;
-}
-
 }  // namespace
 
 HRESULT IoFailure(const char* what, int error) {
@@ -95,7 +89,11 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure("Writing", errno);
+    // Close shuts a socket down, which fails a send under way: that send was
+    // ended by the close, not by the connection.
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return Interrupted() ? InterruptedFailure() : IoFailure("Writing", errno);
+    }
     const HRESULT waited = WaitFor(POLLOUT, deadline);
     RETURN_IF_FAILED(waited);
     if (waited == S_FALSE) return VISA_E_TIMEOUT;
@@ -103,9 +101,9 @@ HRESULT CByteChannel::Send(std::span<const BYTE> bytes, const CDeadline& deadlin
   return S_OK;
 }
 
-HRESULT CByteChannel::DiscardInput(const CDeadline& deadline) {
+HRESULT CByteChannel::DiscardInput(const CDeadline& deadline, bool input_found) {
   BYTE scrap[16 * 1024];
-  bool dropped = false;
+  bool dropped = input_found;
   for (;;) {
     if (Interrupted()) return InterruptedFailure();
     const long n = ReadNow(scrap);
@@ -118,9 +116,12 @@ HRESULT CByteChannel::DiscardInput(const CDeadline& deadline) {
     // Closed, or a failure that the next receive reports; or nothing came at all.
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !dropped) return S_OK;
     // Input came: it has ended only once the connection stays quiet a while.
-    const HRESULT waited = WaitFor(POLLIN, QuietEnd(deadline));
+    // A quiet wait that the deadline cuts short has not seen that.
+    const CDeadline quiet = CDeadline::After(kQuietMilliseconds);
+    const bool cut_short = !deadline.Infinite() && deadline.At() < quiet.At();
+    const HRESULT waited = WaitFor(POLLIN, cut_short ? deadline : quiet);
     RETURN_IF_FAILED(waited);
-    if (waited == S_FALSE) return S_OK;
+    if (waited == S_FALSE) return cut_short ? S_FALSE : S_OK;
   }
 }
 

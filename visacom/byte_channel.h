@@ -35,11 +35,13 @@ class CByteChannel {
   virtual void Interrupt();
   // Sends every byte before the deadline; *sent counts what went, also on failure.
   HRESULT Send(std::span<const BYTE> bytes, const CDeadline& deadline, size_t* sent);
-  // Drops the input that has arrived, however much it is: once input came,
-  // until the connection stays quiet for a moment. S_FALSE when input still
-  // arrived once the deadline had passed: a peer that keeps sending cannot
-  // hold the discard past it.
-  virtual HRESULT DiscardInput(const CDeadline& deadline);
+  // Drops the input that has arrived, however much it is. Once input was
+  // found, here or (input_found) already by the caller, it waits until the
+  // connection stays quiet for a moment; with none found it returns at once.
+  // S_FALSE when the deadline came first: input still arrived once it had
+  // passed, or it cut the quiet wait short. So a peer that keeps sending
+  // cannot hold the discard past the deadline, and S_OK means quiet was seen.
+  virtual HRESULT DiscardInput(const CDeadline& deadline, bool input_found);
   // Applies a setting of the transport (an attribute with an effect on the
   // connection). The attribute is one of the transport's rows and value has
   // passed the row's checks.

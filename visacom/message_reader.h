@@ -38,8 +38,12 @@ class CMessageReader {
   // arrived by then, without waiting. A timeout keeps what arrived for the
   // next read; a read after the closed message is VISA_E_CONNECTION_LOST.
   HRESULT Read(size_t count, const ReadStops& stops, const CDeadline& deadline, std::vector<BYTE>* out);
-  // Forgets the bytes kept from earlier reads.
-  void DiscardPending() { Drop(unread_); }
+  // Forgets the bytes kept from earlier reads; true when there were any.
+  bool DiscardPending() {
+    const bool kept = unread_ > 0;
+    Drop(unread_);
+    return kept;
+  }
   // The memory held for received bytes between reads.
   size_t HeldBytes() const { return blocks_.size() * kBlockBytes; }
   // The size of one block of received bytes.

@@ -204,9 +204,11 @@ HRESULT CSerialChannel::Apply(LONG attribute, ULONG value) {
   return S_OK;
 }
 
-HRESULT CSerialChannel::DiscardInput(const CDeadline& deadline) {
+HRESULT CSerialChannel::DiscardInput(const CDeadline& deadline, bool input_found) {
+  // What the flush drops was found all the same: the quiet wait follows it.
+  const bool queued = Ready() > 0;
   tcflush(Fd(), TCIFLUSH);
-  return CByteChannel::DiscardInput(deadline);
+  return CByteChannel::DiscardInput(deadline, input_found || queued);
 }
 
 HRESULT CSerialChannel::SendEnd(const CDeadline& deadline) {

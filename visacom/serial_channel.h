@@ -24,7 +24,7 @@ class CSerialChannel final : public CByteChannel {
   static HRESULT Open(const std::string& path, std::unique_ptr<CByteChannel>* channel, dev_t* device);
   ~CSerialChannel() override;
 
-  HRESULT DiscardInput(const CDeadline& deadline) override;
+  HRESULT DiscardInput(const CDeadline& deadline, bool input_found) override;
   // Wakes the poll that a receive or send waits in.
   void Interrupt() override;
   HRESULT Apply(LONG attribute, ULONG value) override;

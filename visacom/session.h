@@ -135,7 +135,8 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   // The 488.2-strings exchanges of ReadSTB, AssertTrigger and Clear.
   HRESULT RequireStringsProtocol() const;
   // Drops the bytes kept from earlier reads and the input that has arrived;
-  // S_FALSE when input still arrived at the deadline.
+  // once any was found, until the connection stays quiet. S_FALSE when the
+  // deadline came before the quiet did.
   HRESULT DropUnreadInput(const CDeadline& deadline);
   HRESULT SendCommand(std::string_view command, const CDeadline& deadline);
 

@@ -120,8 +120,9 @@ HRESULT CSession::SendCommand(std::string_view command, const CDeadline& deadlin
 }
 
 HRESULT CSession::DropUnreadInput(const CDeadline& deadline) {
-  reader_.DiscardPending();
-  return channel_->DiscardInput(deadline);
+  // Bytes kept from a read are input found as much as bytes in the connection.
+  const bool kept = reader_.DiscardPending();
+  return channel_->DiscardInput(deadline, kept);
 }
 
 HRESULT CSession::Clear() {
@@ -140,13 +141,15 @@ HRESULT CSession::ReadSTB(SHORT* status_byte) {
     if (!status_byte) return E_POINTER;
     RETURN_IF_FAILED(RequireStringsProtocol());
     // The status byte is the answer to this request, never a line that came
-    // before it: all of those are dropped first, however many, or the
-    // exchange fails once its timeout has passed with input still arriving.
+    // before it: all of those are dropped first, however many, and the
+    // request goes out only once they are seen to have ended, before the
+    // timeout. With nothing left over it goes out at once: a line that comes
+    // after it cannot be told from the answer, so waiting would not help.
     const CDeadline deadline = IoDeadline();
     const HRESULT dropped = DropUnreadInput(deadline);
     RETURN_IF_FAILED(dropped);
     if (dropped == S_FALSE) {
-      return Fail(VISA_E_TIMEOUT, L"Input kept arriving until the timeout; no status byte was asked for.");
+      return Fail(VISA_E_TIMEOUT, L"Earlier input had not ended by the timeout; no status byte was asked for.");
     }
     RETURN_IF_FAILED(SendCommand("*STB?\n", deadline));
     ReadStops line;

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "blocked_thread.h"
+#include "next_call_hook_support.h"
 #include "pseudo_terminal_support.h"
 #include "session_support.h"
 
@@ -44,6 +45,22 @@ void ExpectCloseEndsAPendingRead(const ComPtr<IVisaSession>& session, const std:
 TEST_F(TcpSessionTest, CloseEndsAReadThatWaitsWithoutLimit) {
   ExpectCloseEndsAPendingRead(session_, [&] { peer_.CloseConnection(); });
   EXPECT_TRUE(peer_.SeesClose());
+}
+
+// Close shuts the socket down just after a write last looked at the session
+// and before its send: the send fails, and the write reports the close, as
+// every operation that Close ends does, not a lost connection.
+TEST_F(TcpSessionTest, CloseBeforeAWritesSendEndsItAsClosed) {
+  std::future<HRESULT> closed;
+  CBeforeNextSendOrPoll close_first([&] {
+    closed = std::async(std::launch::async, [&] { return session_->Close(); });
+    // The socket is shut down once the peer sees it close; Close then waits behind the write.
+    EXPECT_TRUE(peer_.SeesClose());
+  });
+  EXPECT_EQ(WriteBytes(message_.Get(), "DATA\n"), VISA_E_INVALID_OBJECT);
+  EXPECT_TRUE(close_first.Ran());
+  ASSERT_TRUE(closed.valid());
+  EXPECT_EQ(closed.get(), S_OK);
 }
 
 TEST(SerialClose, CloseEndsAReadThatWaitsWithoutLimit) {

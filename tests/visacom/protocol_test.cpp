@@ -2,8 +2,10 @@
 // refused under the normal protocol.
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include "next_call_hook_support.h"
 #include "session_support.h"
 
 namespace {
@@ -73,18 +75,26 @@ TEST_F(StringsProtocolTest, MalformedStatusRepliesAreIoErrors) {
 
 // Input that came before the request, whether still in the connection or
 // kept from an earlier read, is no status byte: it is dropped, however much
-// of it there is, and the answer to the request is not left for the next read.
+// of it there is, with what follows it until the connection stays quiet, and
+// the answer to the request is not left for the next read. When the timeout
+// ends that wait first, ReadSTB fails with it and sends no request.
 TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
   struct Row {
     const char* name;
     std::string earlier;  // sent before the request
     LONG read_first;      // bytes read of it before ReadSTB
     bool large;           // more than the connection holds at first
+    std::string later;    // arrives once ReadSTB has dropped the earlier input, as it goes on
+    LONG timeout;
+    HRESULT expected;
   };
   const Row rows[] = {
-      {"unread in the connection", "+16\n", 0, false},
-      {"kept from a read", "ab\n+16\n", 3, false},
-      {"more lines than the connection first holds", Repeated("7\n", 256 * 1024), 0, true},
+      {"unread in the connection", "+16\n", 0, false, "", 5000, S_OK},
+      {"kept from a read", "ab\n+16\n", 3, false, "", 5000, S_OK},
+      {"more lines than the connection first holds", Repeated("7\n", 256 * 1024), 0, true, "", 5000, S_OK},
+      {"lines waiting in the connection, then one more", "+16\n+17\n", 0, false, "+18\n", 5000, S_OK},
+      {"lines kept from a read, then one more", "ab\n+16\n+17\n", 3, false, "+18\n", 5000, S_OK},
+      {"a timeout shorter than the quiet wait", "+16\n", 0, false, "", 15, VISA_E_TIMEOUT},
   };
   ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
   for (const Row& row : rows) {
@@ -98,11 +108,26 @@ TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
     }
     HRESULT status = S_OK;
     if (row.read_first > 0) ReadBytes(Message(), row.read_first, &status);
-    auto request = AnswerStatusRequest("+72\n");
+    ASSERT_EQ(session_->put_Timeout(row.timeout), S_OK);
+    std::future<std::string> request;
+    if (row.expected == S_OK) request = AnswerStatusRequest("+72\n");
+    std::optional<CBeforeNextSendOrPoll> more_input;
+    if (!row.later.empty()) {
+      more_input.emplace([&] {
+        peer_.Send(row.later);
+        EXPECT_TRUE(peer_.WaitUntilDelivered());
+      });
+    }
     SHORT status_byte = -1;
-    EXPECT_EQ(message_->ReadSTB(&status_byte), S_OK);
-    EXPECT_EQ(status_byte, 72);
-    EXPECT_EQ(request.get(), "*STB?\n");
+    EXPECT_EQ(message_->ReadSTB(&status_byte), row.expected);
+    EXPECT_TRUE(!more_input || more_input->Ran()) << "the later input was never sent";
+    if (row.expected == S_OK) {
+      EXPECT_EQ(status_byte, 72);
+      EXPECT_EQ(request.get(), "*STB?\n");
+    } else {
+      EXPECT_EQ(status_byte, -1);
+      EXPECT_EQ(peer_.Receive(6, std::chrono::milliseconds(100)), "") << "the request went out";
+    }
     ASSERT_EQ(session_->put_Timeout(50), S_OK);
     EXPECT_EQ(ReadBytes(Message(), 100, &status), "");
     EXPECT_EQ(status, VISA_E_TIMEOUT);

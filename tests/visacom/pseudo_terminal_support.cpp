@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "platform/text_encoding.h"
 
@@ -26,6 +27,17 @@ std::wstring PseudoTerminal::ResourceName() const { return L"ASRL" + NarrowToWid
 void PseudoTerminal::Send(const std::string& bytes) {
   if (write(controller_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("pty write failed");
+  }
+}
+
+bool PseudoTerminal::WaitUntilTerminalHolds(size_t count, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(terminal_, FIONREAD, &queued) != 0) return false;
+    if (queued >= 0 && static_cast<size_t>(queued) >= count) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -19,6 +19,9 @@ class PseudoTerminal {
   int Terminal() const { return terminal_; }
 
   void Send(const std::string& bytes);
+  // Waits until the terminal side holds at least `count` unread bytes: the
+  // kernel takes what was sent on a worker of its own. False after the timeout.
+  bool WaitUntilTerminalHolds(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Sends XOFF and returns once the terminal has taken it, so the port's
   // next write meets a stopped line. The kernel takes input in order on a
   // worker of its own: a marker sent after XOFF that has become readable

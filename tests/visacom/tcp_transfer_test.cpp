@@ -181,8 +181,20 @@ TEST_F(TcpSessionTest, TimedOutReadsDoNotMoveTheKeptBacklog) {
     const std::string earlier(64 << 20, 'k');
     auto sent = std::async(std::launch::async, [&] { peer_.Send(earlier); });
     ASSERT_EQ(session_->put_Timeout(1000), S_OK);
-    EXPECT_EQ(ReadBytes(Message(), kLarge, &status), "");
-    EXPECT_EQ(status, VISA_E_TIMEOUT);
+    // The peer's send waits while the session does not read: reads that time
+    // out go on until all has come (a busy machine moves it slowly), each
+    // keeping what it received, so that the last keeps all of it.
+    bool all_sent = false;
+    for (int read = 0; read < 60 && !all_sent; ++read) {
+      all_sent = sent.wait_for(milliseconds(0)) == std::future_status::ready;
+      EXPECT_EQ(ReadBytes(Message(), kLarge, &status), "");
+      EXPECT_EQ(status, VISA_E_TIMEOUT);
+    }
+    if (!all_sent) {
+      // Closing refuses the rest, which ends the peer's send.
+      ASSERT_EQ(session_->Close(), S_OK);
+      FAIL() << "64 MiB did not arrive within 60 reads";
+    }
     sent.get();
   }
   PatternStream stream(peer_);
