@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -217,12 +218,13 @@ class COpenWatch {
   int fd_;
 };
 
-// Whether refusing the name opened the device. Other processes may open a
-// device such as /dev/null at any moment, but a refusal that opens it does
-// so every time: three tries in which the watch saw an open mean it did.
-bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
+// Whether refusing the name opened the device. A refusal that opens the
+// device does so every time, so three tries in which the watch saw an open
+// mean it did; on a shared device, another process's open in one try is not
+// taken for the refusal's.
+bool RefusalOpensTheDevice(const std::wstring& name, const std::string& device) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const COpenWatch watch(device);
+    const COpenWatch watch(device.c_str());
     ComPtr<IVisaSession> session;
     EXPECT_EQ(OpenSession(name, &session), VISA_E_RESOURCE_NOT_FOUND);
     EXPECT_NE(ThreadErrorDescription().find(L"not a terminal device"), std::wstring::npos) << ThreadErrorDescription();
@@ -230,6 +232,39 @@ bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
   }
   return true;
 }
+
+// The devices the refusals are tried on. Where this user may make device
+// files, each is a private node of the same number as its /dev namesake in a
+// folder of the test's own: the refusal looks at the number only, and no
+// other process opens the node, so the watch sees this test's opens alone
+// (other processes open /dev/null many times a second on a busy machine).
+// Elsewhere the folder is /dev itself.
+class CDeviceFolder {
+ public:
+  static constexpr const char* kDevices[] = {"null", "zero", "urandom", "full", "ptmx",
+                                             "tty",  "console", "tty0", "tty1"};
+
+  explicit CDeviceFolder(const std::string& scratch) : path_(scratch + "/dev") {
+    if (mkdir(path_.c_str(), 0700) == 0 && std::ranges::all_of(kDevices, [&](const char* name) {
+          return CopyNode(name);
+        })) {
+      return;
+    }
+    path_ = "/dev";
+  }
+  const std::string& Path() const { return path_; }
+  std::wstring Wide() const { return NarrowToWide(path_); }
+
+ private:
+  // A missing device needs no node: its rows are skipped.
+  bool CopyNode(const char* name) const {
+    struct stat info {};
+    if (stat(("/dev/" + std::string(name)).c_str(), &info) != 0) return true;
+    return mknod((path_ + "/" + name).c_str(), S_IFCHR | 0600, info.st_rdev) == 0;
+  }
+
+  std::string path_;
+};
 
 // Opening a device has effects of its own, so the path is known to be a
 // terminal that is a port before anything is opened: neither devices that are
@@ -245,27 +280,30 @@ TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
     close(open("/dev/null", O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(watch.SawOpen()) << "inotify does not report opens here";
   }
+  const CDeviceFolder dev(registry.Folder());
+  const std::wstring folder = dev.Wide();
   const std::string link = registry.Folder() + "/ttyS9";
-  ASSERT_EQ(symlink("/dev/tty1", link.c_str()), 0);
+  ASSERT_EQ(symlink((dev.Path() + "/tty1").c_str(), link.c_str()), 0);
   const struct {
     std::wstring name;
     const char* device;
   } rows[] = {
-      {L"ASRL/dev/null::INSTR", "/dev/null"},
-      {L"ASRL/dev/zero::INSTR", "/dev/zero"},
-      {L"ASRL/dev/../dev/urandom::INSTR", "/dev/urandom"},
-      {L"asrl/dev/full", "/dev/full"},
-      {L"ASRL/dev/ptmx::INSTR", "/dev/ptmx"},
-      {L"ASRL/dev/tty::INSTR", "/dev/tty"},
-      {L"ASRL/dev/console::INSTR", "/dev/console"},
-      {L"ASRL/dev/tty0::INSTR", "/dev/tty0"},
-      {L"ASRL/dev/tty1::INSTR", "/dev/tty1"},
-      {L"ASRL" + NarrowToWide(link) + L"::INSTR", "/dev/tty1"},
+      {L"ASRL" + folder + L"/null::INSTR", "null"},
+      {L"ASRL" + folder + L"/zero::INSTR", "zero"},
+      {L"ASRL" + folder + L"/../dev/urandom::INSTR", "urandom"},
+      {L"asrl" + folder + L"/full", "full"},
+      {L"ASRL" + folder + L"/ptmx::INSTR", "ptmx"},
+      {L"ASRL" + folder + L"/tty::INSTR", "tty"},
+      {L"ASRL" + folder + L"/console::INSTR", "console"},
+      {L"ASRL" + folder + L"/tty0::INSTR", "tty0"},
+      {L"ASRL" + folder + L"/tty1::INSTR", "tty1"},
+      {L"ASRL" + NarrowToWide(link) + L"::INSTR", "tty1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    if (access(row.device, R_OK) != 0) continue;
-    EXPECT_FALSE(RefusalOpensTheDevice(row.name, row.device));
+    const std::string device = dev.Path() + "/" + row.device;
+    if (access(device.c_str(), R_OK) != 0) continue;
+    EXPECT_FALSE(RefusalOpensTheDevice(row.name, device));
   }
   PseudoTerminal pty;
   ComPtr<IVisaSession> session;
