@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +78,25 @@ ChildAnswer CallInChild(const std::function<HRESULT()>& call) {
   }
   close(fds[0]);
   return answer;
+}
+
+// A socket that listens at the path; the name stays after the socket closes.
+bool BindSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return bound;
+}
+
+// "a\a\...": `levels` names of `name_chars` characters each.
+std::string DeepPath(size_t levels, size_t name_chars) {
+  std::string path;
+  for (size_t i = 0; i < levels; ++i) path.append(i ? "\\" : "").append(name_chars, 'a');
+  return path;
 }
 
 // The type of what the path itself names (a link is not followed).
@@ -243,6 +264,7 @@ TEST_F(RegistryTest, AHiveThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
       {__LINE__, [&] { return symlink("/dev/zero", hive.c_str()) == 0; }, L"it is a symbolic link."},
       {__LINE__, [&] { return symlink(elsewhere.c_str(), hive.c_str()) == 0; }, L"it is a symbolic link."},
       {__LINE__, [&] { return mkdir(hive.c_str(), 0700) == 0; }, L"it is not a file."},
+      {__LINE__, [&] { return BindSocket(hive); }, L"it is not a file."},  // cannot even be opened
       {__LINE__,
        [&] {
          root_.WriteHiveText("machine.reg", "");
@@ -316,9 +338,14 @@ TEST_F(RegistryTest, EveryFailureNamesTheFolderOrFileItMet) {
   const std::string lock_file = root_.Folder() + "/machine.lock";
   struct Row {
     int line;
-    std::function<void()> prepare;  // in the child, before the change
+    std::function<void()> prepare;  // in the child, before the call
     HRESULT hr;
     std::wstring description;  // its start
+    std::function<HRESULT()> call = [] { return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"); };
+  };
+  const std::function<HRESULT()> read = [] {
+    std::wstring value;
+    return RegistryGetString(RegistryHive::LocalMachine, L"A", L"", &value);
   };
   const Row rows[] = {
       {__LINE__,
@@ -335,18 +362,90 @@ TEST_F(RegistryTest, EveryFailureNamesTheFolderOrFileItMet) {
          ASSERT_EQ(flock(held, LOCK_EX), 0);
        },
        E_REGISTRY_LOCKED, L"The registry file \"" + NarrowToWide(lock_file) + L"\" stayed locked by another process."},
+      // A path through a file: the reason, not damage.
+      {__LINE__, [&] { setenv("VQ_REGISTRY_ROOT", not_a_folder.c_str(), 1); }, E_FAIL,
+       L"The registry file \"" + NarrowToWide(not_a_folder) + L"/machine.reg\" cannot be read: Not a directory.", read},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     const ChildAnswer answer = CallInChild([&] {
       row.prepare();
-      return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x");
+      return row.call();
     });
     ASSERT_TRUE(answer.answered);
     EXPECT_EQ(answer.hr, row.hr);
     EXPECT_EQ(answer.description.substr(0, row.description.size()), row.description) << answer.description;
   }
   EXPECT_EQ(root_.HiveText("machine.reg"), "");
+}
+
+// A key path within the bounds loads whatever its depth; one past them makes
+// the hive damaged, and the description names the bound.
+TEST_F(RegistryTest, AHiveWithAKeyPastTheBoundsIsRefusedNamingTheBound) {
+  struct Row {
+    int line;
+    std::string path;
+    std::wstring cause;  // none when the hive loads
+  };
+  const Row rows[] = {
+      {__LINE__, DeepPath(kRegistryMaxKeyDepth, kRegistryMaxKeyNameChars), L""},
+      {__LINE__, DeepPath(kRegistryMaxKeyDepth + 1, 1), L"a key path has more than 512 levels."},
+      {__LINE__, DeepPath(3, kRegistryMaxKeyNameChars + 1), L"a key name is longer than 255 characters."},
+      {__LINE__, std::string(kRegistryMaxKeyNameChars, 'b') + "%41", L"a key name is longer than 255 characters."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::string text = "vqregistry 1\nK " + row.path + "\nV v=1\n";
+    root_.WriteHiveText("machine.reg", text);
+    std::wstring value;
+    const std::wstring key = row.cause.empty() ? NarrowToWide(row.path) : L"A";
+    const HRESULT hr = RegistryGetString(RegistryHive::LocalMachine, key, L"v", &value);
+    if (row.cause.empty()) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(value, L"1");
+      continue;
+    }
+    EXPECT_EQ(hr, E_REGISTRY_CORRUPT);
+    EXPECT_EQ(TakeErrorDescription(), L"The registry file \"" + NarrowToWide(root_.Folder()) +
+                                          L"/machine.reg\" is damaged: " + row.cause);
+    EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"), E_REGISTRY_CORRUPT);
+    EXPECT_EQ(root_.HiveText("machine.reg"), text);
+  }
+}
+
+// A change whose saved file the reader would refuse fails, naming the bound,
+// and leaves the file as it was; a hive the reader takes, however deep its
+// keys, takes a change within the bounds and reads back.
+TEST_F(RegistryTest, AChangeIsSavedOnlyWhenTheReaderTakesTheResult) {
+  const std::string deepest = DeepPath(kRegistryMaxKeyDepth, kRegistryMaxKeyNameChars);
+  const std::string text = "vqregistry 1\nK " + deepest + "\nV v=1\n";
+  const std::wstring refused = L"The registry file \"" + NarrowToWide(root_.Folder()) + L"/machine.reg\" cannot take the change: ";
+  struct Row {
+    int line;
+    RegistryChange change;
+    HRESULT hr;
+    std::wstring cause;
+  };
+  const Row rows[] = {
+      {__LINE__, {Kind::SetString, NarrowToWide(DeepPath(kRegistryMaxKeyDepth + 1, 1)), L"", L"x"}, E_INVALIDARG,
+       L"a key path has more than 512 levels."},
+      {__LINE__, {Kind::SetString, NarrowToWide(DeepPath(2, kRegistryMaxKeyNameChars + 1)), L"", L"x"}, E_INVALIDARG,
+       L"a key name is longer than 255 characters."},
+      {__LINE__, {Kind::SetString, L"A", L"", std::wstring(kRegistryMaxHiveBytes, L'x')}, E_REGISTRY_FULL,
+       L"it would be larger than 4194304 bytes."},
+      {__LINE__, {Kind::SetString, NarrowToWide(deepest), L"w", L"2"}, S_OK, L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    root_.WriteHiveText("machine.reg", text);
+    EXPECT_EQ(RegistryApply(RegistryHive::LocalMachine, {&row.change, 1}), row.hr);
+    if (FAILED(row.hr)) {
+      EXPECT_EQ(TakeErrorDescription(), refused + row.cause);
+      EXPECT_EQ(root_.HiveText("machine.reg"), text);
+    }
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, NarrowToWide(deepest), L"v"), L"1");
+  }
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, NarrowToWide(deepest), L"w"), L"2");
 }
 
 TEST_F(RegistryTest, TheRootFolderComesFromTheEnvironment) {
