@@ -108,6 +108,11 @@ uint64_t ProcessSeed() {
   return seed;
 }
 
+// A key of few subkeys and values has them found along its list, which
+// spares the index the long chains of a deep hive; past this many they go
+// into the index, and stay there.
+constexpr uint32_t kScanMost = 8;
+
 }  // namespace
 
 CRegistryHive::CRegistryHive() : seed_(ProcessSeed()) {}
@@ -132,57 +137,75 @@ uint32_t CRegistryHive::Store(std::wstring_view text) {
   return at;
 }
 
-uint64_t CRegistryHive::Hash(uint32_t parent, bool is_value, std::wstring_view name) const {
+uint32_t CRegistryHive::Hash(uint32_t parent, bool is_value, std::wstring_view name) const {
   uint64_t h = seed_ ^ (uint64_t{parent} << 1 | (is_value ? 1 : 0));
   for (const wchar_t c : name) h = (h ^ static_cast<uint32_t>(FoldCase(c))) * 0x100000001B3ull;
-  return Mix(h);
+  return static_cast<uint32_t>(Mix(h));
+}
+
+bool CRegistryHive::Matches(uint32_t entry, bool is_value, std::wstring_view name) const {
+  const Entry& e = entries_[entry];
+  return e.alive && e.is_value == is_value && EqualsIgnoreCase(NameOf(entry), name);
 }
 
 uint32_t CRegistryHive::FindChild(uint32_t parent, bool is_value, std::wstring_view name) const {
-  if (index_.empty()) return kNone;
-  const size_t mask = index_.size() - 1;
-  for (size_t slot = Hash(parent, is_value, name) & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
-    const uint32_t entry = index_[slot] - 1;
-    const Entry& e = entries_[entry];
-    if (e.alive && e.parent == parent && e.is_value == is_value && EqualsIgnoreCase(NameOf(entry), name)) {
-      return entry;
+  const Entry& above = entries_[parent];
+  if (!above.indexed) {
+    for (uint32_t child = above.first; child != kNone; child = entries_[child].next) {
+      if (Matches(child, is_value, name)) return child;
     }
+    return kNone;
+  }
+  const uint32_t hash = Hash(parent, is_value, name);
+  const size_t mask = index_.size() - 1;
+  for (size_t at = hash & mask; index_[at].entry != 0; at = (at + 1) & mask) {
+    const uint32_t entry = index_[at].entry - 1;
+    if (index_[at].hash == hash && entries_[entry].parent == parent && Matches(entry, is_value, name)) return entry;
   }
   return kNone;
 }
 
-void CRegistryHive::PlaceInIndex(uint32_t entry) {
-  const Entry& e = entries_[entry];
+void CRegistryHive::PlaceInIndex(Slot slot) {
   const size_t mask = index_.size() - 1;
-  size_t slot = Hash(e.parent, e.is_value, NameOf(entry)) & mask;
-  while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = entry + 1;
+  size_t at = slot.hash & mask;
+  while (index_[at].entry != 0) at = (at + 1) & mask;
+  index_[at] = slot;
   ++indexed_;
 }
 
-// Twice the size, at most half full; the dead entries stay behind.
+// Twice the size; the slots keep their hashes, so no entry is read again.
 void CRegistryHive::GrowIndex() {
-  const std::vector<uint32_t> old = std::exchange(index_, std::vector<uint32_t>(std::max<size_t>(64, index_.size() * 2)));
+  const auto old = std::exchange(index_, decltype(index_)(std::max<size_t>(64, index_.size() * 2)));
   indexed_ = 0;
-  for (const uint32_t slot : old) {
-    if (slot != 0 && entries_[slot - 1].alive) PlaceInIndex(slot - 1);
+  for (const Slot slot : old) {
+    if (slot.entry != 0) PlaceInIndex(slot);
   }
+}
+
+void CRegistryHive::Index(uint32_t entry) {
+  if ((indexed_ + 1) * 4 > index_.size() * 3) GrowIndex();
+  const Entry& e = entries_[entry];
+  PlaceInIndex({entry + 1, Hash(e.parent, e.is_value, NameOf(entry))});
 }
 
 uint32_t CRegistryHive::AddChild(uint32_t parent, bool is_value, std::wstring_view name) {
   if (entries_.size() >= kNone) throw std::length_error("registry hive");
-  if ((indexed_ + 1) * 2 > index_.size()) GrowIndex();
   const auto entry = static_cast<uint32_t>(entries_.size());
   Entry added;
   added.parent = parent;
   added.is_value = is_value;
   added.name_at = Store(name);
   added.name_size = static_cast<uint32_t>(name.size());
+  added.next = entries_[parent].first;
   entries_.push_back(added);
   Entry& above = entries_[parent];
-  (above.last == kNone ? above.first : entries_[above.last].next) = entry;
-  above.last = entry;
-  PlaceInIndex(entry);
+  above.first = entry;
+  if (above.indexed) {
+    Index(entry);
+  } else if (++above.children > kScanMost) {
+    above.indexed = true;
+    for (uint32_t child = above.first; child != kNone; child = entries_[child].next) Index(child);
+  }
   return entry;
 }
 
@@ -195,12 +218,15 @@ uint32_t CRegistryHive::FindKey(std::wstring_view path) const {
   return key;
 }
 
+// Below a key just made nothing is looked for: it has no subkeys yet.
 uint32_t CRegistryHive::Ensure(std::wstring_view path) {
   if (entries_.empty()) entries_.emplace_back();
   uint32_t key = kRoot;
+  bool made = false;
   ForEachComponent(path, [&](std::wstring_view name) {
-    const uint32_t found = FindChild(key, false, name);
-    key = found != kNone ? found : AddChild(key, false, name);
+    const uint32_t found = made ? kNone : FindChild(key, false, name);
+    made = found == kNone;
+    key = made ? AddChild(key, false, name) : found;
     return true;
   });
   return key;
@@ -220,6 +246,16 @@ std::vector<uint32_t> CRegistryHive::SortedSubkeys(uint32_t key) const {
   }
   std::sort(subkeys.begin(), subkeys.end(), [&](uint32_t a, uint32_t b) { return FoldedLess(NameOf(a), NameOf(b)); });
   return subkeys;
+}
+
+// In the order they were first set: the list holds the newest first.
+std::vector<uint32_t> CRegistryHive::ValuesInOrder(uint32_t key) const {
+  std::vector<uint32_t> values;
+  for (uint32_t child = entries_[key].first; child != kNone; child = entries_[child].next) {
+    if (entries_[child].is_value) values.push_back(child);
+  }
+  std::reverse(values.begin(), values.end());
+  return values;
 }
 
 bool CRegistryHive::HasKey(std::wstring_view path) const { return path.empty() || FindKey(path) != kNone; }
@@ -254,14 +290,10 @@ void CRegistryHive::SetString(std::wstring_view path, std::wstring_view name, st
 
 void CRegistryHive::Remove(uint32_t key) {
   Entry& above = entries_[entries_[key].parent];
-  uint32_t previous = kNone;
   uint32_t* link = &above.first;
-  while (*link != key) {
-    previous = *link;
-    link = &entries_[*link].next;
-  }
+  while (*link != key) link = &entries_[*link].next;
   *link = entries_[key].next;
-  if (above.last == key) above.last = previous;
+  if (!above.indexed) --above.children;
   std::vector<uint32_t> dying{key};
   while (!dying.empty()) {
     const uint32_t entry = dying.back();
@@ -289,11 +321,11 @@ void CRegistryHive::DeleteLeafKey(std::wstring_view path) {
 // the hive, which the bound on key paths keeps to kRegistryMaxKeyDepth.
 void CRegistryHive::AppendKey(uint32_t key, std::string* path, std::string* text) const {
   const std::vector<uint32_t> subkeys = SortedSubkeys(key);
-  if (key == kRoot || subkeys.empty() || HasChild(key, true)) {
+  const std::vector<uint32_t> values = ValuesInOrder(key);
+  if (key == kRoot || subkeys.empty() || !values.empty()) {
     text->append("K ").append(*path).push_back('\n');
-    for (uint32_t child = entries_[key].first; child != kNone; child = entries_[child].next) {
+    for (const uint32_t child : values) {
       const Entry& value = entries_[child];
-      if (!value.is_value) continue;
       text->append("V ");
       AppendEscaped(text, NameOf(child));
       text->push_back('=');
@@ -330,7 +362,11 @@ HRESULT CRegistryHive::Parse(std::string_view text, CRegistryHive* out, HiveFaul
 HiveFault CRegistryHive::ReadLines(std::string_view text) {
   const size_t first_end = text.find('\n');
   if (text.substr(0, first_end) != kHeader) return HiveFault::Malformed;
-  chars_.reserve(text.size());  // each character stored comes from a byte of its own
+  // Each character stored comes from a byte of its own, and each entry from
+  // a key name or a value line: room for all at once, and no growth.
+  chars_.reserve(text.size());
+  entries_.reserve(1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\\') +
+                                           std::count(text.begin(), text.end(), '\n')));
   uint32_t current = kNone;
   std::wstring a, b;
   size_t pos = first_end == std::string_view::npos ? text.size() : first_end + 1;

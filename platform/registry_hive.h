@@ -4,17 +4,18 @@
 // The hive is a tree: each key and each value is one entry that holds its own
 // name only, so memory and the time of a load stay linear in the text however
 // deep its keys. Names and data lie in one shared buffer; an entry is found
-// from its parent and its case-folded name through one hash table.
+// from its parent and its case-folded name along the parent's list or, for a
+// parent of many, through one hash table.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/com_types.h"
+#include "platform/large_buffer_allocator.h"
 
 namespace detail {
 
@@ -66,11 +67,14 @@ class CRegistryHive {
     uint32_t parent = kNone;
     uint32_t name_at = 0, name_size = 0;  // in chars_
     uint32_t data_at = 0, data_size = 0;  // a value's data
-    uint32_t first = kNone, last = kNone;  // a key's subkeys and values, in the order made
+    uint32_t first = kNone;  // a key's subkeys and values, the newest first
     uint32_t next = kNone;  // the next of the parent's subkeys and values
+    uint8_t children = 0;  // subkeys and values, counted until they are indexed
     bool is_value = false;
     bool alive = true;
+    bool indexed = false;  // its subkeys and values are found through the index
   };
+  static_assert(sizeof(Entry) == 32);  // the bulk of a hive's memory
 
   std::wstring_view Chars(uint32_t at, uint32_t size) const { return std::wstring_view(chars_).substr(at, size); }
   std::wstring_view NameOf(uint32_t entry) const { return Chars(entries_[entry].name_at, entries_[entry].name_size); }
@@ -78,12 +82,21 @@ class CRegistryHive {
 
   HiveFault ReadLines(std::string_view text);
 
-  uint64_t Hash(uint32_t parent, bool is_value, std::wstring_view name) const;
+  // A slot of the index: the entry (plus one; 0 when free) and its hash,
+  // which places it and spares a look at entries of other hashes.
+  struct Slot {
+    uint32_t entry = 0;
+    uint32_t hash = 0;
+  };
+
+  uint32_t Hash(uint32_t parent, bool is_value, std::wstring_view name) const;
   uint32_t FindChild(uint32_t parent, bool is_value, std::wstring_view name) const;
-  // A new last child of the parent.
+  // A new child of the parent, first in its list.
   uint32_t AddChild(uint32_t parent, bool is_value, std::wstring_view name);
-  void PlaceInIndex(uint32_t entry);
+  bool Matches(uint32_t entry, bool is_value, std::wstring_view name) const;
+  void PlaceInIndex(Slot slot);
   void GrowIndex();
+  void Index(uint32_t entry);
 
   // The key, or kNone when it is missing.
   uint32_t FindKey(std::wstring_view path) const;
@@ -93,14 +106,15 @@ class CRegistryHive {
   void SetValue(uint32_t key, std::wstring_view name, std::wstring_view data);
   bool HasChild(uint32_t key, bool is_value) const;
   std::vector<uint32_t> SortedSubkeys(uint32_t key) const;
+  std::vector<uint32_t> ValuesInOrder(uint32_t key) const;
   // Unlinks the key from its parent; it and everything below it die.
   void Remove(uint32_t key);
   void AppendKey(uint32_t key, std::string* path, std::string* text) const;
 
-  std::deque<Entry> entries_;  // the root first; none in an empty hive
-  std::wstring chars_;
-  std::vector<uint32_t> index_;  // open addressing: entry + 1, 0 when free
-  size_t indexed_ = 0;
+  std::vector<Entry, LargeBufferAllocator<Entry>> entries_;  // the root first; none in an empty hive
+  std::basic_string<wchar_t, std::char_traits<wchar_t>, LargeBufferAllocator<wchar_t>> chars_;
+  std::vector<Slot, LargeBufferAllocator<Slot>> index_;  // open addressing, at most three quarters full
+  size_t indexed_ = 0;  // dead entries included
   uint64_t seed_ = 0;
 };
 

@@ -67,6 +67,8 @@ TEST(UserNamedFiles, NeverBecomeTheControllingTerminal) {
          std::string bytes;
          ReadBoundedFile(terminal, 1024, FinalLink::Follow, &bytes);
        }},
+      // The trace's open, for writing only: some kernels make a terminal
+      // opened so the controlling terminal, others never do.
       {__LINE__,
        [&] {
          CWriteFile file;
