@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -155,7 +157,7 @@ void GetValue(Run& run, HiveUnderTest& under_test, CByteScript& script) {
   std::wstring value;
   const HRESULT hr = RegistryGetString(under_test.hive, key, name, &value);
   if (LookupFails(under_test, key, hr)) return;
-  const std::wstring* expected = under_test.model.FindValue(key, name);
+  const std::optional<std::wstring_view> expected = under_test.model.FindValue(key, name);
   Check(expected ? hr == S_OK && value == *expected : hr == E_REGISTRY_NOT_FOUND, "a value differs from the model");
 }
 

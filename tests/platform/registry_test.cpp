@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/case_fold.h"
 #include "platform/error_info.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -181,6 +183,45 @@ TEST_F(RegistryTest, DeletesRemoveTreesAndOnlyLeafKeys) {
   EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Root\\Leaf"), S_FALSE);
   EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Root\\GoneSibling", L"v"), L"2");
   EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Root\\Keep", L""), L"k");
+}
+
+// A key of many subkeys and values finds each in any case, also after some
+// were removed and made again; it lists its subkeys in case-folded order and
+// writes its values in the order they were first set.
+TEST_F(RegistryTest, AKeyOfManySubkeysAndValuesFindsEachInAnyCase) {
+  constexpr int kMany = 20;
+  std::vector<RegistryChange> setup;
+  std::string value_lines;
+  for (int i = 0; i < kMany; ++i) {
+    const std::wstring n = std::to_wstring(i);
+    setup.push_back({Kind::SetString, L"Wide\\Sub" + n + L"\\Below", L"", n});
+    setup.push_back({Kind::SetString, L"Wide", L"Val" + n, n});
+    value_lines += "V Val" + std::to_string(i) + "=" + (i == 7 ? "seven" : std::to_string(i)) + "\n";
+  }
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, setup), S_OK);
+  const RegistryChange again[] = {
+      {Kind::DeleteTree, L"WIDE\\SUB4", {}, {}},
+      {Kind::DeleteTree, L"wide\\sub5", {}, {}},
+      {Kind::SetString, L"Wide\\sUB4", L"", L"again"},
+      {Kind::SetString, L"Wide", L"VAL7", L"seven"},
+  };
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, again), S_OK);
+  for (int i = 0; i < kMany; ++i) {
+    SCOPED_TRACE(i);
+    const std::wstring n = std::to_wstring(i);
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, L"wide\\SUB" + n + L"\\below", L""), i == 4 || i == 5 ? L"<missing>" : n);
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, L"WIDE", L"val" + n), i == 7 ? L"seven" : n);
+  }
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Wide\\Sub4", L""), L"again");
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Wide\\Sub5"), S_FALSE);
+  std::vector<std::wstring> names;
+  ASSERT_EQ(RegistryListSubkeys(RegistryHive::LocalMachine, L"Wide", &names), S_OK);
+  EXPECT_EQ(names.size(), size_t{kMany - 1});
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+    return FoldCase(a) < FoldCase(b);
+  }));
+  EXPECT_NE(std::find(names.begin(), names.end(), L"sUB4"), names.end());
+  EXPECT_NE(root_.HiveText("machine.reg").find("K Wide\n" + value_lines + "K Wide\\Sub0\\Below\n"), std::string::npos);
 }
 
 TEST_F(RegistryTest, ALeafDeleteKeepsAKeyWithSubkeysWhateverItsSiblingsAreCalled) {
