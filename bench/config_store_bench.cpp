@@ -5,7 +5,6 @@
 // peak_rss_MiB is the process's high-water mark so far: run one benchmark per
 // process (--benchmark_filter) to read it for that shape alone.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "driver/quobel.h"
 #include "ivi_config_store.h"
+#include "peak_rss.h"
 #include "platform/com_runtime.h"
 #include "platform/text_encoding.h"
 #include "registered_modules.h"
@@ -64,13 +64,6 @@ struct StoreFile {
   CRegisteredModules modules{CRegisteredModules::Modules::kVisaComAndStore};
   ScopedFolderVariable folder{"vqstorebench", kIviConfigStoreVariable, "store.xml"};
 };
-
-void CountPeakRss(benchmark::State& state, size_t bytes) {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
-  state.counters["file_bytes"] = static_cast<double>(bytes);
-}
 
 void BM_DeserializeStore(benchmark::State& state, std::string (*shape)()) {
   const std::string text = shape();

@@ -24,15 +24,18 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT DllRegisterServer() { return RegisterModule(RegistrationScope::Machine); }
+HRESULT DllRegisterServer() { return RegisterModule(RegistrationScope::Machine, LockDeadlineFromNow()); }
 
-HRESULT DllUnregisterServer() { return UnregisterModule(RegistrationScope::Machine); }
+HRESULT DllUnregisterServer() { return UnregisterModule(RegistrationScope::Machine, LockDeadlineFromNow()); }
 
 HRESULT DllInstall(BOOL install, LPCOLESTR command_line) {
   const RegistrationScope scope = IsUserCommand(command_line) ? RegistrationScope::User : RegistrationScope::Machine;
-  if (!install) return UnregisterModule(scope);
-  const HRESULT hr = RegisterModule(scope);
-  if (FAILED(hr)) UnregisterModule(scope);
+  // The undo shares the registration's wait for another process's lock, so
+  // the call waits at most kRegistryLockWait in all.
+  const LockDeadline lock_deadline = LockDeadlineFromNow();
+  if (!install) return UnregisterModule(scope, lock_deadline);
+  const HRESULT hr = RegisterModule(scope, lock_deadline);
+  if (FAILED(hr)) UnregisterModule(scope, lock_deadline);
   return hr;
 }
 

@@ -16,6 +16,7 @@ VQ_MODULE_EXPORT HRESULT DllRegisterServer();
 VQ_MODULE_EXPORT HRESULT DllUnregisterServer();
 // Registers (install true) or unregisters; the command line "user", in any
 // case, does so for the current user, anything else machine-wide. A failed
-// registration is undone.
+// registration is undone. Registration and undo together wait at most
+// kRegistryLockWait for another process's hold of the hive's lock.
 VQ_MODULE_EXPORT HRESULT DllInstall(BOOL install, LPCOLESTR command_line);
 }

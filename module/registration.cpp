@@ -79,11 +79,11 @@ RegistryHive HiveOf(RegistrationScope scope) {
 }
 
 // One batch, so the registry holds the module either wholly or not at all.
-HRESULT Apply(RegistrationScope scope, bool install) noexcept {
+HRESULT Apply(RegistrationScope scope, bool install, LockDeadline lock_deadline) noexcept {
   return CatchAsHResult([&] {
     std::wstring path;
     RETURN_IF_FAILED(ModuleFilePath(reinterpret_cast<const void*>(&RegisterModule), &path));
-    return RegistryApply(HiveOf(scope), RegistrationChanges(path, scope, install));
+    return RegistryApply(HiveOf(scope), RegistrationChanges(path, scope, install), lock_deadline);
   });
 }
 
@@ -105,5 +105,9 @@ std::vector<RegistryChange> RegistrationChanges(const std::wstring& module_path,
   return changes;
 }
 
-HRESULT RegisterModule(RegistrationScope scope) { return Apply(scope, true); }
-HRESULT UnregisterModule(RegistrationScope scope) { return Apply(scope, false); }
+HRESULT RegisterModule(RegistrationScope scope, LockDeadline lock_deadline) {
+  return Apply(scope, true, lock_deadline);
+}
+HRESULT UnregisterModule(RegistrationScope scope, LockDeadline lock_deadline) {
+  return Apply(scope, false, lock_deadline);
+}

@@ -2,6 +2,7 @@
 // for the current user. Each call names its own scope.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,12 @@
 
 enum class RegistrationScope { Machine, User };
 
-HRESULT RegisterModule(RegistrationScope scope);
-HRESULT UnregisterModule(RegistrationScope scope);
+// Each waits for another process's hold of the hive's lock until the
+// deadline; a task of several calls gives them one.
+using LockDeadline = std::chrono::steady_clock::time_point;
+inline LockDeadline LockDeadlineFromNow() { return std::chrono::steady_clock::now() + kRegistryLockWait; }
+HRESULT RegisterModule(RegistrationScope scope, LockDeadline lock_deadline);
+HRESULT UnregisterModule(RegistrationScope scope, LockDeadline lock_deadline);
 
 // The changes that register (install true) or unregister the module found at
 // module_path, relative to the hive of the scope.

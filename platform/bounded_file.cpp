@@ -39,15 +39,23 @@ FileReadResult ReadUpTo(int fd, size_t size, size_t bound, std::string* bytes) {
   return {};
 }
 
+// A socket, or a device without its device, cannot be opened at all (ENXIO):
+// it is no regular file, as a pipe or a folder is.
+FileReadResult OpenFault(int error, bool no_follow) {
+  if (error == ELOOP && no_follow) return Fault(FileReadFault::SymbolicLink, error);
+  if (error == ENXIO) return Fault(FileReadFault::NotRegularFile);
+  return Fault(FileReadFault::OpenFailed, error);
+}
+
 }  // namespace
 
 FileReadResult ReadBoundedFile(const std::string& path, size_t bound, FinalLink link, std::string* bytes) {
   bytes->clear();
   const int no_follow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
-  const CFileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_follow));
-  if (fd.Get() < 0) {
-    return Fault(errno == ELOOP && no_follow ? FileReadFault::SymbolicLink : FileReadFault::OpenFailed, errno);
-  }
+  // O_NOCTTY: a terminal named here never becomes the controlling terminal
+  // of a process that leads its session.
+  const CFileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
+  if (fd.Get() < 0) return OpenFault(errno, no_follow != 0);
   struct stat status {};
   if (fstat(fd.Get(), &status) != 0) return Fault(FileReadFault::OpenFailed, errno);
   if (!S_ISREG(status.st_mode)) return Fault(FileReadFault::NotRegularFile);

@@ -1,7 +1,8 @@
 // Reading a whole file that comes from outside (a registry hive, a
 // configuration store) without waiting on it and without reading more than a
 // bound: it is opened without blocking, so a pipe or device is refused rather
-// than waited on, only a regular file is read, its size is checked before the
+// than waited on (and a terminal never becomes the process's controlling
+// terminal), only a regular file is read, its size is checked before the
 // read, and the read stops at the bound in case the file grows meanwhile.
 #pragma once
 
@@ -20,7 +21,7 @@ enum class FileReadFault {
   None,
   OpenFailed,      // `error` says why; ENOENT for a missing file
   SymbolicLink,    // the last component is a link and FinalLink::Refuse was asked
-  NotRegularFile,  // a folder, pipe, device or socket
+  NotRegularFile,  // a folder, pipe, device or socket (which cannot even be opened)
   TooLarge,        // more than the bound, before or during the read
   ReadFailed,      // `error` says why
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/text_encoding.h"
 
 using detail::CRegistryHive;
+using detail::HiveFault;
 
 namespace {
 
@@ -34,10 +36,6 @@ HRESULT FromErrno(int error) {
 std::string HiveFile(const std::string& folder, RegistryHive hive, const char* suffix) {
   return folder + (hive == RegistryHive::CurrentUser ? "/user" : "/machine") + suffix;
 }
-
-// How long a change waits for another process's hold of the hive's lock
-// file; a change holds it for the few milliseconds of one write.
-constexpr auto kLockWait = std::chrono::seconds(5);
 
 // hr, with `text` in the thread's error information: every failure of the
 // registry says in words which folder or file it met and why.
@@ -58,6 +56,24 @@ HRESULT ReportCorruptHive(const std::string& file, std::wstring_view cause) {
   return Report(E_REGISTRY_CORRUPT, L"The registry file " + Quoted(file) + L" is damaged: " + std::wstring(cause));
 }
 
+// A change the file cannot take, with the file and the bound it would pass.
+HRESULT ReportRefusedChange(HRESULT hr, const std::string& file, std::wstring_view bound) {
+  return Report(hr, L"The registry file " + Quoted(file) + L" cannot take the change: " + std::wstring(bound));
+}
+
+// The bound a key path passes, in words, ending in a full stop.
+std::wstring DescribeHiveFault(HiveFault fault) {
+  switch (fault) {
+    case HiveFault::KeyNameTooLong:
+      return L"a key name is longer than " + std::to_wstring(kRegistryMaxKeyNameChars) + L" characters.";
+    case HiveFault::KeyPathTooDeep:
+      return L"a key path has more than " + std::to_wstring(kRegistryMaxKeyDepth) + L" levels.";
+    case HiveFault::None:
+    case HiveFault::Malformed: break;
+  }
+  return L"it is not a registry hive.";
+}
+
 // The errno value of a failed step on `path` ("cannot be read", "cannot be
 // written"), with the path and the system's reason.
 HRESULT ReportFileError(const char* what, const std::string& path, int error, const char* failed) {
@@ -74,11 +90,13 @@ HRESULT LoadHive(const std::string& file, CRegistryHive* hive) {
     *hive = CRegistryHive();
     return S_OK;
   }
-  if (read.fault == FileReadFault::OpenFailed && FromErrno(read.error) == E_ACCESSDENIED) {
+  // A file that is there but cannot be reached or read is not damaged.
+  if (read.fault == FileReadFault::OpenFailed || read.fault == FileReadFault::ReadFailed) {
     return ReportFileError("file", file, read.error, "cannot be read");
   }
   if (!read.Ok()) return ReportCorruptHive(file, DescribeFileReadFault(read, kRegistryMaxHiveBytes));
-  if (FAILED(CRegistryHive::Parse(text, hive))) return ReportCorruptHive(file, L"it is not a registry hive.");
+  HiveFault fault = HiveFault::None;
+  if (FAILED(CRegistryHive::Parse(text, hive, &fault))) return ReportCorruptHive(file, DescribeHiveFault(fault));
   return S_OK;
 }
 
@@ -97,14 +115,14 @@ int WriteAll(int fd, const std::string& text) {
 // The new content goes to a side file that then replaces the hive in one rename.
 // The side file is always made new, after whatever a crash or anyone else left
 // at its name is removed, so the content never goes through a link or into a pipe.
-HRESULT ReplaceHive(const std::string& file, const CRegistryHive& hive) {
+HRESULT ReplaceHive(const std::string& file, const std::string& text) {
   const std::string side = file + ".new";
   int error = 0;
   {
     unlink(side.c_str());
-    const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
     if (fd.Get() < 0) return ReportFileError("file", side, errno, "cannot be written");
-    error = WriteAll(fd.Get(), hive.Serialize());
+    error = WriteAll(fd.Get(), text);
   }
   if (error == 0 && rename(side.c_str(), file.c_str()) != 0) error = errno;
   if (error == 0) return S_OK;
@@ -112,8 +130,12 @@ HRESULT ReplaceHive(const std::string& file, const CRegistryHive& hive) {
   return ReportFileError("file", file, error, "cannot be written");
 }
 
-HRESULT ApplyTo(CRegistryHive* hive, const RegistryChange& change) {
-  if (!CRegistryHive::IsValidKeyPath(change.key)) return E_INVALIDARG;
+// A key the reader would refuse is refused here, so that no change saves a
+// hive that no read then takes.
+HRESULT ApplyTo(CRegistryHive* hive, const RegistryChange& change, const std::string& file) {
+  const HiveFault fault = CRegistryHive::CheckKeyPath(change.key);
+  if (fault == HiveFault::Malformed) return E_INVALIDARG;
+  if (fault != HiveFault::None) return ReportRefusedChange(E_INVALIDARG, file, DescribeHiveFault(fault));
   switch (change.kind) {
     case RegistryChange::Kind::SetString:
       hive->SetString(change.key, change.name, change.data);
@@ -128,10 +150,10 @@ HRESULT ApplyTo(CRegistryHive* hive, const RegistryChange& change) {
   return E_INVALIDARG;
 }
 
-// Takes the hive's lock, waiting at most kLockWait for another process to
-// let it go: a process that never does cannot hold a change for ever.
-HRESULT LockHive(int fd, const std::string& lock_file) {
-  const auto end = std::chrono::steady_clock::now() + kLockWait;
+// Takes the hive's lock, waiting until the deadline for another process to
+// let it go: a process that never does cannot hold a change for ever. Past the
+// deadline it still tries once.
+HRESULT LockHive(int fd, const std::string& lock_file, std::chrono::steady_clock::time_point end) {
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return ReportFileError("file", lock_file, errno, "cannot be locked");
@@ -145,21 +167,27 @@ HRESULT LockHive(int fd, const std::string& lock_file) {
 
 // Read, change and replace one hive while holding its lock file, so changes
 // of concurrent processes never overwrite each other.
-HRESULT UpdateHive(RegistryHive hive, std::span<const RegistryChange> changes) {
+HRESULT UpdateHive(RegistryHive hive, std::span<const RegistryChange> changes,
+                   std::chrono::steady_clock::time_point lock_deadline) {
   std::string folder;
   RETURN_IF_FAILED(RegistryRootFolder(&folder));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return ReportFileError("folder", folder, error.value(), "cannot be made");
   const std::string lock_file = HiveFile(folder, hive, ".lock");
-  const CFileDescriptor lock(open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  const CFileDescriptor lock(open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644));
   if (lock.Get() < 0) return ReportFileError("file", lock_file, errno, "cannot be written");
-  RETURN_IF_FAILED(LockHive(lock.Get(), lock_file));
+  RETURN_IF_FAILED(LockHive(lock.Get(), lock_file, lock_deadline));
   const std::string file = HiveFile(folder, hive, ".reg");
   CRegistryHive content;
   RETURN_IF_FAILED(LoadHive(file, &content));
-  for (const RegistryChange& change : changes) RETURN_IF_FAILED(ApplyTo(&content, change));
-  return ReplaceHive(file, content);
+  for (const RegistryChange& change : changes) RETURN_IF_FAILED(ApplyTo(&content, change, file));
+  const std::string text = content.Serialize();
+  if (text.size() > kRegistryMaxHiveBytes) {
+    return ReportRefusedChange(E_REGISTRY_FULL, file,
+                               L"it would be larger than " + std::to_wstring(kRegistryMaxHiveBytes) + L" bytes.");
+  }
+  return ReplaceHive(file, text);
 }
 
 HRESULT LoadStoredHive(RegistryHive hive, CRegistryHive* content) {
@@ -211,7 +239,7 @@ HRESULT RegistryGetString(RegistryHive hive, std::wstring_view key, std::wstring
     CRegistryHive content;
     std::wstring path;
     RETURN_IF_FAILED(Resolve(hive, key, &content, &path));
-    const std::wstring* found = content.FindValue(path, name);
+    const std::optional<std::wstring_view> found = content.FindValue(path, name);
     if (!found) return E_REGISTRY_NOT_FOUND;
     value->assign(*found);
     return S_OK;
@@ -248,8 +276,13 @@ HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view key, std::vecto
 }
 
 HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes) {
+  return RegistryApply(hive, changes, std::chrono::steady_clock::now() + kRegistryLockWait);
+}
+
+HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes,
+                      std::chrono::steady_clock::time_point lock_deadline) {
   if (hive == RegistryHive::ClassesRoot) return E_INVALIDARG;
-  return CatchAsHResult([&] { return UpdateHive(hive, changes); });
+  return CatchAsHResult([&] { return UpdateHive(hive, changes, lock_deadline); });
 }
 
 HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring_view name, std::wstring_view data) {

@@ -10,6 +10,7 @@
 // names compare without regard to case.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -30,20 +31,35 @@ enum class RegistryHive { LocalMachine, CurrentUser, ClassesRoot };
 inline constexpr HRESULT E_REGISTRY_NOT_FOUND = MakeHResult(0x80070002u);
 // No root folder can be named (HRESULT of ERROR_PATH_NOT_FOUND).
 inline constexpr HRESULT E_REGISTRY_NO_ROOT = MakeHResult(0x80070003u);
-// A hive file that is corrupt or unreadable (HRESULT of ERROR_BADDB): it does
-// not read back as a hive, or is no regular file (a symbolic link, a folder, a
-// pipe, a device), or is larger than kRegistryMaxHiveBytes. The thread's error
+// A hive file that is corrupt (HRESULT of ERROR_BADDB): it does not read back
+// as a hive, holds a key past kRegistryMaxKeyNameChars or kRegistryMaxKeyDepth,
+// or is no regular file (a symbolic link, a folder, a pipe, a device, a
+// socket), or is larger than kRegistryMaxHiveBytes. The thread's error
 // information names the file and the cause. Such a file is never overwritten.
+// A file that cannot be opened or read for another reason (no permission, a
+// path through a file) fails with that reason instead.
 inline constexpr HRESULT E_REGISTRY_CORRUPT = MakeHResult(0x800703F1u);
-// Another process held the hive's lock file past a wait of a few seconds
-// (HRESULT of ERROR_LOCK_VIOLATION).
+// Another process held the hive's lock file past kRegistryLockWait (HRESULT of
+// ERROR_LOCK_VIOLATION).
 inline constexpr HRESULT E_REGISTRY_LOCKED = MakeHResult(0x80070021u);
+// A change after which the hive's file would be larger than
+// kRegistryMaxHiveBytes (HRESULT of ERROR_NOT_ENOUGH_QUOTA); the file stays
+// as it was.
+inline constexpr HRESULT E_REGISTRY_FULL = MakeHResult(0x80070718u);
 // The largest hive file that is read; the read stops there even if the file
 // grows. Far above any real hive (each module's registration adds a few
 // hundred bytes), and low enough that every read, which loads the whole hive,
 // stays below a second and about 100 MiB even for a hive of nothing but
 // short values.
 inline constexpr size_t kRegistryMaxHiveBytes = 4 * 1024 * 1024;
+// The longest key name (one component of a path) and the most components of a
+// key path, in a hive file and in a change (E_INVALIDARG there). They keep
+// every hive's load linear in its size, deep keys included.
+inline constexpr size_t kRegistryMaxKeyNameChars = 255;
+inline constexpr size_t kRegistryMaxKeyDepth = 512;
+// How long a change waits in all for another process's hold of the hive's
+// lock file; a change holds it for the few milliseconds of one write.
+inline constexpr std::chrono::seconds kRegistryLockWait{5};
 
 // The environment variable that names the root folder. Without it the root is
 // $XDG_CONFIG_HOME/vqregistry, else $HOME/.config/vqregistry.
@@ -80,8 +96,15 @@ VQ_PLATFORM_API HRESULT RegistryListSubkeys(RegistryHive hive, std::wstring_view
 // does not exist is no failure. HKEY_CLASSES_ROOT is a view and takes no
 // changes (E_INVALIDARG): name the machine's or the user's hive with
 // "Software\Classes\..." instead. A malformed key path (an empty component)
-// gives E_INVALIDARG.
+// gives E_INVALIDARG, as does a key past the bounds above (with a description
+// that names the bound); a change after which the file would pass
+// kRegistryMaxHiveBytes gives E_REGISTRY_FULL. Either way the file stays as it
+// was.
 VQ_PLATFORM_API HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes);
+// The same, waiting for another process's hold of the hive's lock only until
+// `lock_deadline`, so that several changes of one task share one bounded wait.
+VQ_PLATFORM_API HRESULT RegistryApply(RegistryHive hive, std::span<const RegistryChange> changes,
+                                      std::chrono::steady_clock::time_point lock_deadline);
 VQ_PLATFORM_API HRESULT RegistrySetString(RegistryHive hive, std::wstring_view key, std::wstring_view name,
                                           std::wstring_view data);
 VQ_PLATFORM_API HRESULT RegistryDeleteTree(RegistryHive hive, std::wstring_view key);

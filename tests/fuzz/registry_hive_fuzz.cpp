@@ -9,9 +9,9 @@
 //   "corrupt" and is never overwritten.
 // - Every lookup, enumeration and write answers as the model does.
 // - The saved file is the model's text form, and that text reads back as the
-//   same text ("what was read and saved reads back the same"); every key of it
-//   is reached by enumeration from the root, so no key is left without the
-//   keys above it.
+//   same text ("what was read and saved reads back the same"); every key it
+//   names is reached by enumeration from the root (the keys above a line's key
+//   are implied, so it names at most every key).
 //
 // Input: three parts split by "\xfe\xfe": the user's hive file, the machine's
 // hive file (no file when the part is missing), the script. A hive file is
@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -88,14 +90,14 @@ std::vector<std::wstring> KeysFromRoot(const CRegistryHive& hive, size_t most = 
   return keys;
 }
 
-// The text form reads back as itself, and every key in it is reached by
-// enumeration from the root.
+// The text form reads back as itself, and names no key that enumeration from
+// the root does not reach.
 void CheckTextForm(const CRegistryHive& hive) {
   const std::string text = hive.Serialize();
   CRegistryHive again;
   Check(SUCCEEDED(CRegistryHive::Parse(text, &again)), "the text form does not parse");
   Check(again.Serialize() == text, "the text form does not read back as itself");
-  Check(KeysFromRoot(hive).size() == CountKeyLines(text), "a key that enumeration from the root does not reach");
+  Check(CountKeyLines(text) <= KeysFromRoot(hive).size(), "a key that enumeration from the root does not reach");
 }
 
 // ---- Texts and keys from the script. ----
@@ -155,7 +157,7 @@ void GetValue(Run& run, HiveUnderTest& under_test, CByteScript& script) {
   std::wstring value;
   const HRESULT hr = RegistryGetString(under_test.hive, key, name, &value);
   if (LookupFails(under_test, key, hr)) return;
-  const std::wstring* expected = under_test.model.FindValue(key, name);
+  const std::optional<std::wstring_view> expected = under_test.model.FindValue(key, name);
   Check(expected ? hr == S_OK && value == *expected : hr == E_REGISTRY_NOT_FOUND, "a value differs from the model");
 }
 

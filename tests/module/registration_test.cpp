@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "module_support.h"
@@ -114,6 +120,25 @@ TEST_F(RegistrationTest, AFailedRegistrationReportsAndLeavesNothing) {
   EXPECT_EQ(Module().install(1, L"user"), E_REGISTRY_CORRUPT);
   EXPECT_EQ(root_.HiveText("user.reg"), "not a hive");
   EXPECT_EQ(root_.HiveText("machine.reg"), "");
+}
+
+// A registration waits for another process's hold of the hive's lock at most
+// kRegistryLockWait in all: when it gives up, the undo of the failed change
+// gives up at once too. The lock goes free only after the registration has
+// answered, or, were the undo to wait again, while it waits: such an undo
+// would then remove the earlier registration.
+TEST_F(RegistrationTest, TheUndoOfARegistrationThatFoundTheHiveLockedDoesNotWaitAgain) {
+  ASSERT_EQ(Module().install(1, L"user"), S_OK);
+  // Another open of the lock file holds it, as another process would.
+  const int held = open((root_.Folder() + "/user.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::future<HRESULT> answer = std::async(std::launch::async, [] { return Module().install(1, L"user"); });
+  answer.wait_until(start + kRegistryLockWait * 3 / 2);  // past one wait, well within a second
+  EXPECT_EQ(flock(held, LOCK_UN), 0);
+  EXPECT_EQ(answer.get(), E_REGISTRY_LOCKED);
+  close(held);
+  EXPECT_EQ(ClassesValue(L"CLSID\\" + kClsid + L"\\InprocServer32"), ModuleFullPath());
 }
 
 TEST_F(RegistrationTest, TheClassIsFoundOnlyWhileRegistered) {

@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/case_fold.h"
 #include "platform/error_info.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -76,6 +80,25 @@ ChildAnswer CallInChild(const std::function<HRESULT()>& call) {
   }
   close(fds[0]);
   return answer;
+}
+
+// A socket that listens at the path; the name stays after the socket closes.
+bool BindSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return bound;
+}
+
+// "a\a\...": `levels` names of `name_chars` characters each.
+std::string DeepPath(size_t levels, size_t name_chars) {
+  std::string path;
+  for (size_t i = 0; i < levels; ++i) path.append(i ? "\\" : "").append(name_chars, 'a');
+  return path;
 }
 
 // The type of what the path itself names (a link is not followed).
@@ -162,6 +185,45 @@ TEST_F(RegistryTest, DeletesRemoveTreesAndOnlyLeafKeys) {
   EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Root\\Keep", L""), L"k");
 }
 
+// A key of many subkeys and values finds each in any case, also after some
+// were removed and made again; it lists its subkeys in case-folded order and
+// writes its values in the order they were first set.
+TEST_F(RegistryTest, AKeyOfManySubkeysAndValuesFindsEachInAnyCase) {
+  constexpr int kMany = 20;
+  std::vector<RegistryChange> setup;
+  std::string value_lines;
+  for (int i = 0; i < kMany; ++i) {
+    const std::wstring n = std::to_wstring(i);
+    setup.push_back({Kind::SetString, L"Wide\\Sub" + n + L"\\Below", L"", n});
+    setup.push_back({Kind::SetString, L"Wide", L"Val" + n, n});
+    value_lines += "V Val" + std::to_string(i) + "=" + (i == 7 ? "seven" : std::to_string(i)) + "\n";
+  }
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, setup), S_OK);
+  const RegistryChange again[] = {
+      {Kind::DeleteTree, L"WIDE\\SUB4", {}, {}},
+      {Kind::DeleteTree, L"wide\\sub5", {}, {}},
+      {Kind::SetString, L"Wide\\sUB4", L"", L"again"},
+      {Kind::SetString, L"Wide", L"VAL7", L"seven"},
+  };
+  ASSERT_EQ(RegistryApply(RegistryHive::LocalMachine, again), S_OK);
+  for (int i = 0; i < kMany; ++i) {
+    SCOPED_TRACE(i);
+    const std::wstring n = std::to_wstring(i);
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, L"wide\\SUB" + n + L"\\below", L""), i == 4 || i == 5 ? L"<missing>" : n);
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, L"WIDE", L"val" + n), i == 7 ? L"seven" : n);
+  }
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, L"Wide\\Sub4", L""), L"again");
+  EXPECT_EQ(RegistryKeyExists(RegistryHive::LocalMachine, L"Wide\\Sub5"), S_FALSE);
+  std::vector<std::wstring> names;
+  ASSERT_EQ(RegistryListSubkeys(RegistryHive::LocalMachine, L"Wide", &names), S_OK);
+  EXPECT_EQ(names.size(), size_t{kMany - 1});
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+    return FoldCase(a) < FoldCase(b);
+  }));
+  EXPECT_NE(std::find(names.begin(), names.end(), L"sUB4"), names.end());
+  EXPECT_NE(root_.HiveText("machine.reg").find("K Wide\n" + value_lines + "K Wide\\Sub0\\Below\n"), std::string::npos);
+}
+
 TEST_F(RegistryTest, ALeafDeleteKeepsAKeyWithSubkeysWhateverItsSiblingsAreCalled) {
   // Each sibling's name continues the key's with a character that sorts
   // before the path separator, so it comes between the key and its subkeys.
@@ -243,6 +305,7 @@ TEST_F(RegistryTest, AHiveThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
       {__LINE__, [&] { return symlink("/dev/zero", hive.c_str()) == 0; }, L"it is a symbolic link."},
       {__LINE__, [&] { return symlink(elsewhere.c_str(), hive.c_str()) == 0; }, L"it is a symbolic link."},
       {__LINE__, [&] { return mkdir(hive.c_str(), 0700) == 0; }, L"it is not a file."},
+      {__LINE__, [&] { return BindSocket(hive); }, L"it is not a file."},  // cannot even be opened
       {__LINE__,
        [&] {
          root_.WriteHiveText("machine.reg", "");
@@ -316,9 +379,14 @@ TEST_F(RegistryTest, EveryFailureNamesTheFolderOrFileItMet) {
   const std::string lock_file = root_.Folder() + "/machine.lock";
   struct Row {
     int line;
-    std::function<void()> prepare;  // in the child, before the change
+    std::function<void()> prepare;  // in the child, before the call
     HRESULT hr;
     std::wstring description;  // its start
+    std::function<HRESULT()> call = [] { return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"); };
+  };
+  const std::function<HRESULT()> read = [] {
+    std::wstring value;
+    return RegistryGetString(RegistryHive::LocalMachine, L"A", L"", &value);
   };
   const Row rows[] = {
       {__LINE__,
@@ -335,18 +403,90 @@ TEST_F(RegistryTest, EveryFailureNamesTheFolderOrFileItMet) {
          ASSERT_EQ(flock(held, LOCK_EX), 0);
        },
        E_REGISTRY_LOCKED, L"The registry file \"" + NarrowToWide(lock_file) + L"\" stayed locked by another process."},
+      // A path through a file: the reason, not damage.
+      {__LINE__, [&] { setenv("VQ_REGISTRY_ROOT", not_a_folder.c_str(), 1); }, E_FAIL,
+       L"The registry file \"" + NarrowToWide(not_a_folder) + L"/machine.reg\" cannot be read: Not a directory.", read},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     const ChildAnswer answer = CallInChild([&] {
       row.prepare();
-      return RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x");
+      return row.call();
     });
     ASSERT_TRUE(answer.answered);
     EXPECT_EQ(answer.hr, row.hr);
     EXPECT_EQ(answer.description.substr(0, row.description.size()), row.description) << answer.description;
   }
   EXPECT_EQ(root_.HiveText("machine.reg"), "");
+}
+
+// A key path within the bounds loads whatever its depth; one past them makes
+// the hive damaged, and the description names the bound.
+TEST_F(RegistryTest, AHiveWithAKeyPastTheBoundsIsRefusedNamingTheBound) {
+  struct Row {
+    int line;
+    std::string path;
+    std::wstring cause;  // none when the hive loads
+  };
+  const Row rows[] = {
+      {__LINE__, DeepPath(kRegistryMaxKeyDepth, kRegistryMaxKeyNameChars), L""},
+      {__LINE__, DeepPath(kRegistryMaxKeyDepth + 1, 1), L"a key path has more than 512 levels."},
+      {__LINE__, DeepPath(3, kRegistryMaxKeyNameChars + 1), L"a key name is longer than 255 characters."},
+      {__LINE__, std::string(kRegistryMaxKeyNameChars, 'b') + "%41", L"a key name is longer than 255 characters."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::string text = "vqregistry 1\nK " + row.path + "\nV v=1\n";
+    root_.WriteHiveText("machine.reg", text);
+    std::wstring value;
+    const std::wstring key = row.cause.empty() ? NarrowToWide(row.path) : L"A";
+    const HRESULT hr = RegistryGetString(RegistryHive::LocalMachine, key, L"v", &value);
+    if (row.cause.empty()) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(value, L"1");
+      continue;
+    }
+    EXPECT_EQ(hr, E_REGISTRY_CORRUPT);
+    EXPECT_EQ(TakeErrorDescription(), L"The registry file \"" + NarrowToWide(root_.Folder()) +
+                                          L"/machine.reg\" is damaged: " + row.cause);
+    EXPECT_EQ(RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"), E_REGISTRY_CORRUPT);
+    EXPECT_EQ(root_.HiveText("machine.reg"), text);
+  }
+}
+
+// A change whose saved file the reader would refuse fails, naming the bound,
+// and leaves the file as it was; a hive the reader takes, however deep its
+// keys, takes a change within the bounds and reads back.
+TEST_F(RegistryTest, AChangeIsSavedOnlyWhenTheReaderTakesTheResult) {
+  const std::string deepest = DeepPath(kRegistryMaxKeyDepth, kRegistryMaxKeyNameChars);
+  const std::string text = "vqregistry 1\nK " + deepest + "\nV v=1\n";
+  const std::wstring refused = L"The registry file \"" + NarrowToWide(root_.Folder()) + L"/machine.reg\" cannot take the change: ";
+  struct Row {
+    int line;
+    RegistryChange change;
+    HRESULT hr;
+    std::wstring cause;
+  };
+  const Row rows[] = {
+      {__LINE__, {Kind::SetString, NarrowToWide(DeepPath(kRegistryMaxKeyDepth + 1, 1)), L"", L"x"}, E_INVALIDARG,
+       L"a key path has more than 512 levels."},
+      {__LINE__, {Kind::SetString, NarrowToWide(DeepPath(2, kRegistryMaxKeyNameChars + 1)), L"", L"x"}, E_INVALIDARG,
+       L"a key name is longer than 255 characters."},
+      {__LINE__, {Kind::SetString, L"A", L"", std::wstring(kRegistryMaxHiveBytes, L'x')}, E_REGISTRY_FULL,
+       L"it would be larger than 4194304 bytes."},
+      {__LINE__, {Kind::SetString, NarrowToWide(deepest), L"w", L"2"}, S_OK, L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    root_.WriteHiveText("machine.reg", text);
+    EXPECT_EQ(RegistryApply(RegistryHive::LocalMachine, {&row.change, 1}), row.hr);
+    if (FAILED(row.hr)) {
+      EXPECT_EQ(TakeErrorDescription(), refused + row.cause);
+      EXPECT_EQ(root_.HiveText("machine.reg"), text);
+    }
+    EXPECT_EQ(Get(RegistryHive::LocalMachine, NarrowToWide(deepest), L"v"), L"1");
+  }
+  EXPECT_EQ(Get(RegistryHive::LocalMachine, NarrowToWide(deepest), L"w"), L"2");
 }
 
 TEST_F(RegistryTest, TheRootFolderComesFromTheEnvironment) {
