@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,15 @@ namespace {
 bool StatIs(const std::string& path, mode_t type) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+// Whether a file that reaches `end` bytes passes the process's file-size
+// limit. The kernel cuts a write short at the limit and raises SIGXFSZ for
+// the next, which ends the process unless it is caught or ignored.
+bool PassesFileSizeLimit(uint64_t end) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  return end > static_cast<uint64_t>(limit.rlim_cur);
 }
 
 }  // namespace
@@ -59,6 +69,7 @@ int CWriteFile::TryLockExclusive() const {
 
 int CWriteFile::WriteAt(uint64_t offset, std::string_view text) const {
   while (!text.empty()) {
+    if (PassesFileSizeLimit(offset + text.size())) return EFBIG;
     const ssize_t n = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
@@ -70,6 +81,12 @@ int CWriteFile::WriteAt(uint64_t offset, std::string_view text) const {
 }
 
 int CWriteFile::Truncate(uint64_t length) const {
+  // The kernel holds only a growing file to the limit.
+  if (PassesFileSizeLimit(length)) {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) return errno;
+    if (length > static_cast<uint64_t>(info.st_size)) return EFBIG;
+  }
   return ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 

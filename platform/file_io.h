@@ -49,7 +49,10 @@ class VQ_PLATFORM_API CWriteFile {
   // another, holds a lock on it. The lock ends when the file closes.
   int TryLockExclusive() const;
   // Writes all of `text` at `offset`; a write that makes no progress is EIO.
+  // A write that would end past the process's file-size limit is not made
+  // (EFBIG), so the limit never cuts a write short nor raises its signal.
   int WriteAt(uint64_t offset, std::string_view text) const;
+  // Sets the file's length; growing it past the file-size limit is EFBIG.
   int Truncate(uint64_t length) const;
   // Removes the name `path` when it still names this open file (ENOENT when
   // it names none, ESTALE when it names another).

@@ -67,10 +67,12 @@ class TraceLogTest : public ::testing::Test {
 
   // In a child process: three records, then a file-size limit that leaves
   // room for one more but not for a large one, the large one and two more;
-  // the file is closed when `close`, else left as it is. Ends the process, with
-  // 0 when the log stopped writing records at the failure.
-  [[noreturn]] void WriteIntoAFileSizeLimit(bool close) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+  // the file is closed when `close`, else left as it is. SIGXFSZ, which a
+  // write past the limit raises, is ignored when `ignore_signal`, else left
+  // to end the process. Ends the process, with 0 when the log stopped writing
+  // records at the failure.
+  [[noreturn]] void WriteIntoAFileSizeLimit(bool close, bool ignore_signal) {
+    signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
     CTraceLog log(clock_);
     log.SetTrace(true);
     log.SetTraceName(L"limited");
@@ -156,14 +158,17 @@ bool DropToUnprivilegedUser() {
   return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 && geteuid() == kNobody;
 }
 
-// A file-size limit of 10 bytes, which fails a write past it with EFBIG.
-bool LimitFileSizeBelowTheHeader() {
-  signal(SIGXFSZ, SIG_IGN);
+// A file-size limit of 10 bytes, with SIGXFSZ (which a write past it raises)
+// ignored or left to end the process.
+bool LimitFileSizeBelowTheHeader(void (*on_signal)(int)) {
+  signal(SIGXFSZ, on_signal);
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   limit.rlim_cur = 10;
   return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
+bool LimitFileSizeBelowTheHeaderIgnoringItsSignal() { return LimitFileSizeBelowTheHeader(SIG_IGN); }
+bool LimitFileSizeBelowTheHeaderWithItsSignal() { return LimitFileSizeBelowTheHeader(SIG_DFL); }
 
 // A file system of one page at "full", in a mount namespace of this process
 // alone, filled up by a file.
@@ -359,7 +364,9 @@ TEST_F(TraceLogTest, BetweenRecordsTheFileOnDiskIsTheFileClosedThere) {
 
 // A write that fails part-way (here at the process's file-size limit) cuts the
 // file back to its last record, and no record follows, although a small one
-// would fit: the file is the one its last finished record left.
+// would fit: the file is the one its last finished record left. A write past
+// the limit is never made, so the process lives whether SIGXFSZ is ignored or
+// not.
 TEST_F(TraceLogTest, AFailedWriteCutsTheFileBackToItsLastRecordAndEndsTheRecords) {
   {
     CTraceLog log(clock_);
@@ -370,14 +377,16 @@ TEST_F(TraceLogTest, AFailedWriteCutsTheFileBackToItsLastRecordAndEndsTheRecords
   }
   const std::string expected = ReadFileBytes("expected.xml");
   for (const bool close : {false, true}) {
-    SCOPED_TRACE(close);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) WriteIntoAFileSizeLimit(close);
-    const int status = WaitForChild(child, std::chrono::seconds(60));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFileBytes("limited.xml"), expected);
-    std::filesystem::remove("limited.xml");
+    for (const bool ignore_signal : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "close " << close << ", SIGXFSZ ignored " << ignore_signal);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) WriteIntoAFileSizeLimit(close, ignore_signal);
+      const int status = WaitForChild(child, std::chrono::seconds(60));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(ReadFileBytes("limited.xml"), expected);
+      std::filesystem::remove("limited.xml");
+    }
   }
 }
 
@@ -497,7 +506,9 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
     const char* reason;
   };
   const Row rows[] = {
-      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeader, kTraceFileTooLarge.hr,
+      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeaderIgnoringItsSignal, kTraceFileTooLarge.hr,
+       "it would pass the file-size limit"},
+      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeaderWithItsSignal, kTraceFileTooLarge.hr,
        "it would pass the file-size limit"},
       {__LINE__, "full/run", true, &FillAFileSystemAtFull, MakeHResult(0x80070070u), "the disk is full"},
   };
