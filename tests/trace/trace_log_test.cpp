@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -412,7 +413,8 @@ TEST_F(TraceLogTest, TheFileCutAfterAnyOfItsWritesParsesWhole) {
     log.CloseFile();
     taken = snapshots.Taken();
   }
-  ASSERT_GE(taken.size(), 6u);  // the header, four records and the close
+  // Four records and the close: the header is in the file before it takes the name.
+  ASSERT_GE(taken.size(), 5u);
   double finished = 0;
   for (size_t i = 0; i < taken.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "after write " << i + 1 << ":\n" << taken[i]);
@@ -424,6 +426,95 @@ TEST_F(TraceLogTest, TheFileCutAfterAnyOfItsWritesParsesWhole) {
     finished = records;
   }
   EXPECT_EQ(finished, 4);
+}
+
+// What a name showed through a start, in words: "none" (no file), "empty",
+// "earlier" (the file before the start, whole), "new" (the new file with its
+// header), or "other" followed by the text.
+std::string ShownInWords(const std::vector<std::optional<std::string>>& shown,
+                         const std::optional<std::string>& earlier) {
+  const std::string started = std::string(kHeader) + "/>\r\n";
+  std::string words;
+  for (const std::optional<std::string>& text : shown) {
+    if (!words.empty()) words += " ";
+    if (!text) {
+      words += "none";
+    } else if (text == earlier) {
+      words += "earlier";
+    } else if (text->empty()) {
+      words += "empty";
+    } else {
+      words += *text == started ? "new" : "other[" + *text + "]";
+    }
+  }
+  return words;
+}
+
+// A process may be cut off at any step of a trace's start: its name shows the
+// earlier file whole, or no file, until it shows the new file with its header.
+// Only where the new file cannot be written under another name first (a
+// folder without write access, a file system that cannot rename without
+// replacing) is the file emptied at its name, just before its header.
+TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) {
+  const std::string earlier_trace = std::string(kHeader) + ">\r\n" + RecordText(1) + "</TraceRecords>\r\n";
+  const std::string default_name = "Quobel_2024-05-06_07-08-09.xml";
+  using Renames = CFileWriteSnapshots::Renames;
+  struct Row {
+    int line;
+    std::wstring trace_name;  // empty: the default name
+    std::string watched;      // the name the new file must take
+    std::optional<std::string> earlier;
+    std::string occupied;  // a file that stands before the start and must stay so
+    bool folder_locked;    // the trace's folder is not writable by the process
+    Renames renames;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::AsTheSystem, "earlier new"},
+      {__LINE__, L"run", "run.xml", "not a trace, and longer than the header that replaces it", "", false,
+       Renames::AsTheSystem, "earlier new"},
+      {__LINE__, L"run", "run.xml", std::nullopt, "", false, Renames::AsTheSystem, "none new"},
+      {__LINE__, L"", default_name, std::nullopt, "", false, Renames::AsTheSystem, "none new"},
+      {__LINE__, L"", "Quobel_2024-05-06_07-08-09_2.xml", std::nullopt, default_name, false, Renames::AsTheSystem,
+       "none new"},
+      {__LINE__, L"locked/run", "locked/run.xml", earlier_trace, "", true, Renames::AsTheSystem,
+       "earlier empty new"},
+      {__LINE__, L"run", "run.xml", std::nullopt, "", false, Renames::WithoutNoReplace, "none empty new"},
+      {__LINE__, L"", default_name, std::nullopt, "", false, Renames::WithoutNoReplace, "none empty new"},
+      {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::WithoutNoReplace, "earlier new"},
+  };
+  // The child of a superuser drops to an unprivileged user, whom the folders must let in.
+  ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(registry_.Folder().c_str(), 0755), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    ASSERT_EQ(mkdir("locked", 0755), 0);
+    if (row.earlier) {
+      std::ofstream(row.watched) << *row.earlier;
+      ASSERT_EQ(chmod(row.watched.c_str(), 0666), 0);
+    }
+    if (!row.occupied.empty()) std::ofstream(row.occupied) << "occupied";
+    if (row.folder_locked) {
+      ASSERT_EQ(chmod("locked", 0555), 0);
+    }
+    const std::string outcome = OutputOfChild([&] {
+      if (row.folder_locked && geteuid() == 0 && !DropToUnprivilegedUser()) {
+        return std::string("cannot drop the superuser's rights");
+      }
+      CFileWriteSnapshots snapshots(folder_.Path() + "/" + row.watched, row.renames);
+      CTraceLog log(clock_);
+      log.SetTrace(true);
+      log.SetTraceName(row.trace_name);
+      const HRESULT hr = log.StartTracing(L"Quobel");
+      return HResultText(hr) + " " + ShownInWords(snapshots.Shown(), row.earlier);
+    });
+    EXPECT_EQ(outcome, HResultText(S_OK) + " " + row.shown);
+    if (!row.occupied.empty()) {
+      EXPECT_EQ(ReadFileBytes(row.occupied), "occupied");
+    }
+    ASSERT_EQ(chmod("locked", 0755), 0);
+    for (const std::string& name : folder_.FileNames()) std::filesystem::remove_all(name);
+  }
 }
 
 // The file of a killed process either parses whole, or the kernel ended the
@@ -494,11 +585,13 @@ TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLas
 }
 
 // A trace that cannot write its header is refused with the write's own
-// failure, and its file goes: an empty file is no trace.
-TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
+// failure, and leaves no file of its own: an empty file is no trace. An
+// earlier file at the name stays as it was.
+TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesTheNameAsItWas) {
   struct Row {
     int line;
     const char* name;
+    const char* earlier;  // the file at the name before the start, if any
     bool needs_mount;
     // Run in the child before the start; false when it could not be made.
     bool (*prepare)();
@@ -506,11 +599,13 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
     const char* reason;
   };
   const Row rows[] = {
-      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeaderIgnoringItsSignal, kTraceFileTooLarge.hr,
+      {__LINE__, "limited", nullptr, false, &LimitFileSizeBelowTheHeaderIgnoringItsSignal, kTraceFileTooLarge.hr,
        "it would pass the file-size limit"},
-      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeaderWithItsSignal, kTraceFileTooLarge.hr,
+      {__LINE__, "limited", nullptr, false, &LimitFileSizeBelowTheHeaderWithItsSignal, kTraceFileTooLarge.hr,
        "it would pass the file-size limit"},
-      {__LINE__, "full/run", true, &FillAFileSystemAtFull, MakeHResult(0x80070070u), "the disk is full"},
+      {__LINE__, "limited", "an earlier file, which stays whole", false, &LimitFileSizeBelowTheHeaderWithItsSignal,
+       kTraceFileTooLarge.hr, "it would pass the file-size limit"},
+      {__LINE__, "full/run", nullptr, true, &FillAFileSystemAtFull, MakeHResult(0x80070070u), "the disk is full"},
   };
   std::string skipped;
   for (const Row& row : rows) {
@@ -519,6 +614,8 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
       skipped += "only the superuser can mount a file system to fill; ";
       continue;
     }
+    const std::string file = std::string(row.name) + ".xml";
+    if (row.earlier) std::ofstream(file) << row.earlier;
     const std::string outcome = OutputOfChild([&] {
       if (!row.prepare()) return std::string("cannot prepare");
       CTraceLog log(clock_);
@@ -526,13 +623,20 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
       log.SetTraceName(WideFromUtf8(row.name));
       std::wstring refusal;
       const HRESULT hr = log.StartTracing(L"Quobel", &refusal);
-      const bool left = access((std::string(row.name) + ".xml").c_str(), F_OK) == 0;
+      const bool left = access(file.c_str(), F_OK) == 0;
       return HResultText(hr) + (left ? " file left: " : " no file: ") + Utf8FromWide(refusal);
     });
     const std::string refusal =
-        "Quobel: Cannot open the trace file \"" + folder_.Path() + "/" + row.name + ".xml\": " + row.reason + ".";
-    EXPECT_EQ(outcome, HResultText(row.hr) + " no file: " + refusal);
-    EXPECT_FALSE(std::filesystem::exists(std::string(row.name) + ".xml"));
+        "Quobel: Cannot open the trace file \"" + folder_.Path() + "/" + file + "\": " + row.reason + ".";
+    EXPECT_EQ(outcome, HResultText(row.hr) + (row.earlier ? " file left: " : " no file: ") + refusal);
+    if (row.earlier) {
+      EXPECT_EQ(ReadFileBytes(file), row.earlier);
+      std::filesystem::remove(file);
+    }
+    // Nor the file that the header was written into before it was to take the name.
+    std::vector<std::string> left = folder_.FileNames();
+    std::erase(left, "full");  // where the child alone mounted its file system
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
@@ -729,8 +833,10 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
 TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
   ASSERT_EQ(mkdir("locked", 0555), 0);
   // The superuser writes everywhere, so a child run by it drops to an
-  // unprivileged user first; the test folder must let that user in.
+  // unprivileged user first; the test folder and the registry must let that
+  // user in.
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(registry_.Folder().c_str(), 0755), 0);
   const std::string outcome = OutputOfChild([&] {
     if (geteuid() == 0 && !DropToUnprivilegedUser()) return std::string("cannot drop the superuser's rights");
     CTraceLog log(clock_);
