@@ -10,11 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "kill_moments_support.h"
 #include "temp_registry_support.h"
 #include "trace_test_support.h"
 
@@ -108,14 +107,10 @@ TEST(TraceAbruptEndTest, AProcessKilledWhileItInitialisesAndClosesLeavesAFileTha
   ScopedRegistryRoot registry;
   ScopedCurrentFolder folder;
   const std::string path = folder.Path() + "/loop.xml";
-  const unsigned seed = std::random_device()();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay_us(0, 20000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int kills = 0;
-  for (; kills < 200 && std::chrono::steady_clock::now() < deadline; ++kills) {
-    SCOPED_TRACE(testing::Message() << "kill " << kills + 1);
+  CKillMoments moments(200, std::chrono::seconds(60), std::chrono::microseconds(20000));
+  SCOPED_TRACE(testing::Message() << "seed " << moments.Seed());
+  while (moments.NextRound()) {
+    SCOPED_TRACE(testing::Message() << "kill " << moments.Rounds());
     int output[2];
     ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
     const pid_t child = StartProgram(path, "loop", output[1]);
@@ -125,7 +120,7 @@ TEST(TraceAbruptEndTest, AProcessKilledWhileItInitialisesAndClosesLeavesAFileTha
     const bool ready = LineArrives(output[0]);
     close(output[0]);
     // The moment of the kill is the random part of the test.
-    if (ready) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    if (ready) moments.WaitBeforeKill();
     kill(child, SIGKILL);
     const int status = WaitForChild(child, std::chrono::seconds(30));
     ASSERT_TRUE(ready) << "the program did not start its loop, status " << status;
@@ -133,8 +128,8 @@ TEST(TraceAbruptEndTest, AProcessKilledWhileItInitialisesAndClosesLeavesAFileTha
     std::string errors;
     ASSERT_TRUE(XmlDocument(text).MatchesTraceSchema(&errors)) << errors << "\n" << text.size() << " bytes: " << text;
   }
-  RecordProperty("kills", kills);
-  EXPECT_GE(kills, 20) << "too few kills in the time given";
+  RecordProperty("kills", moments.Rounds());
+  EXPECT_GE(moments.Rounds(), 20) << "too few kills in the time given";
 }
 
 }  // namespace

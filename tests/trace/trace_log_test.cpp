@@ -20,12 +20,11 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file_write_snapshots_support.h"
+#include "kill_moments_support.h"
 #include "temp_registry_support.h"
 #include "trace/trace_paths.h"
 #include "trace/trace_record.h"
@@ -546,15 +545,11 @@ testing::AssertionResult WholeOrCutAtAPageInItsLastRecord(const std::string& tex
 }
 
 TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLastRecord) {
-  const unsigned seed = std::random_device()();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay_us(0, 10000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  int kills = 0;
+  CKillMoments moments(200, std::chrono::seconds(90), std::chrono::microseconds(10000));
+  SCOPED_TRACE(testing::Message() << "seed " << moments.Seed());
   int kernel_cuts = 0;
-  for (; kills < 200 && std::chrono::steady_clock::now() < deadline; ++kills) {
-    SCOPED_TRACE(testing::Message() << "kill " << kills + 1);
+  while (moments.NextRound()) {
+    SCOPED_TRACE(testing::Message() << "kill " << moments.Rounds());
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -569,7 +564,7 @@ TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLas
     const bool tracing = poll(&started, 1, 30000) == 1 && read(ready[0], &byte, 1) == 1;
     close(ready[0]);
     // The moment of the kill is the random part of the test.
-    if (tracing) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    if (tracing) moments.WaitBeforeKill();
     kill(child, SIGKILL);
     const int status = WaitForChild(child, std::chrono::seconds(30));
     ASSERT_TRUE(tracing) << "the child did not start tracing, status " << status;
@@ -579,9 +574,9 @@ TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLas
     ASSERT_TRUE(WholeOrCutAtAPageInItsLastRecord(text, &cut_by_kernel));
     kernel_cuts += cut_by_kernel ? 1 : 0;
   }
-  RecordProperty("kills", kills);
+  RecordProperty("kills", moments.Rounds());
   RecordProperty("kernel_cuts", kernel_cuts);
-  EXPECT_GE(kills, 20) << "too few kills in the time given";
+  EXPECT_GE(moments.Rounds(), 20) << "too few kills in the time given";
 }
 
 // A trace that cannot write its header is refused with the write's own
