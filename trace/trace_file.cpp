@@ -28,7 +28,7 @@ constexpr ErrnoResult kErrnoResults[] = {
     {ENAMETOOLONG, kTraceRefusedNameTooLong},
     {ELOOP, {kTraceNotRegularFile, "it is a symbolic link"}},
     {ENXIO, {kTraceNotRegularFile, "it is a device or a pipe"}},  // a pipe without reader
-    {EEXIST, {kTraceFileExists, "the file exists"}},
+    {EEXIST, kTraceRefusedNameTaken},
     {ETXTBSY, kTraceRefusedInUse},
     {ENOSPC, kDiskFull},
     {EFBIG, kTraceFileTooLarge},
@@ -71,6 +71,21 @@ TraceFileResult LockForWriting(const CWriteFile& file) {
 
 TraceFileResult ResultOf(int error) { return error == 0 ? kTraceFileOk : TraceFileErrorFromErrno(error); }
 
+// Temporary files start with this name, in the folder of the trace they
+// become.
+constexpr char kTemporaryPrefix[] = ".trace-start-";
+
+std::string FolderPrefixOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The failures of making a temporary name or of renaming it over the trace's
+// name where writing the file at its name may still succeed: a folder this
+// process may not write (or, sticky, may not replace in), a file system that
+// cannot rename without replacing, a temporary name too long for the system,
+// a name that a mount stands on.
+bool CallsForAStartInPlace(int error) {
+  return error == EACCES || error == EPERM || error == EINVAL || error == ENAMETOOLONG || error == EBUSY;
+}
+
 }  // namespace
 
 TraceFileResult TraceFileErrorFromErrno(int error) {
@@ -90,47 +105,114 @@ CTraceFile::~CTraceFile() {
   OpenFiles().Release(device_, inode_);
 }
 
-TraceFileResult CTraceFile::Adopt(CWriteFile opened, const std::string& path, std::unique_ptr<CTraceFile>* file) {
+TraceFileResult CTraceFile::Adopt(CWriteFile* opened, const std::string& path, std::unique_ptr<CTraceFile>* file) {
   FileFacts facts;
-  if (const int error = opened.Describe(&facts)) return TraceFileErrorFromErrno(error);
+  if (const int error = opened->Describe(&facts)) return TraceFileErrorFromErrno(error);
   if (!facts.regular) return kTraceRefusedNotRegular;
-  // Emptying a file that has another name would change what that name shows.
+  // A file with another name is refused: emptying it would change what that
+  // name shows, and replacing it would part the names.
   if (facts.links > 1) return kTraceRefusedHardLink;
   // The process's own list answers even where a file system's locks are only
   // per process.
   if (!OpenFiles().Claim(facts.device, facts.inode)) return kTraceRefusedInUse;
-  file->reset(new CTraceFile(std::move(opened), path, facts));
-  const TraceFileResult locked = LockForWriting((*file)->file_);
-  if (locked.Failed()) file->reset();
-  return locked;
+  if (const TraceFileResult locked = LockForWriting(*opened); locked.Failed()) {
+    OpenFiles().Release(facts.device, facts.inode);
+    return locked;
+  }
+  file->reset(new CTraceFile(std::move(*opened), path, facts));
+  return kTraceFileOk;
 }
 
-TraceFileResult CTraceFile::OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file) {
-  // Not emptied at open: only once it is known to be a regular file of our
-  // own that no other writer holds.
-  CWriteFile opened;
-  if (const int error = CWriteFile::Open(path, CWriteFile::Creation::OpenOrCreate, &opened)) {
-    return TraceFileErrorFromErrno(error);
+TraceFileResult CTraceFile::OpenReplacing(const std::string& path, const TraceFileStart& start,
+                                          std::unique_ptr<CTraceFile>* file) {
+  for (int attempt = 0; attempt < kMaxStartAttempts; ++attempt) {
+    CWriteFile opened;
+    std::unique_ptr<CTraceFile> earlier;
+    const int error = CWriteFile::Open(path, CWriteFile::Creation::OpenExisting, &opened);
+    if (error != 0 && error != ENOENT) return TraceFileErrorFromErrno(error);
+    if (error == 0) {
+      // Checked and locked before anything changes: a file another trace
+      // writes is refused as it stands.
+      if (const TraceFileResult adopted = Adopt(&opened, path, &earlier); adopted.Failed()) return adopted;
+      // A trace that started between the open and the lock has put its own
+      // file at the name: it is looked at again.
+      if (earlier->file_.NamedBy(path) != 0) continue;
+    }
+    const TraceFileResult started = Start(path, start, std::move(earlier), file);
+    // A name that another trace took since it was found free is looked at again.
+    if (!started.Is(kTraceRefusedNameTaken)) return started;
   }
-  const TraceFileResult adopted = Adopt(std::move(opened), path, file);
-  if (adopted.Failed()) return adopted;
-  const TraceFileResult emptied = ResultOf((*file)->file_.Truncate(0));
-  if (emptied.Failed()) file->reset();
-  return emptied;
+  return kTraceRefusedInUse;
 }
 
 TraceFileResult CTraceFile::CreateNew(const std::function<TraceFileResult(int attempt, std::string* path)>& name_for,
-                                      std::unique_ptr<CTraceFile>* file) {
+                                      const TraceFileStart& start, std::unique_ptr<CTraceFile>* file) {
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     std::string path;
     const TraceFileResult named = name_for(attempt, &path);
     if (named.Failed()) return named;
-    CWriteFile opened;
-    const int error = CWriteFile::Open(path, CWriteFile::Creation::CreateNew, &opened);
-    if (error == 0) return Adopt(std::move(opened), path, file);
-    if (error != EEXIST) return TraceFileErrorFromErrno(error);
+    const TraceFileResult started = Start(path, start, nullptr, file);
+    if (!started.Is(kTraceRefusedNameTaken)) return started;
   }
   return kTraceRefusedNamesTaken;
+}
+
+TraceFileResult CTraceFile::Start(const std::string& path, const TraceFileStart& start,
+                                  std::unique_ptr<CTraceFile> earlier, std::unique_ptr<CTraceFile>* file) {
+  CWriteFile opened;
+  std::string temporary;
+  const int created = CWriteFile::CreateTemporary(FolderPrefixOf(path) + kTemporaryPrefix, &temporary, &opened);
+  if (CallsForAStartInPlace(created)) return StartInPlace(path, start, std::move(earlier), file);
+  if (created == EEXIST) return kTraceRefusedNamesTaken;
+  if (created != 0) return TraceFileErrorFromErrno(created);
+  std::unique_ptr<CTraceFile> made;
+  if (const TraceFileResult adopted = Adopt(&opened, temporary, &made); adopted.Failed()) {
+    (void)opened.RemoveName(temporary);
+    return adopted;
+  }
+  // The new file keeps who may read and write what the name showed.
+  FileFacts replaced;
+  if (earlier && earlier->file_.Describe(&replaced) == 0) (void)made->file_.SetPermissions(replaced.permissions);
+  if (const TraceFileResult written = made->WriteStart(start); written.Failed()) return written;
+  // `earlier` stays locked until the new file holds the name.
+  const int moved = RenameFile(temporary, path, earlier ? RenameMode::Replace : RenameMode::NoReplace);
+  if (moved == 0) {
+    made->path_ = path;
+    *file = std::move(made);
+    return kTraceFileOk;
+  }
+  made->RemoveName();
+  made.reset();
+  if (CallsForAStartInPlace(moved)) return StartInPlace(path, start, std::move(earlier), file);
+  return TraceFileErrorFromErrno(moved);
+}
+
+TraceFileResult CTraceFile::StartInPlace(const std::string& path, const TraceFileStart& start,
+                                         std::unique_ptr<CTraceFile> earlier, std::unique_ptr<CTraceFile>* file) {
+  std::unique_ptr<CTraceFile> made = std::move(earlier);
+  if (made) {
+    // Emptied only now, with `start` made: nothing stands between this and its write.
+    if (const int error = made->file_.Truncate(0)) return TraceFileErrorFromErrno(error);
+  } else {
+    CWriteFile opened;
+    if (const int error = CWriteFile::Open(path, CWriteFile::Creation::CreateNew, &opened)) {
+      return TraceFileErrorFromErrno(error);
+    }
+    if (const TraceFileResult adopted = Adopt(&opened, path, &made); adopted.Failed()) {
+      (void)opened.RemoveName(path);
+      return adopted;
+    }
+  }
+  if (const TraceFileResult written = made->WriteStart(start); written.Failed()) return written;
+  *file = std::move(made);
+  return kTraceFileOk;
+}
+
+TraceFileResult CTraceFile::WriteStart(const TraceFileStart& start) {
+  // A file without its start is no trace file.
+  const TraceFileResult written = Append(start.text, start.ending);
+  if (written.Failed()) RemoveName();
+  return written;
 }
 
 TraceFileResult CTraceFile::Append(std::string_view text, std::string_view ending) {

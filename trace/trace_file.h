@@ -1,13 +1,16 @@
 // CTraceFile: the open trace file. It is opened without following a symbolic
 // link and only as a regular file with no second name (hard link), and it has
-// one writer: an exclusive lock on the open file, taken before the file is
-// emptied and held while it is open, keeps a second writer out, in this
-// process or another. Text is appended so that the file on disk is a whole
-// document between appends: each append ends with the text that ends the
-// document there, and the next append writes its text and new ending over it
-// in one positioned write, so no moment of this process leaves the old ending
-// before new text. A failed or short write cuts the file back to the document
-// it was before and ends the writing.
+// one writer: an exclusive lock on the open file, taken before the file takes
+// its name and held while it is open, keeps a second writer out, in this
+// process or another. A file starts with its header: it is written under a
+// temporary name in the folder of the trace's name and then renamed to that
+// name in one step, so that the name shows the earlier file whole (or none)
+// until it shows the new file with its header. Text is appended so that the
+// file on disk is a whole document between appends: each append ends with the
+// text that ends the document there, and the next append writes its text and
+// new ending over it in one positioned write, so no moment of this process
+// leaves the old ending before new text. A failed or short write cuts the file
+// back to the document it was before and ends the writing.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ struct TraceFileResult {
   HRESULT hr = S_OK;
   std::string_view reason;
   bool Failed() const { return FAILED(hr); }
+  bool Is(const TraceFileResult& other) const { return hr == other.hr && reason == other.reason; }
 };
 
 inline constexpr TraceFileResult kTraceFileOk{};
@@ -42,6 +46,7 @@ inline constexpr TraceFileResult kTraceRefusedNotRegular{kTraceNotRegularFile, "
 inline constexpr TraceFileResult kTraceRefusedControlCharacter{kTraceInvalidName, "the name holds a control character"};
 inline constexpr TraceFileResult kTraceRefusedNameTooLong{kTraceNameTooLong, "the name is too long"};
 inline constexpr TraceFileResult kTraceRefusedNamesTaken{kTraceFileExists, "every free name is taken"};
+inline constexpr TraceFileResult kTraceRefusedNameTaken{kTraceFileExists, "the file exists"};
 inline constexpr TraceFileResult kTraceFileTooLarge{MakeHResult(0x800700DFu),  // ERROR_FILE_TOO_LARGE
                                                     "it would pass the file-size limit"};
 
@@ -50,20 +55,35 @@ inline constexpr TraceFileResult kTraceFileTooLarge{MakeHResult(0x800700DFu),  /
 // 0x80070780, ... (E_FAIL for an error not in the table), with its reason.
 TraceFileResult TraceFileErrorFromErrno(int error);
 
+// What a new trace file holds from its start: `text` and the `ending` that
+// the first Append writes over.
+struct TraceFileStart {
+  std::string_view text;
+  std::string_view ending;
+};
+
 class CTraceFile {
  public:
-  // Opens the file at `path` for writing and empties it, creating it when it
-  // is missing. Refused, and left untouched: a symbolic link, a hard link or
+  // Puts a new file that holds `start` at `path`, in place of the file there,
+  // if any. Refused, and left untouched: a symbolic link, a hard link or
   // anything but a regular file at the path, and a file that another trace,
-  // of this process or another, is writing (kTraceFileInUse).
-  static TraceFileResult OpenReplacing(const std::string& path, std::unique_ptr<CTraceFile>* file);
-  // Creates a file that did not exist, under the first of the names
-  // `name_for(1)`, `name_for(2)`, ... that is free (kTraceFileExists after
-  // kMaxNameAttempts taken names). A failing `name_for` ends the search with
-  // its result.
+  // of this process or another, is writing (kTraceFileInUse, also when other
+  // traces keep taking the name for kMaxStartAttempts looks at it). Where no
+  // temporary name can be made in the folder or renamed over the file (a
+  // folder this process may not write, a file system that cannot rename
+  // without replacing), the file at `path` is emptied and then given
+  // `start`, with nothing between the two. A failed write of `start` is the
+  // result; it leaves the earlier file, or, when written in place, no file.
+  static constexpr int kMaxStartAttempts = 8;
+  static TraceFileResult OpenReplacing(const std::string& path, const TraceFileStart& start,
+                                       std::unique_ptr<CTraceFile>* file);
+  // Puts a new file that holds `start` at the first of the names
+  // `name_for(1)`, `name_for(2)`, ... that is free (kTraceRefusedNamesTaken
+  // after kMaxNameAttempts taken names), as OpenReplacing does, but never in
+  // place of a file. A failing `name_for` ends the search with its result.
   static constexpr int kMaxNameAttempts = 1000;
   static TraceFileResult CreateNew(const std::function<TraceFileResult(int attempt, std::string* path)>& name_for,
-                                   std::unique_ptr<CTraceFile>* file);
+                                   const TraceFileStart& start, std::unique_ptr<CTraceFile>* file);
 
   ~CTraceFile();
   CTraceFile(const CTraceFile&) = delete;
@@ -84,9 +104,20 @@ class CTraceFile {
 
  private:
   CTraceFile(CWriteFile file, std::string path, const FileFacts& facts);
-  // Checks the open file, claims it for this process and locks it; closes it
-  // on failure.
-  static TraceFileResult Adopt(CWriteFile opened, const std::string& path, std::unique_ptr<CTraceFile>* file);
+  // Checks the open file, claims it for this process and locks it; takes it
+  // only when all of that succeeds.
+  static TraceFileResult Adopt(CWriteFile* opened, const std::string& path, std::unique_ptr<CTraceFile>* file);
+  // Gives a new file that holds `start` the name `path`: in place of
+  // `earlier` (adopted, at that name) when given, else only while the name
+  // is free (kTraceRefusedNameTaken when it is not).
+  static TraceFileResult Start(const std::string& path, const TraceFileStart& start,
+                               std::unique_ptr<CTraceFile> earlier, std::unique_ptr<CTraceFile>* file);
+  // The same, written at `path` itself: `earlier` emptied, or a new file
+  // created there.
+  static TraceFileResult StartInPlace(const std::string& path, const TraceFileStart& start,
+                                      std::unique_ptr<CTraceFile> earlier, std::unique_ptr<CTraceFile>* file);
+  // Appends `start`; a file that cannot take it loses its name.
+  TraceFileResult WriteStart(const TraceFileStart& start);
   // Puts the last ending back after the text appended so far.
   void CutBack();
 

@@ -54,25 +54,26 @@ HRESULT CTraceLog::StartTracing(std::wstring_view identifier, std::wstring* refu
 
 HRESULT CTraceLog::Start(std::wstring* refusal) {
   std::string folder;
+  // Only a name relative to the current directory reads it; when it cannot
+  // be read, the refusal quotes the name as it stands.
+  const TraceFileResult current = IsAbsoluteTraceName(trace_name_) ? kTraceFileOk : TraceCurrentDirectory(&folder);
+  // The header is made before the file is touched, so that the registry read
+  // and the formatting fall in no moment of the file's start.
+  const std::optional<std::string> sheet = LinkedStylesheet(folder);
+  WriteHeader(sheet);
+  const std::string header = writer_.TakeBuffered();
+  const std::string ending = writer_.ClosingText();
   std::string path;
   std::unique_ptr<CTraceFile> file;
-  const TraceFileResult opened = OpenFile(&folder, &path, &file);
+  const TraceFileResult opened = OpenFile(folder, current, {header, ending}, &path, &file);
   if (opened.Failed()) {
+    writer_.Reset();
     if (refusal) *refusal = DescribeRefusal(path, opened.reason);
     return opened.hr;
   }
   file_ = std::move(file);
   ++generation_;
-  // A stylesheet named relative to the current directory is found only while it exists.
-  if (folder.empty()) (void)TraceCurrentDirectory(&folder);
-  // A file without its header is no trace file: it goes, and the start fails.
-  if (const TraceFileResult written = WriteHeader(folder); written.Failed()) {
-    file_->RemoveName();
-    file_.reset();
-    writer_.Reset();
-    if (refusal) *refusal = DescribeRefusal(path, written.reason);
-    return written.hr;
-  }
+  if (sheet) trace_transform_ = WideFromUtf8(*sheet);
   state_ = State::Writing;
   // The call that started tracing (Initialize) gets its record now.
   const std::vector<ITraceStartWaiter*> waiting = std::exchange(waiting_, {});
@@ -80,20 +81,19 @@ HRESULT CTraceLog::Start(std::wstring* refusal) {
   return S_OK;
 }
 
-TraceFileResult CTraceLog::OpenFile(std::string* folder, std::string* path, std::unique_ptr<CTraceFile>* file) {
-  // Only a name relative to the current directory reads it; when it cannot
-  // be read, the refusal quotes the name as it stands.
-  const TraceFileResult current = IsAbsoluteTraceName(trace_name_) ? kTraceFileOk : TraceCurrentDirectory(folder);
+TraceFileResult CTraceLog::OpenFile(const std::string& folder, const TraceFileResult& current,
+                                    const TraceFileStart& start, std::string* path,
+                                    std::unique_ptr<CTraceFile>* file) {
   const TraceLocalTime now = clock_.LocalTime();
   const auto name_for = [&](int attempt, std::string* name) {
-    const TraceFileResult made = trace_name_.empty() ? DefaultTraceFileName(identifier_, now, attempt, *folder, name)
-                                                     : ResolveTraceFileName(trace_name_, *folder, name);
+    const TraceFileResult made = trace_name_.empty() ? DefaultTraceFileName(identifier_, now, attempt, folder, name)
+                                                     : ResolveTraceFileName(trace_name_, folder, name);
     *path = *name;
     return made.Failed() ? made : current;
   };
-  if (trace_name_.empty()) return CTraceFile::CreateNew(name_for, file);
+  if (trace_name_.empty()) return CTraceFile::CreateNew(name_for, start, file);
   const TraceFileResult named = name_for(1, path);
-  return named.Failed() ? named : CTraceFile::OpenReplacing(*path, file);
+  return named.Failed() ? named : CTraceFile::OpenReplacing(*path, start, file);
 }
 
 std::wstring CTraceLog::DescribeRefusal(const std::string& path, std::string_view reason) const {
@@ -102,22 +102,24 @@ std::wstring CTraceLog::DescribeRefusal(const std::string& path, std::string_vie
   return identifier_ + L": Cannot open the trace file \"" + file + L"\": " + NarrowToWide(reason) + L".";
 }
 
-TraceFileResult CTraceLog::WriteHeader(const std::string& folder) {
+std::optional<std::string> CTraceLog::LinkedStylesheet(const std::string& folder) const {
+  std::string current = folder;
+  // A stylesheet named relative to the current directory is found only while it exists.
+  if (current.empty()) (void)TraceCurrentDirectory(&current);
+  return TraceStylesheetPath(trace_transform_, TraceComponentsFolder(), current);
+}
+
+void CTraceLog::WriteHeader(const std::optional<std::string>& sheet) {
   writer_.Reset();
   capturing_ = false;
   writer_.WriteRaw("<?xml version=\"1.0\"?>\r\n");
-  if (const std::optional<std::string> sheet =
-          TraceStylesheetPath(trace_transform_, TraceComponentsFolder(), folder)) {
-    trace_transform_ = WideFromUtf8(*sheet);
-    if (IsRegularFile(*sheet)) {
-      std::string link = "<?xml-stylesheet type=\"text/xsl\" href=\"";
-      AppendXmlAttributeText(&link, FileUri(*sheet));
-      link.append("\"?>\r\n");
-      writer_.WriteRaw(link);
-    }
+  if (sheet && IsRegularFile(*sheet)) {
+    std::string link = "<?xml-stylesheet type=\"text/xsl\" href=\"";
+    AppendXmlAttributeText(&link, FileUri(*sheet));
+    link.append("\"?>\r\n");
+    writer_.WriteRaw(link);
   }
   writer_.BeginElement("TraceRecords");
-  return Drain();
 }
 
 HRESULT CTraceLog::CloseFile() {

@@ -58,10 +58,11 @@ class CTraceLog final : public ITraceSettingsSink {
   // ends and closes first; then, while Trace is on, the listeners of the
   // trace-listener category replace the old ones (a failed listing is the
   // result) and a new file is started (TraceName, else "<identifier>_<local
-  // time>.xml", in the current directory; a failure to create it is the
-  // result and leaves the log Idle, as is a failure to write its header,
-  // which also removes the file; `refusal`, when given, receives its
-  // description, which names the file and says why). While Trace is off the
+  // time>.xml", in the current directory; the name shows the earlier file
+  // whole until the new one holds its header (CTraceFile::OpenReplacing); a
+  // failure to create it or to write its header is the result and leaves the
+  // log Idle; `refusal`, when given, receives its description, which names
+  // the file and says why). While Trace is off the
   // listeners are released and nothing is started. A record waiting for the
   // start (AddWaitingRecord) is told as soon as the file is started. Only a
   // relative TraceName or the default name reads the current directory.
@@ -102,13 +103,19 @@ class CTraceLog final : public ITraceSettingsSink {
 
  private:
   HRESULT Start(std::wstring* refusal);
-  // Names and opens the file; `folder` receives the current directory when
-  // the name needed it, `path` the file's path as far as it was made.
-  TraceFileResult OpenFile(std::string* folder, std::string* path, std::unique_ptr<CTraceFile>* file);
+  // Names the file and puts it there with `start`; `folder` is the current
+  // directory when the name needs it, `current` the result of reading it,
+  // `path` receives the file's path as far as it was made.
+  TraceFileResult OpenFile(const std::string& folder, const TraceFileResult& current, const TraceFileStart& start,
+                           std::string* path, std::unique_ptr<CTraceFile>* file);
   // "<identifier>: Cannot open the trace file "<file>": <reason>."
   std::wstring DescribeRefusal(const std::string& path, std::string_view reason) const;
-  // The failure of the header's write, when it failed.
-  TraceFileResult WriteHeader(const std::string& folder);
+  // Where the TraceTransform stylesheet would stand; `folder` is the current
+  // directory, or empty when the name did not need it.
+  std::optional<std::string> LinkedStylesheet(const std::string& folder) const;
+  // Puts the header into the writer: the declaration, the link to `sheet`
+  // when that file exists, and the root element, left open.
+  void WriteHeader(const std::optional<std::string>& sheet);
   // Hands the written text to the file; only where no record is open. The
   // failure of the file's write, when it failed.
   TraceFileResult Drain();

@@ -72,7 +72,7 @@ TEST(UserNamedFiles, NeverBecomeTheControllingTerminal) {
       {__LINE__,
        [&] {
          CWriteFile file;
-         CWriteFile::Open(terminal, CWriteFile::Creation::OpenOrCreate, &file);
+         CWriteFile::Open(terminal, CWriteFile::Creation::OpenExisting, &file);
        }},
       // The lock file is followed through a link, unlike the hive itself.
       {__LINE__, [] { RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"); }},

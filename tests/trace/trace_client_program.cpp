@@ -6,7 +6,10 @@
 //            minute), closes it and ends;
 //   "kill"   sends itself SIGKILL, "_exit" calls _exit, "return" returns from
 //            main with the object never released: the file it leaves must
-//            hold every record it finished.
+//            hold every record it finished;
+//   "loop"   closes, prints "ready" on a line of its own, then initialises and
+//            closes again and again (at most a minute, or 100000 times) until
+//            it is killed.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -53,6 +56,19 @@ int Hold(IQuobel* driver, HRESULT initialized) {
   return 0;
 }
 
+int InitializeAndCloseUntilKilled(IQuobel* driver, BSTR resource, BSTR options) {
+  if (driver->Close() != S_OK) return 7;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestHold;
+  for (int i = 0; i < 100000 && std::chrono::steady_clock::now() < deadline; ++i) {
+    if (driver->Initialize(resource, VARIANT_FALSE, VARIANT_FALSE, options) != S_OK || driver->Close() != S_OK) {
+      return 8;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +84,7 @@ int main(int argc, char** argv) {
   if (ending == "hold") return Hold(driver, initialized);
   // The object is never released from here on.
   if (initialized != S_OK) return 5;
+  if (ending == "loop") return InitializeAndCloseUntilKilled(driver, resource.Get(), options.Get());
   if (!MakeCalls(driver)) return 6;
   if (ending == "kill") raise(SIGKILL);
   if (ending == "_exit") _exit(0);

@@ -19,12 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file_write_snapshots_support.h"
+#include "kill_moments_support.h"
 #include "temp_registry_support.h"
 #include "trace/trace_paths.h"
 #include "trace/trace_record.h"
@@ -67,10 +67,12 @@ class TraceLogTest : public ::testing::Test {
 
   // In a child process: three records, then a file-size limit that leaves
   // room for one more but not for a large one, the large one and two more;
-  // the file is closed when `close`, else left as it is. Ends the process, with
-  // 0 when the log stopped writing records at the failure.
-  [[noreturn]] void WriteIntoAFileSizeLimit(bool close) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+  // the file is closed when `close`, else left as it is. SIGXFSZ, which a
+  // write past the limit raises, is ignored when `ignore_signal`, else left
+  // to end the process. Ends the process, with 0 when the log stopped writing
+  // records at the failure.
+  [[noreturn]] void WriteIntoAFileSizeLimit(bool close, bool ignore_signal) {
+    signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
     CTraceLog log(clock_);
     log.SetTrace(true);
     log.SetTraceName(L"limited");
@@ -156,14 +158,17 @@ bool DropToUnprivilegedUser() {
   return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 && geteuid() == kNobody;
 }
 
-// A file-size limit of 10 bytes, which fails a write past it with EFBIG.
-bool LimitFileSizeBelowTheHeader() {
-  signal(SIGXFSZ, SIG_IGN);
+// A file-size limit of 10 bytes, with SIGXFSZ (which a write past it raises)
+// ignored or left to end the process.
+bool LimitFileSizeBelowTheHeader(void (*on_signal)(int)) {
+  signal(SIGXFSZ, on_signal);
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   limit.rlim_cur = 10;
   return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
+bool LimitFileSizeBelowTheHeaderIgnoringItsSignal() { return LimitFileSizeBelowTheHeader(SIG_IGN); }
+bool LimitFileSizeBelowTheHeaderWithItsSignal() { return LimitFileSizeBelowTheHeader(SIG_DFL); }
 
 // A file system of one page at "full", in a mount namespace of this process
 // alone, filled up by a file.
@@ -359,7 +364,9 @@ TEST_F(TraceLogTest, BetweenRecordsTheFileOnDiskIsTheFileClosedThere) {
 
 // A write that fails part-way (here at the process's file-size limit) cuts the
 // file back to its last record, and no record follows, although a small one
-// would fit: the file is the one its last finished record left.
+// would fit: the file is the one its last finished record left. A write past
+// the limit is never made, so the process lives whether SIGXFSZ is ignored or
+// not.
 TEST_F(TraceLogTest, AFailedWriteCutsTheFileBackToItsLastRecordAndEndsTheRecords) {
   {
     CTraceLog log(clock_);
@@ -370,14 +377,16 @@ TEST_F(TraceLogTest, AFailedWriteCutsTheFileBackToItsLastRecordAndEndsTheRecords
   }
   const std::string expected = ReadFileBytes("expected.xml");
   for (const bool close : {false, true}) {
-    SCOPED_TRACE(close);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) WriteIntoAFileSizeLimit(close);
-    const int status = WaitForChild(child, std::chrono::seconds(60));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFileBytes("limited.xml"), expected);
-    std::filesystem::remove("limited.xml");
+    for (const bool ignore_signal : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "close " << close << ", SIGXFSZ ignored " << ignore_signal);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) WriteIntoAFileSizeLimit(close, ignore_signal);
+      const int status = WaitForChild(child, std::chrono::seconds(60));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(ReadFileBytes("limited.xml"), expected);
+      std::filesystem::remove("limited.xml");
+    }
   }
 }
 
@@ -403,7 +412,8 @@ TEST_F(TraceLogTest, TheFileCutAfterAnyOfItsWritesParsesWhole) {
     log.CloseFile();
     taken = snapshots.Taken();
   }
-  ASSERT_GE(taken.size(), 6u);  // the header, four records and the close
+  // Four records and the close: the header is in the file before it takes the name.
+  ASSERT_GE(taken.size(), 5u);
   double finished = 0;
   for (size_t i = 0; i < taken.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "after write " << i + 1 << ":\n" << taken[i]);
@@ -415,6 +425,95 @@ TEST_F(TraceLogTest, TheFileCutAfterAnyOfItsWritesParsesWhole) {
     finished = records;
   }
   EXPECT_EQ(finished, 4);
+}
+
+// What a name showed through a start, in words: "none" (no file), "empty",
+// "earlier" (the file before the start, whole), "new" (the new file with its
+// header), or "other" followed by the text.
+std::string ShownInWords(const std::vector<std::optional<std::string>>& shown,
+                         const std::optional<std::string>& earlier) {
+  const std::string started = std::string(kHeader) + "/>\r\n";
+  std::string words;
+  for (const std::optional<std::string>& text : shown) {
+    if (!words.empty()) words += " ";
+    if (!text) {
+      words += "none";
+    } else if (text == earlier) {
+      words += "earlier";
+    } else if (text->empty()) {
+      words += "empty";
+    } else {
+      words += *text == started ? "new" : "other[" + *text + "]";
+    }
+  }
+  return words;
+}
+
+// A process may be cut off at any step of a trace's start: its name shows the
+// earlier file whole, or no file, until it shows the new file with its header.
+// Only where the new file cannot be written under another name first (a
+// folder without write access, a file system that cannot rename without
+// replacing) is the file emptied at its name, just before its header.
+TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) {
+  const std::string earlier_trace = std::string(kHeader) + ">\r\n" + RecordText(1) + "</TraceRecords>\r\n";
+  const std::string default_name = "Quobel_2024-05-06_07-08-09.xml";
+  using Renames = CFileWriteSnapshots::Renames;
+  struct Row {
+    int line;
+    std::wstring trace_name;  // empty: the default name
+    std::string watched;      // the name the new file must take
+    std::optional<std::string> earlier;
+    std::string occupied;  // a file that stands before the start and must stay so
+    bool folder_locked;    // the trace's folder is not writable by the process
+    Renames renames;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::AsTheSystem, "earlier new"},
+      {__LINE__, L"run", "run.xml", "not a trace, and longer than the header that replaces it", "", false,
+       Renames::AsTheSystem, "earlier new"},
+      {__LINE__, L"run", "run.xml", std::nullopt, "", false, Renames::AsTheSystem, "none new"},
+      {__LINE__, L"", default_name, std::nullopt, "", false, Renames::AsTheSystem, "none new"},
+      {__LINE__, L"", "Quobel_2024-05-06_07-08-09_2.xml", std::nullopt, default_name, false, Renames::AsTheSystem,
+       "none new"},
+      {__LINE__, L"locked/run", "locked/run.xml", earlier_trace, "", true, Renames::AsTheSystem,
+       "earlier empty new"},
+      {__LINE__, L"run", "run.xml", std::nullopt, "", false, Renames::WithoutNoReplace, "none empty new"},
+      {__LINE__, L"", default_name, std::nullopt, "", false, Renames::WithoutNoReplace, "none empty new"},
+      {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::WithoutNoReplace, "earlier new"},
+  };
+  // The child of a superuser drops to an unprivileged user, whom the folders must let in.
+  ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(registry_.Folder().c_str(), 0755), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    ASSERT_EQ(mkdir("locked", 0755), 0);
+    if (row.earlier) {
+      std::ofstream(row.watched) << *row.earlier;
+      ASSERT_EQ(chmod(row.watched.c_str(), 0666), 0);
+    }
+    if (!row.occupied.empty()) std::ofstream(row.occupied) << "occupied";
+    if (row.folder_locked) {
+      ASSERT_EQ(chmod("locked", 0555), 0);
+    }
+    const std::string outcome = OutputOfChild([&] {
+      if (row.folder_locked && geteuid() == 0 && !DropToUnprivilegedUser()) {
+        return std::string("cannot drop the superuser's rights");
+      }
+      CFileWriteSnapshots snapshots(folder_.Path() + "/" + row.watched, row.renames);
+      CTraceLog log(clock_);
+      log.SetTrace(true);
+      log.SetTraceName(row.trace_name);
+      const HRESULT hr = log.StartTracing(L"Quobel");
+      return HResultText(hr) + " " + ShownInWords(snapshots.Shown(), row.earlier);
+    });
+    EXPECT_EQ(outcome, HResultText(S_OK) + " " + row.shown);
+    if (!row.occupied.empty()) {
+      EXPECT_EQ(ReadFileBytes(row.occupied), "occupied");
+    }
+    ASSERT_EQ(chmod("locked", 0755), 0);
+    for (const std::string& name : folder_.FileNames()) std::filesystem::remove_all(name);
+  }
 }
 
 // The file of a killed process either parses whole, or the kernel ended the
@@ -446,15 +545,11 @@ testing::AssertionResult WholeOrCutAtAPageInItsLastRecord(const std::string& tex
 }
 
 TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLastRecord) {
-  const unsigned seed = std::random_device()();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay_us(0, 10000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  int kills = 0;
+  CKillMoments moments(200, std::chrono::seconds(90), std::chrono::microseconds(10000));
+  SCOPED_TRACE(testing::Message() << "seed " << moments.Seed());
   int kernel_cuts = 0;
-  for (; kills < 200 && std::chrono::steady_clock::now() < deadline; ++kills) {
-    SCOPED_TRACE(testing::Message() << "kill " << kills + 1);
+  while (moments.NextRound()) {
+    SCOPED_TRACE(testing::Message() << "kill " << moments.Rounds());
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -469,7 +564,7 @@ TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLas
     const bool tracing = poll(&started, 1, 30000) == 1 && read(ready[0], &byte, 1) == 1;
     close(ready[0]);
     // The moment of the kill is the random part of the test.
-    if (tracing) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    if (tracing) moments.WaitBeforeKill();
     kill(child, SIGKILL);
     const int status = WaitForChild(child, std::chrono::seconds(30));
     ASSERT_TRUE(tracing) << "the child did not start tracing, status " << status;
@@ -479,17 +574,19 @@ TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLas
     ASSERT_TRUE(WholeOrCutAtAPageInItsLastRecord(text, &cut_by_kernel));
     kernel_cuts += cut_by_kernel ? 1 : 0;
   }
-  RecordProperty("kills", kills);
+  RecordProperty("kills", moments.Rounds());
   RecordProperty("kernel_cuts", kernel_cuts);
-  EXPECT_GE(kills, 20) << "too few kills in the time given";
+  EXPECT_GE(moments.Rounds(), 20) << "too few kills in the time given";
 }
 
 // A trace that cannot write its header is refused with the write's own
-// failure, and its file goes: an empty file is no trace.
-TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
+// failure, and leaves no file of its own: an empty file is no trace. An
+// earlier file at the name stays as it was.
+TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesTheNameAsItWas) {
   struct Row {
     int line;
     const char* name;
+    const char* earlier;  // the file at the name before the start, if any
     bool needs_mount;
     // Run in the child before the start; false when it could not be made.
     bool (*prepare)();
@@ -497,9 +594,13 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
     const char* reason;
   };
   const Row rows[] = {
-      {__LINE__, "limited", false, &LimitFileSizeBelowTheHeader, kTraceFileTooLarge.hr,
+      {__LINE__, "limited", nullptr, false, &LimitFileSizeBelowTheHeaderIgnoringItsSignal, kTraceFileTooLarge.hr,
        "it would pass the file-size limit"},
-      {__LINE__, "full/run", true, &FillAFileSystemAtFull, MakeHResult(0x80070070u), "the disk is full"},
+      {__LINE__, "limited", nullptr, false, &LimitFileSizeBelowTheHeaderWithItsSignal, kTraceFileTooLarge.hr,
+       "it would pass the file-size limit"},
+      {__LINE__, "limited", "an earlier file, which stays whole", false, &LimitFileSizeBelowTheHeaderWithItsSignal,
+       kTraceFileTooLarge.hr, "it would pass the file-size limit"},
+      {__LINE__, "full/run", nullptr, true, &FillAFileSystemAtFull, MakeHResult(0x80070070u), "the disk is full"},
   };
   std::string skipped;
   for (const Row& row : rows) {
@@ -508,6 +609,8 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
       skipped += "only the superuser can mount a file system to fill; ";
       continue;
     }
+    const std::string file = std::string(row.name) + ".xml";
+    if (row.earlier) std::ofstream(file) << row.earlier;
     const std::string outcome = OutputOfChild([&] {
       if (!row.prepare()) return std::string("cannot prepare");
       CTraceLog log(clock_);
@@ -515,13 +618,20 @@ TEST_F(TraceLogTest, AStartThatCannotWriteItsHeaderIsRefusedAndLeavesNoFile) {
       log.SetTraceName(WideFromUtf8(row.name));
       std::wstring refusal;
       const HRESULT hr = log.StartTracing(L"Quobel", &refusal);
-      const bool left = access((std::string(row.name) + ".xml").c_str(), F_OK) == 0;
+      const bool left = access(file.c_str(), F_OK) == 0;
       return HResultText(hr) + (left ? " file left: " : " no file: ") + Utf8FromWide(refusal);
     });
     const std::string refusal =
-        "Quobel: Cannot open the trace file \"" + folder_.Path() + "/" + row.name + ".xml\": " + row.reason + ".";
-    EXPECT_EQ(outcome, HResultText(row.hr) + " no file: " + refusal);
-    EXPECT_FALSE(std::filesystem::exists(std::string(row.name) + ".xml"));
+        "Quobel: Cannot open the trace file \"" + folder_.Path() + "/" + file + "\": " + row.reason + ".";
+    EXPECT_EQ(outcome, HResultText(row.hr) + (row.earlier ? " file left: " : " no file: ") + refusal);
+    if (row.earlier) {
+      EXPECT_EQ(ReadFileBytes(file), row.earlier);
+      std::filesystem::remove(file);
+    }
+    // Nor the file that the header was written into before it was to take the name.
+    std::vector<std::string> left = folder_.FileNames();
+    std::erase(left, "full");  // where the child alone mounted its file system
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
@@ -718,8 +828,10 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
 TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
   ASSERT_EQ(mkdir("locked", 0555), 0);
   // The superuser writes everywhere, so a child run by it drops to an
-  // unprivileged user first; the test folder must let that user in.
+  // unprivileged user first; the test folder and the registry must let that
+  // user in.
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(registry_.Folder().c_str(), 0755), 0);
   const std::string outcome = OutputOfChild([&] {
     if (geteuid() == 0 && !DropToUnprivilegedUser()) return std::string("cannot drop the superuser's rights");
     CTraceLog log(clock_);
