@@ -34,6 +34,15 @@ class CCommandInterpreter {
   // The misbehaviour in force ("SIM:FAULT" changes it).
   FaultMode fault() const { return fault_; }
 
+  // A reply that "SIM:LATE" delays: its first `at` bytes go at once, the rest
+  // `ms` milliseconds later, as they stand.
+  struct LateSplit {
+    size_t at;
+    int ms;
+  };
+  // The delay of the reply the last Execute returned, if "SIM:LATE" set one.
+  std::optional<LateSplit> late() const { return reply_late_; }
+
  private:
   struct Reply {
     std::string bytes;
@@ -59,4 +68,7 @@ class CCommandInterpreter {
   Reply reply_;
   // What "SIM:ANSWER" set: the bytes of the next reply, in place of its own.
   std::optional<std::string> answer_;
+  // What "SIM:LATE" set for the next reply, and the delay of the last one.
+  std::optional<LateSplit> late_;
+  std::optional<LateSplit> reply_late_;
 };
