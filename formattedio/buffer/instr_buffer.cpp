@@ -283,9 +283,12 @@ HRESULT CInstrBuffer::FlushRead() {
 }
 
 HRESULT CInstrBuffer::DropArrivedInput(int64_t most_bytes) {
-  const bool drain = out_of_step_ || !message_ended_;
+  // The rest of a message that a read left unfinished is on its way: it is
+  // discarded to its end, as FlushRead does, unless the session is out of
+  // step already. A discard that fails puts it out of step.
+  if (!out_of_step_) static_cast<void>(FlushRead());
   ClearReadSide();
-  if (!drain) return S_OK;
+  if (!out_of_step_) return S_OK;
   if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
   const HRESULT hr = WithTermCharOff([&] { return DrainTransport(most_bytes); });
   ClearReadSide();

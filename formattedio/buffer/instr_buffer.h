@@ -30,7 +30,7 @@
 // - Out of step: after a raw read failed (a timeout included) or the reply
 //   limit refused one, bytes of that reply may still be in the transport or
 //   on their way. DropArrivedInput then empties the transport too; otherwise
-//   it costs no more than FlushRead of an ended message.
+//   it costs no more than FlushRead.
 //
 // Write side: a full storage is sent without END only when more bytes need the
 // room, so a command of exactly the capacity still goes out with terminator and
@@ -43,7 +43,8 @@
 // Failures are reported through the IErrorReporter (out of memory 20, null
 // pointer 22, I/O error 42; refused counts and sizes as E_INVALIDARG) and their
 // HRESULT returned; failures of the ILowLevelIo are returned unchanged.
-// Every raw call passes kKeepTimeout (the session's current timeout).
+// Every raw call passes kKeepTimeout (the session's current timeout), but for
+// DropArrivedInput's, which pass 0: answer at once.
 // Not thread-safe: the session uses it under the driver object's lock.
 #pragma once
 
@@ -93,11 +94,12 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT Write(const char* text, LONG* pRetCount, bool flush) override;
   HRESULT Write(const BYTE* pBuf, LONG count, LONG* pRetCount, bool flush) override;
   HRESULT FlushRead() override;
-  // Drops every byte that has arrived and not been read, without waiting:
-  // the buffered ones and, when the session is out of step or in the middle
-  // of a message, what the transport holds (raw reads that answer at once,
-  // the termination character off). Taking more than most_bytes from the
-  // transport is message 42, and the session stays out of step.
+  // Drops every byte that has arrived and not been read: the buffered ones,
+  // the rest of an unfinished message as FlushRead does (unless out of step),
+  // and, when the session is out of step, without waiting, what the transport
+  // holds (raw reads that answer at once, the termination character off).
+  // Taking more than most_bytes from the transport is message 42, and the
+  // session stays out of step.
   HRESULT DropArrivedInput(int64_t most_bytes);
   HRESULT FlushWrite(bool sendEnd) override;
   HRESULT SetBufferSize(LONG mask, LONG size) override;

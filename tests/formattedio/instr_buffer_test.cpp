@@ -160,23 +160,26 @@ TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
 }
 
 // Before a query of its own the driver drops what has arrived: the buffered
-// bytes always, the transport's only when a read of the session failed, met
-// the reply limit or left its message unfinished. Each scripted chunk stands
-// for bytes that have arrived; the next query's reply is the sentinel after them.
+// bytes and the rest of an unfinished message always, and what the transport
+// holds, without waiting, only when a read of the session failed or met the
+// reply limit. Each scripted chunk stands for bytes that have arrived; the
+// next query's reply is the sentinel after them.
 TEST_F(InstrBufferTest, DropArrivedInputEmptiesTheTransportOnlyWhenOutOfStep) {
   const HRESULT timeout = MakeHResult(0x80040015u);
   struct Row {
     const char* name;
     std::vector<Chunk> before;   // what the first read meets
-    std::vector<Chunk> arrived;  // what has arrived after it, all stale when drained
-    bool drains;
+    std::vector<Chunk> arrived;  // what has arrived after it
+    bool drains;                 // the transport is emptied, the sentinel too
   };
   const Row rows[] = {
       {"a whole reply read", {{"1.5\r\n", S_OK}}, {}, false},
       {"a reply left unread in the buffer", {{"1.5,2.5\r\n", S_OK}}, {}, false},
+      {"a message left unfinished", {{"1.5", S_MORE_DATA}}, {{std::string(9000, ' '), S_MORE_DATA}, {"\r\n", S_OK}},
+       false},
       {"a read that timed out", {{"", timeout}}, {{"7.25\r\n", S_OK}}, true},
       {"a reply whose end came late", {{"7.", S_MORE_DATA}, {"", timeout}}, {{"25\r\n", S_OK}}, true},
-      {"a message left unfinished", {{"1.5", S_MORE_DATA}}, {{std::string(9000, ' '), S_MORE_DATA}, {"\r\n", S_OK}},
+      {"an unfinished message whose rest did not come", {{"1.5", S_MORE_DATA}}, {{"", timeout}, {"7\r\n", S_OK}},
        true},
   };
   for (const Row& r : rows) {
@@ -190,11 +193,13 @@ TEST_F(InstrBufferTest, DropArrivedInputEmptiesTheTransportOnlyWhenOutOfStep) {
     io.AddChunk("sentinel\r\n", S_OK);
     const size_t reads_before = io.reads.size();
     EXPECT_EQ(buffer.DropArrivedInput(1 << 20), S_OK);
-    EXPECT_EQ(io.reads.size() > reads_before, r.drains);
+    int draining_reads = 0;
     for (size_t i = reads_before; i < io.reads.size(); ++i) {
-      EXPECT_EQ(io.reads[i].timeout, 0);
+      if (io.reads[i].timeout != 0) continue;
+      ++draining_reads;
       EXPECT_FALSE(io.reads[i].term_char);
     }
+    EXPECT_EQ(draining_reads > 0, r.drains);
     EXPECT_TRUE(io.term_char_enabled);
     if (r.drains) {
       EXPECT_TRUE(io.ScriptDone()) << "the sentinel had arrived too, and is dropped";
