@@ -81,8 +81,8 @@ struct IIoSession {
   // buffer's and the rest of a message a read left unfinished (as FlushRead),
   // and, after a read that failed, timed out or stopped at the reply limit,
   // without waiting, what the transport already holds (at most
-  // kMaxReplyBytes; beyond that message 42). A reply that arrives later is
-  // not told apart from the next one.
+  // CIoSession::kMaxReplyBytes; beyond that message 42). A reply that arrives
+  // later is not told apart from the next one.
   virtual HRESULT DropArrivedInput() = 0;
 
   // `access_mode`: 0 exclusive, 1 shared. `access_key` receives the granted key.
