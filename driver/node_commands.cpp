@@ -77,11 +77,7 @@ HRESULT CNodeCommands::WriteCommandNoPoll() {
   return GetIoSession()->WriteStringNoPoll(TopCommand(), true, kKeepTimeout);
 }
 
-HRESULT CNodeCommands::DropUnreadReply() {
-  // What an earlier reply left unread (one that did not scan) has arrived
-  // already, so the session's own timeout serves.
-  return GetIoSession()->FlushRead(kKeepTimeout);
-}
+HRESULT CNodeCommands::DropUnreadReply() { return GetIoSession()->DropArrivedInput(); }
 
 HRESULT CNodeCommands::EndOwnQuery(HRESULT exchanged, LONG timeout) {
   if (FAILED(exchanged)) return exchanged;
@@ -171,21 +167,25 @@ HRESULT CNodeCommands::PrintfNoPoll(const wchar_t* format, ...) {
 }
 
 HRESULT CNodeCommands::QueryText(const std::wstring& command, std::wstring* text, LONG* count, LONG timeout) {
-  return GetIoSession()->QueryfWithTimeout(command.c_str(), L"%#$Cs", timeout, count, text);
+  return OwnQuery(timeout, [&](IIoSession& session) {
+    return session.QueryfWithTimeout(command.c_str(), L"%#$Cs", timeout, count, text);
+  });
 }
 
 template <NodeNumber T>
 HRESULT CNodeCommands::QueryNumber(const std::wstring& command, T* value, LONG timeout) {
-  return GetIoSession()->QueryNumber(command, value, true, timeout);
+  return OwnQuery(timeout, [&](IIoSession& session) { return session.QueryNumber(command, value, true, timeout); });
 }
 
 HRESULT CNodeCommands::PrintfReadString(const wchar_t* format, BSTR* text, LONG max_length_unused, ...) {
   const std::wstring printed(format);
   va_list args;
   va_start(args, max_length_unused);
-  HRESULT hr = PrintFlushed(*GetIoSession(), printed, args, false);
+  const HRESULT hr = OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(PrintFlushed(session, printed, args, false));
+    return session.ReadString(text, kKeepTimeout);
+  });
   va_end(args);
-  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadString(text, kKeepTimeout);
   return hr;
 }
 
@@ -194,9 +194,11 @@ HRESULT CNodeCommands::PrintfReadNumber(const wchar_t* format, T* value, ...) {
   const std::wstring printed(format);
   va_list args;
   va_start(args, value);
-  HRESULT hr = PrintFlushed(*GetIoSession(), printed, args, false);
+  const HRESULT hr = OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    RETURN_IF_FAILED(PrintFlushed(session, printed, args, false));
+    return session.ReadNumber(value, true, kKeepTimeout);
+  });
   va_end(args);
-  if (SUCCEEDED(hr)) hr = GetIoSession()->ReadNumber(value, true, kKeepTimeout);
   return hr;
 }
 

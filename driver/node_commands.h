@@ -93,6 +93,7 @@ class CNodeCommands {
   // format printed with the values (session timeout), then flushed.
   HRESULT Printf(const wchar_t* format, ...);
   HRESULT PrintfNoPoll(const wchar_t* format, ...);
+  // The four queries below are OwnQuery's too.
   // command as the write format, then "%#$Cs": *count caps the characters
   // read into *text.
   HRESULT QueryText(const std::wstring& command, std::wstring* text, LONG* count, LONG timeout);
@@ -100,7 +101,7 @@ class CNodeCommands {
   template <NodeNumber T>
   HRESULT QueryNumber(const std::wstring& command, T* value, LONG timeout);
   // format printed with the values and flushed without a poll, then the reply
-  // read with the session's timeout (a number discards the rest of the reply).
+  // read with the session's timeout.
   HRESULT PrintfReadString(const wchar_t* format, BSTR* text, LONG max_length_unused, ...);
   template <NodeNumber T>
   HRESULT PrintfReadNumber(const wchar_t* format, T* value, ...);
@@ -166,13 +167,15 @@ class CNodeCommands {
   ~CNodeCommands() = default;
   HRESULT QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout);
   // Every query the driver makes itself (the model's members, the utility
-  // operations, Initialize's identification) runs here: what an earlier reply
-  // left unread is dropped first, `exchange` sends the command and reads the
+  // operations, Initialize's identification) runs here: every byte that has
+  // arrived unread is dropped first, without waiting (the session's
+  // DropArrivedInput: the transport too after a read that failed, timed out or
+  // stopped at the reply limit), `exchange` sends the command and reads the
   // answer through the session, and after an exchange that succeeded the rest
   // of the reply's message is discarded (bounded by the reply limit, as
-  // Scanf's discard is), so one reply with more than the driver reads never
-  // becomes the answer to the next query. Returns the exchange's result, or
-  // the failure of a discard.
+  // Scanf's discard is). So neither a reply with more than the driver reads
+  // nor one that came after its query gave up becomes the answer to the next
+  // query. Returns the exchange's result, or the failure of a drop or discard.
   template <class Exchange>
   HRESULT OwnQuery(LONG timeout, Exchange&& exchange) {
     RETURN_IF_FAILED(DropUnreadReply());

@@ -77,6 +77,13 @@ struct IIoSession {
   virtual HRESULT FlushWrite(bool send_end, LONG timeout) = 0;
   // Discards the rest of the current message.
   virtual HRESULT FlushRead(LONG timeout) = 0;
+  // Drops every byte that has arrived and not been read: the instrument
+  // buffer's and the rest of a message a read left unfinished (as FlushRead),
+  // and, after a read that failed, timed out or stopped at the reply limit,
+  // without waiting, what the transport already holds (at most
+  // CIoSession::kMaxReplyBytes; beyond that message 42). A reply that arrives
+  // later is not told apart from the next one.
+  virtual HRESULT DropArrivedInput() = 0;
 
   // `access_mode`: 0 exclusive, 1 shared. `access_key` receives the granted key.
   virtual HRESULT LockResource(LONG access_mode, LONG timeout, const std::wstring& requested_key,

@@ -85,6 +85,11 @@ HRESULT CIoSession::FlushRead(LONG timeout) {
   return buffer_->FlushRead();
 }
 
+HRESULT CIoSession::DropArrivedInput() {
+  RETURN_IF_FAILED(CheckOpen());
+  return buffer_->DropArrivedInput(kMaxReplyBytes);
+}
+
 void CIoSession::SetMaxReplyBytes(LONG bytes) {
   max_reply_bytes_ = bytes;
   if (buffer_) buffer_->SetReplyLimit(bytes);

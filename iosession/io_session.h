@@ -97,6 +97,9 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   HRESULT GetWriteBufferSize(LONG* size) override;
   HRESULT FlushWrite(bool send_end, LONG timeout) override;
   HRESULT FlushRead(LONG timeout) override;
+  // Bounded by kMaxReplyBytes whatever SetMaxReplyBytes set: a lowered bound
+  // holds one reply, not the stale replies dropped before a query.
+  HRESULT DropArrivedInput() override;
   // The driver's poll, unchanged; on a closed session message 12, as for I/O.
   HRESULT PollInstrumentStatus() override;
 
@@ -229,7 +232,8 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
 
   LONG MaxReplyBytes() const { return max_reply_bytes_; }
   // Lowers the bound on one reply, for tests that need an endless reply to
-  // stop soon; it holds for the open buffer and every later one.
+  // stop soon; it holds for the open buffer and every later one, though not
+  // for DropArrivedInput.
   void SetMaxReplyBytes(LONG bytes);
 
  protected:

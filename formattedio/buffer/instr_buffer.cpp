@@ -63,6 +63,7 @@ void CInstrBuffer::ClearReadSide() {
 HRESULT CInstrBuffer::CheckReplyLimit() {
   if (reply_bytes_ < reply_limit_) return S_OK;
   reply_bytes_ = 0;
+  out_of_step_ = true;
   return reporter_->ReportIoError(L"The reply did not end within " + std::to_wstring(reply_limit_) + L" bytes.");
 }
 
@@ -112,7 +113,8 @@ HRESULT CInstrBuffer::Refill() {
   available_ = 0;
   hidden_ = 0;
   LONG got = 0;
-  const HRESULT hr = io_->LowLevelReadNoPoll(read_.get() + keep, read_capacity_ - keep, &got, kKeepTimeout);
+  const HRESULT hr =
+      NoteRawResult(io_->LowLevelReadNoPoll(read_.get() + keep, read_capacity_ - keep, &got, kKeepTimeout));
   // A failed read may have written anywhere in the room it was given.
   read_written_ = FAILED(hr) ? read_capacity_ : std::max(read_written_, keep + std::clamp<LONG>(got, 0, read_capacity_ - keep));
   if (FAILED(hr)) return hr;
@@ -184,18 +186,25 @@ HRESULT CInstrBuffer::UngetChar() {
   return S_OK;
 }
 
-HRESULT CInstrBuffer::ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) {
-  RETURN_IF_FAILED(CheckReadArgs(pBuf, L"pBuf", count));
+template <class Body>
+HRESULT CInstrBuffer::WithTermCharOff(Body&& body) {
   bool term_char_on = false;
   RETURN_IF_FAILED(io_->GetTerminationCharacterEnabled(&term_char_on));
   HRESULT hr = term_char_on ? io_->SetTerminationCharacterEnabled(false) : S_OK;
-  if (SUCCEEDED(hr)) hr = ReadDirectCore(pBuf, count, pRetCount);
-  if (SUCCEEDED(hr) && flushToEnd) hr = FlushRead();
+  if (SUCCEEDED(hr)) hr = body();
   if (term_char_on) {
     const HRESULT restored = io_->SetTerminationCharacterEnabled(true);
     if (FAILED(restored) && SUCCEEDED(hr)) hr = restored;
   }
   return hr;
+}
+
+HRESULT CInstrBuffer::ReadDirect(BYTE* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) {
+  RETURN_IF_FAILED(CheckReadArgs(pBuf, L"pBuf", count));
+  return WithTermCharOff([&] {
+    const HRESULT hr = ReadDirectCore(pBuf, count, pRetCount);
+    return SUCCEEDED(hr) && flushToEnd ? FlushRead() : hr;
+  });
 }
 
 bool CInstrBuffer::ReopenForData() noexcept {
@@ -248,7 +257,7 @@ HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
   if (rest <= 0 || (!starting && ended_at_end)) return ReadStatus();
   RETURN_IF_FAILED(CheckReplyLimit());
   LONG got = 0;
-  const HRESULT hr = io_->LowLevelReadNoPoll(dst + n, rest, &got, kKeepTimeout);
+  const HRESULT hr = NoteRawResult(io_->LowLevelReadNoPoll(dst + n, rest, &got, kKeepTimeout));
   if (FAILED(hr)) return hr;
   CountReplyBytes(got);
   if (ret_count) *ret_count = n + std::clamp<LONG>(got, 0, rest);
@@ -265,12 +274,46 @@ HRESULT CInstrBuffer::FlushRead() {
       hr = CheckReplyLimit();
       if (FAILED(hr)) break;
       CBstr discarded;
-      hr = io_->LowLevelReadStringNoPoll(&discarded, 1000, kKeepTimeout);
+      hr = NoteRawResult(io_->LowLevelReadStringNoPoll(&discarded, 1000, kKeepTimeout));
       if (SUCCEEDED(hr)) CountReplyBytes(static_cast<LONG>(discarded.Length()));
     } while (hr == S_MORE_DATA);
   }
   ClearReadSide();
   return FAILED(hr) ? hr : S_OK;  // the message ended, whichever way
+}
+
+HRESULT CInstrBuffer::DropArrivedInput(int64_t most_bytes) {
+  // The rest of a message that a read left unfinished is on its way: it is
+  // discarded to its end, as FlushRead does, unless the session is out of
+  // step already. A discard that fails puts it out of step.
+  if (!out_of_step_) static_cast<void>(FlushRead());
+  ClearReadSide();
+  if (!out_of_step_) return S_OK;
+  if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
+  const HRESULT hr = WithTermCharOff([&] { return DrainTransport(most_bytes); });
+  ClearReadSide();
+  if (SUCCEEDED(hr)) out_of_step_ = false;
+  return hr;
+}
+
+HRESULT CInstrBuffer::DrainTransport(int64_t most_bytes) {
+  // A read that asks for more than has arrived fails at once, and a transport
+  // may keep what it found for the next read: so a failed read is tried again
+  // with half the count, down to one byte, before the transport counts as empty.
+  constexpr LONG kAnswerAtOnce = 0;
+  LONG count = read_capacity_;
+  for (int64_t taken = 0; taken < most_bytes;) {
+    LONG got = 0;
+    const HRESULT hr = io_->LowLevelReadNoPoll(read_.get(), count, &got, kAnswerAtOnce);
+    read_written_ = read_capacity_;  // a read, failed or not, may have written anywhere
+    if (FAILED(hr) && count == 1) return S_OK;
+    if (FAILED(hr)) count /= 2;
+    // A read that brought nothing counts one, so the bound also ends a
+    // transport that claims data and delivers none.
+    taken += std::max<LONG>(SUCCEEDED(hr) ? got : 0, 1);
+  }
+  return reporter_->ReportIoError(L"Earlier replies were still arriving after " + std::to_wstring(most_bytes) +
+                                  L" bytes had been dropped.");
 }
 
 HRESULT CInstrBuffer::SetBufferSize(LONG mask, LONG size) {

@@ -27,6 +27,10 @@
 //   no read takes more than the limit plus one raw read of a reply that never
 //   ends. The count starts again with each message, and after each refusal,
 //   so that a later discard may take the rest of a reply that was merely long.
+// - Out of step: after a raw read failed (a timeout included) or the reply
+//   limit refused one, bytes of that reply may still be in the transport or
+//   on their way. DropArrivedInput then empties the transport too; otherwise
+//   it costs no more than FlushRead.
 //
 // Write side: a full storage is sent without END only when more bytes need the
 // room, so a command of exactly the capacity still goes out with terminator and
@@ -39,7 +43,8 @@
 // Failures are reported through the IErrorReporter (out of memory 20, null
 // pointer 22, I/O error 42; refused counts and sizes as E_INVALIDARG) and their
 // HRESULT returned; failures of the ILowLevelIo are returned unchanged.
-// Every raw call passes kKeepTimeout (the session's current timeout).
+// Every raw call passes kKeepTimeout (the session's current timeout), but for
+// DropArrivedInput's, which pass 0: answer at once.
 // Not thread-safe: the session uses it under the driver object's lock.
 #pragma once
 
@@ -89,6 +94,13 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT Write(const char* text, LONG* pRetCount, bool flush) override;
   HRESULT Write(const BYTE* pBuf, LONG count, LONG* pRetCount, bool flush) override;
   HRESULT FlushRead() override;
+  // Drops every byte that has arrived and not been read: the buffered ones,
+  // the rest of an unfinished message as FlushRead does (unless out of step),
+  // and, when the session is out of step, without waiting, what the transport
+  // holds (raw reads that answer at once, the termination character off).
+  // Taking more than most_bytes from the transport is message 42, and the
+  // session stays out of step.
+  HRESULT DropArrivedInput(int64_t most_bytes);
   HRESULT FlushWrite(bool sendEnd) override;
   HRESULT SetBufferSize(LONG mask, LONG size) override;
   HRESULT GetReadBufferSize(LONG* size) override;
@@ -156,6 +168,17 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT AllocateWriteSide(LONG size);
   HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count);
   HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count);
+  // Runs `body` with the termination character switched off, then puts the
+  // switch back; the first failure is the result.
+  template <class Body>
+  HRESULT WithTermCharOff(Body&& body);
+  // Raw reads that answer at once until the transport has nothing more.
+  HRESULT DrainTransport(int64_t most_bytes);
+  // A raw read's result; a failure leaves the session out of step.
+  HRESULT NoteRawResult(HRESULT hr) noexcept {
+    if (FAILED(hr)) out_of_step_ = true;
+    return hr;
+  }
   // Before a raw read of the current message: message 42 once the reply has
   // brought the limit (the count then starts again), else S_OK.
   HRESULT CheckReplyLimit();
@@ -200,6 +223,8 @@ class CInstrBuffer final : public IIoBuffer {
   bool message_ended_ = true;
   // The message ended at the termination character, not at END.
   bool term_char_end_ = false;
+  // A raw read failed or met the reply limit since the transport was last emptied.
+  bool out_of_step_ = false;
   bool swap_bytes_ = true;
   // Bytes the raw reads of the current message have brought, and their bound.
   int64_t reply_bytes_ = 0;

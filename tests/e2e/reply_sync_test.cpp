@@ -1,19 +1,48 @@
 // Message sync end to end, against the simulated load on loopback TCP: after
 // a read that leaves part of its reply, a block whose data end the way a
-// message does, or a driver query whose reply holds more than it reads, each
-// later query still gets its own reply.
+// message does, a driver query whose reply holds more than it reads, comes
+// after the query gave up or runs past the reply limit, each later query
+// still gets its own reply.
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/keep_timeout.h"
+#include "iosession/io_session.h"
 #include "platform/text_encoding.h"
 #include "sim_driver_support.h"
 #include "block_read_forms_support.h"
 
 namespace {
 
-using ReplySyncTest = SimDriverTest;
+class ReplySyncTest : public SimDriverTest {
+ protected:
+  // Conductance mode, input on: the load draws a current other than its
+  // voltage, so a reading taken for the other one shows.
+  void TakeDistinctReadings() {
+    ASSERT_EQ(session().WriteString(std::wstring(L"MODE G;INP 1;A 0.25"), true, kKeepTimeout), S_OK);
+    ASSERT_EQ(load()->MeasureVoltage(&volts_), S_OK);
+    ASSERT_EQ(load()->MeasureCurrent(&amps_), S_OK);
+    ASSERT_NE(volts_, amps_);
+  }
+  // `rounds` of MeasureVoltage and MeasureCurrent, each with its own reading.
+  void ExpectOwnReadings(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      SCOPED_TRACE(i);
+      double volts = -1;
+      double amps = -1;
+      EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
+      EXPECT_EQ(volts, volts_);
+      EXPECT_EQ(load()->MeasureCurrent(&amps), S_OK);
+      EXPECT_EQ(amps, amps_);
+    }
+  }
+
+  double volts_ = -1;
+  double amps_ = -1;
+};
 
 using iosession_test::BlockDataEndingLikeAMessage;
 using iosession_test::BlockReadForm;
@@ -63,13 +92,7 @@ TEST_F(ReplySyncTest, AQueryThatLeavesPartOfItsReplyDoesNotPollAndLaterQueriesGe
 // each later member reads its own reply.
 TEST_F(ReplySyncTest, AnErrorQueryReplyWithMoreThanItsNumberLeavesTheNextQueriesInStep) {
   Connect();
-  // Conductance mode, input on: the load draws a current other than its voltage.
-  ASSERT_EQ(session().WriteString(std::wstring(L"MODE G;INP 1;A 0.25"), true, kKeepTimeout), S_OK);
-  double want_volts = -1;
-  double want_amps = -1;
-  ASSERT_EQ(load()->MeasureVoltage(&want_volts), S_OK);
-  ASSERT_EQ(load()->MeasureCurrent(&want_amps), S_OK);
-  ASSERT_NE(want_volts, want_amps);
+  TakeDistinctReadings();
   Received();
   for (const char* eer_reply : {"5,\"Overload\"\r\n", "5 \r\n", "5\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(eer_reply)));
@@ -82,14 +105,50 @@ TEST_F(ReplySyncTest, AnErrorQueryReplyWithMoreThanItsNumberLeavesTheNextQueries
     QuobelModeEnum mode = QuobelModeConstantCurrent;
     EXPECT_EQ(load()->QueryMode(&mode), S_OK);
     EXPECT_EQ(mode, QuobelModeConstantConductance);
-    double volts = -1;
-    double amps = -1;
-    EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
-    EXPECT_EQ(volts, want_volts);
-    EXPECT_EQ(load()->MeasureCurrent(&amps), S_OK);
-    EXPECT_EQ(amps, want_amps);
+    ExpectOwnReadings(1);
     EXPECT_EQ(Received(), std::string("SIM:ANSWER ") + WideToNarrow(Hex(eer_reply)) + "\nEER?\nMODE?\nV?\nI?\n");
   }
+}
+
+// A reply that comes after its query gave up, whole or only its end, is
+// dropped before the next query goes out, so it never answers a later one.
+// The test waits until the late bytes have come: a reply that arrives after
+// the next command went out cannot be told from that command's answer.
+TEST_F(ReplySyncTest, AReplyThatComesAfterItsQueryGaveUpNeverAnswersALaterQuery) {
+  constexpr HRESULT kTimedOut = MakeHResult(0x80040015);
+  constexpr int kTimeoutMs = 300;
+  constexpr int kLateMs = 700;
+  // Far past the late bytes' time, for a busy machine.
+  constexpr auto kLateBytesCome = std::chrono::milliseconds(kLateMs - kTimeoutMs + 1500);
+  Connect();
+  TakeDistinctReadings();
+  ASSERT_EQ(session().SetTimeout(kTimeoutMs), S_OK);
+  struct Row {
+    const char* name;
+    int on_time;  // the bytes of the reply that come before the timeout
+  };
+  for (const Row& r : {Row{"a whole reply late", 0}, Row{"a reply whose end comes late", 2}}) {
+    SCOPED_TRACE(r.name);
+    const std::wstring late = L"SIM:LATE " + std::to_wstring(r.on_time) + L" " + std::to_wstring(kLateMs);
+    ASSERT_EQ(session().WriteString(late, true, kKeepTimeout), S_OK);
+    double volts = -1;
+    EXPECT_EQ(load()->MeasureVoltage(&volts), kTimedOut);
+    std::this_thread::sleep_for(kLateBytesCome);
+    ExpectOwnReadings(3);
+  }
+}
+
+// A reply that runs past the reply limit fails its query, and the rest of it,
+// already arrived, is dropped before the next query goes out.
+TEST_F(ReplySyncTest, AReplyLongerThanTheReplyLimitLeavesNothingForALaterQuery) {
+  Connect();
+  TakeDistinctReadings();
+  dynamic_cast<CIoSession&>(session()).SetMaxReplyBytes(1000);
+  const std::string reply = "1.5" + std::string(20000, ' ') + "9.75\n";
+  ASSERT_EQ(session().WriteString(L"SIM:ANSWER " + Hex(reply), true, kKeepTimeout), S_OK);
+  double volts = -1;
+  EXPECT_EQ(load()->MeasureVoltage(&volts), kIoError);
+  ExpectOwnReadings(3);
 }
 
 // A definite block whose last data byte is the line feed that ends a socket's

@@ -159,6 +159,85 @@ TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
   EXPECT_TRUE(reporter_.Reports().empty());
 }
 
+// Before a query of its own the driver drops what has arrived: the buffered
+// bytes and the rest of an unfinished message always, and what the transport
+// holds, without waiting, only when a read of the session failed or met the
+// reply limit. Each scripted chunk stands for bytes that have arrived; the
+// next query's reply is the sentinel after them.
+TEST_F(InstrBufferTest, DropArrivedInputEmptiesTheTransportOnlyWhenOutOfStep) {
+  const HRESULT timeout = MakeHResult(0x80040015u);
+  struct Row {
+    const char* name;
+    std::vector<Chunk> before;   // what the first read meets
+    std::vector<Chunk> arrived;  // what has arrived after it
+    bool drains;                 // the transport is emptied, the sentinel too
+  };
+  const Row rows[] = {
+      {"a whole reply read", {{"1.5\r\n", S_OK}}, {}, false},
+      {"a reply left unread in the buffer", {{"1.5,2.5\r\n", S_OK}}, {}, false},
+      {"a message left unfinished", {{"1.5", S_MORE_DATA}}, {{std::string(9000, ' '), S_MORE_DATA}, {"\r\n", S_OK}},
+       false},
+      {"a read that timed out", {{"", timeout}}, {{"7.25\r\n", S_OK}}, true},
+      {"a reply whose end came late", {{"7.", S_MORE_DATA}, {"", timeout}}, {{"25\r\n", S_OK}}, true},
+      {"an unfinished message whose rest did not come", {{"1.5", S_MORE_DATA}}, {{"", timeout}, {"7\r\n", S_OK}},
+       true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CScriptedLowLevelIo io;
+    CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+    for (const Chunk& c : r.before) io.AddChunk(c.bytes, c.status);
+    char first[3] = {};
+    (void)buffer.Read(first, 3, nullptr, false);
+    for (const Chunk& c : r.arrived) io.AddChunk(c.bytes, c.status);
+    io.AddChunk("sentinel\r\n", S_OK);
+    const size_t reads_before = io.reads.size();
+    EXPECT_EQ(buffer.DropArrivedInput(1 << 20), S_OK);
+    int draining_reads = 0;
+    for (size_t i = reads_before; i < io.reads.size(); ++i) {
+      if (io.reads[i].timeout != 0) continue;
+      ++draining_reads;
+      EXPECT_FALSE(io.reads[i].term_char);
+    }
+    EXPECT_EQ(draining_reads > 0, r.drains);
+    EXPECT_TRUE(io.term_char_enabled);
+    if (r.drains) {
+      EXPECT_TRUE(io.ScriptDone()) << "the sentinel had arrived too, and is dropped";
+      continue;
+    }
+    char next[16] = {};
+    LONG count = 0;
+    EXPECT_EQ(buffer.Read(next, 16, &count, false), S_OK);
+    EXPECT_EQ(std::string(next, static_cast<size_t>(count)), "sentinel");
+  }
+}
+
+// A transport that goes on delivering stops the drop at its bound with
+// message 42, and the session stays out of step: the next drop goes on.
+TEST_F(InstrBufferTest, DropArrivedInputStopsAtItsBound) {
+  io_.AddFailure(MakeHResult(0x80040015u));
+  char c = 0;
+  (void)buffer_.GetChar(&c);
+  for (int i = 0; i < 4; ++i) io_.AddChunk(std::string(4096, ' '), S_MORE_DATA);
+  EXPECT_EQ(buffer_.DropArrivedInput(8192), CRecordingErrorReporter::ResultOf(42));
+  EXPECT_EQ(io_.PendingBytes(), 2u * 4096);
+  EXPECT_EQ(buffer_.DropArrivedInput(1 << 20), S_OK);
+  EXPECT_TRUE(io_.ScriptDone());
+}
+
+// A reply that the reply limit cut short leaves the session out of step.
+TEST_F(InstrBufferTest, AReplyCutAtTheLimitIsDroppedWhole) {
+  buffer_.SetReplyLimit(100);
+  io_.AddChunk("1.5" + std::string(4093, ' '), S_MORE_DATA);
+  io_.AddChunk(std::string(4096, ' '), S_MORE_DATA);
+  io_.AddChunk("9.75\r\n", S_OK);
+  char c = 0;
+  EXPECT_EQ(buffer_.GetChar(&c), S_MORE_DATA);
+  EXPECT_EQ(buffer_.FlushRead(), CRecordingErrorReporter::ResultOf(42));
+  EXPECT_EQ(buffer_.DropArrivedInput(1 << 20), S_OK);
+  EXPECT_TRUE(io_.ScriptDone());
+}
+
 TEST_F(InstrBufferTest, RefusesNullBuffersAndNegativeCounts) {
   EXPECT_EQ(buffer_.Read(static_cast<BYTE*>(nullptr), 1, nullptr, false), CRecordingErrorReporter::ResultOf(22));
   EXPECT_EQ(buffer_.Read(static_cast<BSTR*>(nullptr), 1, false), CRecordingErrorReporter::ResultOf(22));

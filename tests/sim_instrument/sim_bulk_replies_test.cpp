@@ -86,6 +86,23 @@ TEST_F(SimInstrumentTest, AnswerReplacesTheNextReplyOnce) {
   EXPECT_EQ(Ask("*ESR?"), "32");
 }
 
+// "SIM:LATE n ms" sends the first n bytes of the next reply at once and the
+// rest ms milliseconds later; the replies after it come on time again.
+TEST_F(SimInstrumentTest, LateSendsTheRestOfTheNextReplyAfterItsPause) {
+  StartSim();
+  constexpr int kLateMs = 1000;
+  ASSERT_TRUE(client().Send("SIM:LATE 3 1000\nSIM:ANSWER 372E32350D0A\n*OPC?\n"));
+  EXPECT_EQ(client().ReadExactly(3), "7.2");
+  EXPECT_TRUE(client().Quiet(kLateMs / 3)) << "the rest waits for the pause";
+  EXPECT_EQ(client().ReadUntil("\r\n"), "5\r\n");
+  ASSERT_TRUE(client().Send("SIM:LATE 0 1000\n*OPC?\n"));
+  EXPECT_TRUE(client().Quiet(kLateMs / 3)) << "a split at 0 holds back the whole reply";
+  EXPECT_EQ(client().ReadUntil("\r\n"), "1\r\n");
+  EXPECT_EQ(Ask("*OPC?"), "1");
+  ASSERT_TRUE(client().Send("SIM:LATE 1 10001\n"));
+  EXPECT_EQ(Ask("*ESR?"), "32") << "a pause above 10 s is refused";
+}
+
 TEST_F(SimInstrumentTest, BulkCountsAboveTheLimitAreRefused) {
   StartSim();
   ASSERT_TRUE(client().Send("SIM:LIST? " + std::to_string(kMaxBulkCount + 1) + "\n"));

@@ -52,6 +52,7 @@ HRESULT CRecordingSession::GetReadBufferSize(LONG*) { return Answer("GetReadBuff
 HRESULT CRecordingSession::GetWriteBufferSize(LONG*) { return Answer("GetWriteBufferSize", "GetWriteBufferSize"); }
 HRESULT CRecordingSession::FlushWrite(bool, LONG) { return Answer("FlushWrite", "FlushWrite"); }
 HRESULT CRecordingSession::FlushRead(LONG) { return Answer("FlushRead", "FlushRead"); }
+HRESULT CRecordingSession::DropArrivedInput() { return Answer("DropArrivedInput", "DropArrivedInput"); }
 HRESULT CRecordingSession::LockResource(LONG, LONG, const std::wstring&, std::wstring*) {
   return Answer("LockResource", "LockResource");
 }

@@ -66,6 +66,7 @@ class CRecordingSession : public IIoSession, public ILowLevelIo {
   HRESULT GetWriteBufferSize(LONG* size) override;
   HRESULT FlushWrite(bool send_end, LONG timeout) override;
   HRESULT FlushRead(LONG timeout) override;
+  HRESULT DropArrivedInput() override;
   HRESULT LockResource(LONG access_mode, LONG timeout, const std::wstring& requested_key,
                        std::wstring* access_key) override;
   HRESULT UnlockResource() override;

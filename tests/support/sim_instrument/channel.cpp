@@ -60,7 +60,12 @@ bool CChannel::TakeInput(std::string_view input, CCommandInterpreter& interprete
     }
     const std::optional<std::string_view> reply = interpreter.Execute(pending_);
     pending_.clear();
-    if (reply && !SendReply(*reply, interpreter.LineEndLength(), interpreter.fault())) return false;
+    if (!reply) continue;
+    const auto late = interpreter.late();
+    if (!(late ? SendLate(*reply, late->at, late->ms)
+               : SendReply(*reply, interpreter.LineEndLength(), interpreter.fault()))) {
+      return false;
+    }
   }
   return true;
 }
@@ -92,6 +97,14 @@ bool CChannel::SendReply(std::string_view reply, size_t line_end, FaultMode faul
   }
   // A terminal whose reader has stopped loses the reply but stays in service.
   return sent || kind_ == ChannelKind::Terminal;
+}
+
+bool CChannel::SendLate(std::string_view reply, size_t at, int ms) const {
+  const std::string_view first = reply.substr(0, std::min(at, reply.size()));
+  if (!WriteAll(first, kWholeReply)) return false;
+  // Only a stop signal ends the pause early; the late bytes then never go.
+  if (PollUntil(nullptr, 0, ms) < 0) return false;
+  return WriteAll(reply.substr(first.size()), kWholeReply);
 }
 
 bool CChannel::WriteBlanks(size_t count) const {

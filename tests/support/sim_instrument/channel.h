@@ -37,6 +37,8 @@ class CChannel {
   [[nodiscard]] bool TakeInput(std::string_view input, CCommandInterpreter& interpreter);
   // `line_end`: the length of the reply's line end, its last bytes.
   [[nodiscard]] bool SendReply(std::string_view reply, size_t line_end, FaultMode fault) const;
+  // The reply's first `at` bytes, a pause of `ms` milliseconds, then the rest.
+  [[nodiscard]] bool SendLate(std::string_view reply, size_t at, int ms) const;
   [[nodiscard]] bool WriteAll(std::string_view bytes, size_t chunk) const;
   [[nodiscard]] bool WriteBlanks(size_t count) const;
 

@@ -1,5 +1,7 @@
 #include "command_interpreter.h"
 
+#include <utility>
+
 #include "text_words.h"
 
 namespace {
@@ -8,6 +10,10 @@ namespace {
 // register reply can carry, negative ones included.
 constexpr int kMinRegisterValue = -32768;
 constexpr int kMaxRegisterValue = 32767;
+// The longest delay "SIM:LATE" takes (a test waits for the late bytes), and
+// the farthest split: any reply is shorter.
+constexpr int kMaxLateMs = 10000;
+constexpr int64_t kMaxLateSplit = int64_t{1} << 30;
 
 // Splits "HEADER argument" at the first blank; the argument without blanks around it.
 std::pair<std::string_view, std::string_view> SplitHeader(std::string_view command) {
@@ -89,6 +95,15 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        self.garbled_queries_.emplace_back(arg);
        return true;
      }},
+    {"SIM:LATE", true,
+     [](CCommandInterpreter& self, std::string_view arg, Reply&) {
+       const auto [at_text, ms_text] = SplitHeader(arg);
+       const std::optional<int64_t> at = ParseInteger(at_text, 0, kMaxLateSplit);
+       const std::optional<int64_t> ms = ParseInteger(ms_text, 0, kMaxLateMs);
+       if (!at || !ms) return false;
+       self.late_ = LateSplit{static_cast<size_t>(*at), static_cast<int>(*ms)};
+       return true;
+     }},
     {"SIM:FAULT", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        const std::optional<FaultMode> mode = ParseFaultMode(arg);
@@ -111,6 +126,7 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
 
 std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view message) {
   reply_.bytes.clear();
+  reply_late_.reset();
   bool queried = false;
   bool garbled = false;
   while (!message.empty()) {
@@ -134,6 +150,7 @@ std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view me
     queried = queried || query;
   }
   if (!queried) return std::nullopt;
+  reply_late_ = std::exchange(late_, std::nullopt);
   if (answer_) {
     // The reply a test asked for, exactly; its end is the last byte.
     reply_.bytes = std::move(*answer_);

@@ -36,6 +36,15 @@ class CCommandInterpreter {
   // The misbehaviour in force ("SIM:FAULT" changes it).
   FaultMode fault() const { return fault_; }
 
+  // A reply that "SIM:LATE" delays: its first `at` bytes go at once, the rest
+  // `ms` milliseconds later, as they stand.
+  struct LateSplit {
+    size_t at;
+    int ms;
+  };
+  // The delay of the reply the last Execute returned, if "SIM:LATE" set one.
+  std::optional<LateSplit> late() const { return reply_late_; }
+
  private:
   struct Reply {
     std::string bytes;
@@ -64,4 +73,7 @@ class CCommandInterpreter {
   std::optional<std::string> answer_;
   // The queries "SIM:GARBLE" named: a message that holds one is answered with kGarbageReply.
   std::vector<std::string> garbled_queries_;
+  // What "SIM:LATE" set for the next reply, and the delay of the last one.
+  std::optional<LateSplit> late_;
+  std::optional<LateSplit> reply_late_;
 };
