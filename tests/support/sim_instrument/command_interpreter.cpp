@@ -1,5 +1,7 @@
 #include "command_interpreter.h"
 
+#include <string>
+
 #include "text_words.h"
 
 namespace {
@@ -8,6 +10,8 @@ namespace {
 // register reply can carry, negative ones included.
 constexpr int kMinRegisterValue = -32768;
 constexpr int kMaxRegisterValue = 32767;
+// A self-test result may be set well past 32 bits, as a faulty instrument may answer.
+constexpr int64_t kMaxSelfTestResult = 999999999999;
 
 // Splits "HEADER argument" at the first blank; the argument without blanks around it.
 std::pair<std::string_view, std::string_view> SplitHeader(std::string_view command) {
@@ -32,8 +36,8 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        return true;
      }},
     {"*TST?", false,
-     [](CCommandInterpreter&, std::string_view, Reply& reply) {
-       reply.bytes += '0';
+     [](CCommandInterpreter& self, std::string_view, Reply& reply) {
+       reply.bytes += std::to_string(self.self_test_result_);
        return true;
      }},
     {"*RST", false,
@@ -82,6 +86,12 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        self.answer_ = ParseHexBytes(arg);
        return self.answer_.has_value();
+     }},
+    {"SIM:TST", true,
+     [](CCommandInterpreter& self, std::string_view arg, Reply&) {
+       const std::optional<int64_t> result = ParseInteger(arg, -kMaxSelfTestResult, kMaxSelfTestResult);
+       if (result) self.self_test_result_ = *result;
+       return result.has_value();
      }},
     {"SIM:FAULT", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
