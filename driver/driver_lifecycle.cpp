@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
+#include "driver/reply_insert.h"
 #include "iosession/i_io_session.h"
 #include "platform/text_encoding.h"
 #include "quobel_interfaces.h"
@@ -97,7 +98,7 @@ HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_B
   if (options_.QueryInstrumentStatus) hr = ClearStatus();
   if (SUCCEEDED(hr)) hr = QueryInstrumentIdentity();
   if (SUCCEEDED(hr) && id_query_requested_ && !IsModelKnown()) {
-    hr = GetErrorReporter()->ReportIdQueryFailed(L"Unrecognized model: " + instrument_model_ + L".");
+    hr = GetErrorReporter()->ReportIdQueryFailed(L"Unrecognized model: " + ReplyInsert(instrument_model_) + L".");
   }
   if (SUCCEEDED(hr)) hr = InitializeNode(this, nullptr);
   if (SUCCEEDED(hr)) hr = InitializeIo();

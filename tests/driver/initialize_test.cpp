@@ -252,6 +252,13 @@ TEST_F(InitializeTest, AnIdentityPastItsBoundIsRefusedAndNoneCostsMoreThanAFewMi
   }
 }
 
+// A NUL in the identity shows in the error text as "\0" and ends it nowhere.
+TEST_F(InitializeTest, AnUnknownModelWithANulIsQuotedWithTheNulShown) {
+  q_->session.idn_reply = std::wstring(L"Vandrel,Quo\0belP,1,1.0", 22);
+  EXPECT_EQ(Init(L"x", true, false, L""), kIdQueryFailed);
+  EXPECT_EQ(ThreadErrorDescription(), L"Quobel: Instrument ID query failed.\r\nUnrecognized model: Quo\\0belP.");
+}
+
 TEST_F(InitializeTest, EveryFailureAfterTheSessionOpenedClosesIt) {
   struct Row {
     const char* failing;

@@ -215,6 +215,23 @@ TEST_F(TraceDriverTest, HostileInstrumentAndOptionTextLeavesAWellFormedFile) {
             Utf8FromWide(L"DriverSetup=Trace=true, TraceName=hostile, Note=") + expected);
 }
 
+// The record of a call that failed on a reply keeps the whole error text: a
+// NUL in the reply shows as "\0" and cuts the message attribute nowhere.
+TEST_F(TraceDriverTest, AReplyWithANulLeavesTheWholeMessageInTheRecord) {
+  ComPtr<InstrumentQuobel> object = NewQuobel<InstrumentQuobel>();
+  object->instrument.text_replies[L"*IDN?"] = L"Vandrel,QuobelP,1,1.0";
+  object->instrument.text_replies[L"MODE?"] = std::wstring(L"MO\0DE G", 7);
+  CBstr resource(L"TCPIP::127.0.0.1::5025::SOCKET"), options(L"DriverSetup=Trace=true, TraceName=nul");
+  IQuobel* load = object.Get();
+  ASSERT_EQ(load->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  QuobelModeEnum mode = QuobelModeConstantCurrent;
+  EXPECT_TRUE(FAILED(load->QueryMode(&mode)));
+  ASSERT_EQ(load->Close(), S_OK);
+  EXPECT_EQ(TraceFile("nul.xml").Eval("//Method[@Name='QueryMode']/HRESULT/@Message"),
+            "Quobel: Unexpected response from the instrument.\r\nUnexpected value 'MO\\0DE G' for enum "
+            "'QuobelModeEnum'.");
+}
+
 TEST_F(TraceDriverTest, AnInitializeThatFailsAfterTracingStartedEndsTheFile) {
   ASSERT_EQ(Init(L"Simulate=true, DriverSetup=Model=Other, Trace=true, TraceName=failed", VARIANT_TRUE),
             kIdQueryFailed);
