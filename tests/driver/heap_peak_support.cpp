@@ -17,8 +17,8 @@ std::atomic<size_t> g_peak{0};
 void* Allocate(size_t size) noexcept {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (!block) return nullptr;
-  const size_t held = g_held.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
-                      malloc_usable_size(block);
+  const size_t usable = malloc_usable_size(block);
+  const size_t held = g_held.fetch_add(usable, std::memory_order_relaxed) + usable;
   size_t peak = g_peak.load(std::memory_order_relaxed);
   while (held > peak && !g_peak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
   }
