@@ -42,6 +42,10 @@ class CCoercionRecordQueue {
 
 class CDriver : public CNode, public IEnumFormatter {
  public:
+  // The longest "*IDN?" reply Initialize takes: four short fields are the
+  // norm, so only a faulty or hostile instrument comes near it.
+  static constexpr LONG kMaxIdentityBytes = 64 * 1024;
+
   CDriver();
   ~CDriver() override;
 
@@ -150,6 +154,9 @@ class CDriver : public CNode, public IEnumFormatter {
   virtual HRESULT ProcessResourceAndOptions(BSTR resource_name, BSTR option_string);
   virtual HRESULT OpenIoSession();
   virtual HRESULT ClearStatus();
+  // "*IDN?", its reply stored by StoreIdentification and the status polled. A
+  // reply longer than kMaxIdentityBytes is message 27 naming the bound, and
+  // nothing of it is kept.
   virtual HRESULT QueryInstrumentIdentity();
   // Closes the session when OpenIoSession opened one, whatever Simulate says now.
   virtual HRESULT CloseIoSession();

@@ -1,10 +1,15 @@
 // Initialize and Close, their steps, the instrument reset, and the driver's
 // enumeration formatter and model queries.
+#include <algorithm>
+#include <string>
+
 #include "contracts/keep_timeout.h"
 #include "driver/driver.h"
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
+#include "driver/reply_insert.h"
 #include "iosession/i_io_session.h"
+#include "platform/text_encoding.h"
 #include "quobel_interfaces.h"
 
 namespace {
@@ -93,7 +98,7 @@ HRESULT CDriver::Initialize(BSTR resource_name, VARIANT_BOOL id_query, VARIANT_B
   if (options_.QueryInstrumentStatus) hr = ClearStatus();
   if (SUCCEEDED(hr)) hr = QueryInstrumentIdentity();
   if (SUCCEEDED(hr) && id_query_requested_ && !IsModelKnown()) {
-    hr = GetErrorReporter()->ReportIdQueryFailed(L"Unrecognized model: " + instrument_model_ + L".");
+    hr = GetErrorReporter()->ReportIdQueryFailed(L"Unrecognized model: " + ReplyInsert(instrument_model_) + L".");
   }
   if (SUCCEEDED(hr)) hr = InitializeNode(this, nullptr);
   if (SUCCEEDED(hr)) hr = InitializeIo();
@@ -138,13 +143,25 @@ HRESULT CDriver::ClearStatus() {
   return GetIoSession()->WriteString(std::wstring(L"*CLS"), true, kKeepTimeout);
 }
 
+// The reply is read into a buffer of the bound and one byte more, so a longer
+// one is known without being kept; OwnQuery discards its rest before the
+// status poll, which would otherwise read that rest as its own answer.
 HRESULT CDriver::QueryInstrumentIdentity() {
   if (options_.Simulate) return S_OK;
-  std::wstring reply;
+  std::string reply(kMaxIdentityBytes + 1, '\0');
+  LONG length = 0;
   RETURN_IF_FAILED(OwnQuery(kKeepTimeout, [&](IIoSession& session) {
-    return session.QueryString(std::wstring(L"*IDN?"), &reply, kKeepTimeout);
+    RETURN_IF_FAILED(session.WriteStringNoPoll(std::wstring(L"*IDN?"), true, kKeepTimeout));
+    return session.ReadBytesNoPoll(reinterpret_cast<BYTE*>(reply.data()), kMaxIdentityBytes + 1, &length, false,
+                                   kKeepTimeout);
   }));
-  StoreIdentification(reply);
+  if (length > kMaxIdentityBytes) {
+    return GetErrorReporter()->ReportIdQueryFailed(L"The instrument's identity reply is longer than " +
+                                                   std::to_wstring(kMaxIdentityBytes) + L" bytes.");
+  }
+  RETURN_IF_FAILED(GetIoSession()->PollInstrumentStatus());
+  reply.resize(static_cast<size_t>(std::max<LONG>(length, 0)));
+  StoreIdentification(NarrowToWide(reply));
   return S_OK;
 }
 

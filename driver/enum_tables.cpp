@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "driver/name_text.h"
+#include "driver/reply_insert.h"
 #include "quobel_enums.h"
 
 namespace {
@@ -196,12 +197,14 @@ HRESULT ParseEnumValue(IErrorReporter& reporter, std::wstring_view type_name, st
   if (value == nullptr) return E_POINTER;
   const IEnumCommandConverter* converter = GetEnumCommandConverter(type_name, member_key);
   if (converter == nullptr) return ReportUnknownType(reporter, type_name);
-  if (!converter->FromCommand(model, reply, value)) {
-    std::wstring detail = L"Unexpected value '";
-    detail.append(reply).append(L"' for enum '").append(type_name).append(L"'.");
-    return reporter.ReportUnexpectedResponse(detail);
-  }
+  if (!converter->FromCommand(model, reply, value)) return ReportUnexpectedEnumValue(reporter, reply, type_name);
   return S_OK;
+}
+
+HRESULT ReportUnexpectedEnumValue(IErrorReporter& reporter, std::wstring_view reply, std::wstring_view type_name) {
+  std::wstring detail = L"Unexpected value '";
+  detail.append(ReplyInsert(reply)).append(L"' for enum '").append(type_name).append(L"'.");
+  return reporter.ReportUnexpectedResponse(detail);
 }
 
 LONG MaxEnumLength(std::wstring_view type_name, std::wstring_view member_key) {

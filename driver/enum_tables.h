@@ -51,12 +51,16 @@ bool IsModelInFamily(std::wstring_view model, std::wstring_view family);
                                       std::wstring* command);
 
 // The value of the reply word (white space at both ends ignored). Fails with
-// message 2 as above, and with message 23 (detail "Unexpected value '<reply>'
-// for enum '<type>'.") when the table lacks the word. *value is written only
-// on success.
+// message 2 as above, and with ReportUnexpectedEnumValue when the table lacks
+// the word. *value is written only on success.
 [[nodiscard]] HRESULT ParseEnumValue(IErrorReporter& reporter, std::wstring_view type_name,
                                      std::wstring_view member_key, std::wstring_view model, std::wstring_view reply,
                                      LONG* value);
+
+// Message 23 for a reply word that names no value of the enumeration, with
+// the detail "Unexpected value '<reply>' for enum '<type>'.", the reply quoted
+// as ReplyInsert quotes it.
+HRESULT ReportUnexpectedEnumValue(IErrorReporter& reporter, std::wstring_view reply, std::wstring_view type_name);
 
 // The longest command word of the converter; 0 when none answers.
 LONG MaxEnumLength(std::wstring_view type_name, std::wstring_view member_key);

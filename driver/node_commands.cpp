@@ -6,6 +6,7 @@
 
 #include "contracts/polled_forms.h"
 #include "driver/enum_tables.h"
+#include "driver/reply_insert.h"
 #include "iosession/i_io_session.h"
 #include "platform/bstr.h"
 
@@ -132,7 +133,7 @@ HRESULT CNodeCommands::QueryCommandEnum(SHORT* value, LONG timeout) {
     return hr;
   }
   return GetErrorReporter()->ReportUnexpectedResponse(L"Method " + member + L" received unrecognized string '" +
-                                                      std::wstring(reply.View()) + L"'.");
+                                                      ReplyInsert(reply.View()) + L"'.");
 }
 
 HRESULT CNodeCommands::Clear() { return GetIoSession()->Clear(); }

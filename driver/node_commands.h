@@ -81,7 +81,8 @@ class CNodeCommands {
   // cmd, then the reply as a word of the boolean table of the member in
   // progress for the current model ("1" gives -1, "0" gives 0). E_POINTER for
   // a null value; a word the table lacks is message 23 with the detail
-  // "Method <display name> received unrecognized string '<reply>'.".
+  // "Method <display name> received unrecognized string '<reply>'.", the
+  // reply quoted as ReplyInsert quotes it.
   HRESULT QueryCommandEnum(SHORT* value, LONG timeout);
 
   // ---- Session operations with fixed arguments.

@@ -57,8 +57,7 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
   if (FAILED(hr)) return hr;
   const std::wstring_view trimmed = TrimWhiteSpace(reply);
   if (ModeFromReply(trimmed, val)) return hr;
-  return GetErrorReporter()->ReportUnexpectedResponse(L"Unexpected value '" + std::wstring(trimmed) +
-                                                      L"' for enum 'QuobelModeEnum'.");
+  return ReportUnexpectedEnumValue(*GetErrorReporter(), trimmed, L"QuobelModeEnum");
 }
 
 HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum range) {

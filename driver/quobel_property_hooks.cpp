@@ -66,8 +66,7 @@ HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
     *val = ToVariantBool(trimmed == L"INP 1");
     return S_OK;
   }
-  return GetErrorReporter()->ReportUnexpectedResponse(L"Unexpected value '" + std::wstring(trimmed) +
-                                                      L"' for enum 'VARIANT_BOOL'.");
+  return ReportUnexpectedEnumValue(*GetErrorReporter(), trimmed, L"VARIANT_BOOL");
 }
 
 HRESULT Quobel::put_InputEnabledImpl(VARIANT_BOOL) { return WriteCommandNoPoll(); }

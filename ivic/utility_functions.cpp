@@ -1,10 +1,21 @@
 // The C functions of the inherent utility and operation interfaces.
+#include <algorithm>
+#include <limits>
+
 #include "ivic/boundary.h"
 #include "ivic/com_calls.h"
 #include "ivic/session_bridge.h"
 #include "vqQuobel.h"
 
 namespace {
+
+// A code wider than its C form is clamped to the C form's range, never cut to
+// its low bits: a failed self-test's non-zero result stays non-zero, with its sign.
+template <class CodeT>
+CodeT ClampedCode(LONG value) {
+  return static_cast<CodeT>(
+      std::clamp<LONG>(value, std::numeric_limits<CodeT>::min(), std::numeric_limits<CodeT>::max()));
+}
 
 // Self-test and error query: a 32-bit in/out code and a message, copied into
 // a 256-byte buffer; the code's C form is CodeT.
@@ -18,7 +29,7 @@ ViStatus CallCodeAndMessage(ViSession vi, HRESULT (IIviDriverUtility::*member)(L
   const HRESULT hr = (utility.Get()->*member)(&value, &text);
   const ViStatus status = IviC_StatusFromHResult(vi, hr);
   if (FAILED(hr)) return status;
-  *code = static_cast<CodeT>(value);
+  *code = ClampedCode<CodeT>(value);
   const ViInt32 copied = IviC_CopyBstrToBuffer(text.Get(), message, kFixedBufferSize);
   return status != 0 ? status : copied;
 }

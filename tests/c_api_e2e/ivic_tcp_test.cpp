@@ -56,6 +56,38 @@ TEST_F(IviCTcpTest, RegisterQueriesAnswerTheRegisterValue) {
   }
 }
 
+// The self-test's C result is 16 bits wide: an instrument's result past that
+// range is clamped to it, so a failure never reads as 0 and keeps its sign.
+TEST_F(IviCTcpTest, SelfTestResultsPastSixteenBitsAreClampedNeverCut) {
+  struct Case {
+    int line;
+    const char* reply;
+    ViInt16 result;
+  };
+  const Case cases[] = {
+      {__LINE__, "0", 0},          {__LINE__, "1", 1},
+      {__LINE__, "-1", -1},        {__LINE__, "32767", 32767},
+      {__LINE__, "32768", 32767},  {__LINE__, "65536", 32767},
+      {__LINE__, "131072", 32767}, {__LINE__, "-65536", -32768},
+  };
+  StartSim();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    {
+      CSimClient setter = CSimClient::ConnectTcp(sim_.port());
+      ASSERT_EQ(setter.Query(std::string("SIM:TST ") + c.reply + ";*OPC?"), "1");
+    }  // closed: the load is free for the session
+    ViSession vi = 0;
+    ASSERT_EQ(vqQuobel_init(sim_.TcpResourceName().c_str(), VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+    ViInt16 result = 7;
+    ViChar message[256] = "";
+    EXPECT_EQ(vqQuobel_self_test(vi, &result, message), VI_SUCCESS);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(std::string(message), c.result == 0 ? "Selftest passed" : "Selftest failed");
+    EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
+  }
+}
+
 // The boolean attributes keep their C form: any non-zero ViBoolean switches
 // on, and a switch reads back as VI_TRUE or VI_FALSE.
 TEST_F(IviCTcpTest, BooleanAttributesReadBackAsZeroOrOne) {

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "fake_io_session_support.h"
+#include "heap_peak_support.h"
 #include "quobel_test_support.h"
+#include "thread_error_support.h"
 
 namespace {
 
@@ -24,10 +26,10 @@ class InstrumentSession : public CRecordingSession {
     written.push_back(text);
     return CRecordingSession::WriteStringNoPoll(text, flush, timeout);
   }
-  HRESULT QueryStringNoPoll(const std::wstring& command, std::wstring* reply, LONG timeout) override {
-    written.push_back(command);
-    *reply = idn_reply;
-    return CRecordingSession::QueryStringNoPoll(command, reply, timeout);
+  HRESULT ReadBytesNoPoll(BYTE* buffer, LONG count, LONG* ret_count, bool flush_to_end, LONG timeout) override {
+    const HRESULT hr = CRecordingSession::ReadBytesNoPoll(buffer, count, ret_count, flush_to_end, timeout);
+    if (SUCCEEDED(hr)) *ret_count = CopyReplyBytes(idn_reply, buffer, count);
+    return hr;
   }
   HRESULT QueryNumberNoPoll(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) override {
     written.push_back(command);
@@ -210,6 +212,53 @@ TEST_F(InitializeTest, IdentificationKeepsEmptyFieldsInPlace) {
   }
 }
 
+// The identity is read into room for its bound and one byte more: a longer
+// reply is refused with a text that names the bound and nothing of it is kept,
+// so no identity costs Initialize more than a few MiB beyond a normal one.
+TEST_F(InitializeTest, AnIdentityPastItsBoundIsRefusedAndNoneCostsMoreThanAFewMiB) {
+  constexpr size_t kBound = CDriver::kMaxIdentityBytes;
+  constexpr size_t kFewMiB = 4u << 20;
+  struct Row {
+    int line;
+    size_t length;
+    HRESULT hr;
+  };
+  const Row rows[] = {
+      {__LINE__, 24, S_OK},
+      {__LINE__, kBound, S_OK},
+      {__LINE__, kBound + 1, kIdQueryFailed},
+      {__LINE__, 4u << 20, kIdQueryFailed},
+  };
+  size_t normal_growth = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    SetUp();
+    const std::wstring fields = L"Vandrel,QuobelP,1,";
+    q_->session.idn_reply = fields + std::wstring(r.length - fields.size(), L'9');
+    const CHeapPeak peak;
+    const HRESULT hr = Init(L"x", false, false, L"");
+    const size_t growth = peak.Growth();
+    EXPECT_EQ(hr, r.hr);
+    if (r.line == rows[0].line) normal_growth = growth;
+    EXPECT_LE(growth, normal_growth + kFewMiB);
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(q_->GetIdentificationReply(), q_->session.idn_reply);
+      continue;
+    }
+    EXPECT_EQ(ThreadErrorDescription(), L"Quobel: Instrument ID query failed.\r\n"
+                                        L"The instrument's identity reply is longer than 65536 bytes.");
+    EXPECT_EQ(q_->GetIdentificationReply(), L"");
+    EXPECT_EQ(q_->session.Count("Close"), 1);
+  }
+}
+
+// A NUL in the identity shows in the error text as "\0" and ends it nowhere.
+TEST_F(InitializeTest, AnUnknownModelWithANulIsQuotedWithTheNulShown) {
+  q_->session.idn_reply = std::wstring(L"Vandrel,Quo\0belP,1,1.0", 22);
+  EXPECT_EQ(Init(L"x", true, false, L""), kIdQueryFailed);
+  EXPECT_EQ(ThreadErrorDescription(), L"Quobel: Instrument ID query failed.\r\nUnrecognized model: Quo\\0belP.");
+}
+
 TEST_F(InitializeTest, EveryFailureAfterTheSessionOpenedClosesIt) {
   struct Row {
     const char* failing;
@@ -218,7 +267,7 @@ TEST_F(InitializeTest, EveryFailureAfterTheSessionOpenedClosesIt) {
   };
   const Row rows[] = {
       {"WriteStringNoPoll", false, L"Vandrel,QuobelP,1,1"},  // "*CLS"
-      {"QueryStringNoPoll", false, L"Vandrel,QuobelP,1,1"},  // "*IDN?"
+      {"ReadBytesNoPoll", false, L"Vandrel,QuobelP,1,1"},    // "*IDN?"
       {"", true, L"Vandrel,Other,1,1"},                      // model check
       {"SetTimeout", false, L"Vandrel,QuobelP,1,1"},         // I/O defaults
       {"QueryNumberNoPoll", false, L"Vandrel,QuobelP,1,1"},  // reset

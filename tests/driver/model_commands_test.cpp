@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "heap_peak_support.h"
 #include "quobel_test_support.h"
 #include "scripted_instrument_support.h"
 
@@ -162,6 +163,39 @@ TEST_F(ModelCommandsTest, QueryModeMatchesTheFiveReplies) {
   EXPECT_EQ(mode, QuobelModeConstantCurrent);
   EXPECT_EQ(TakeThreadError().description,
             L"Quobel: Unexpected response from the instrument.\r\nUnexpected value 'mode g' for enum 'QuobelModeEnum'.");
+}
+
+// An error text quotes a reply as a person can read it: 256 characters at
+// most, then a mark that says it was cut, and a NUL as "\0", which never ends
+// the text early. So a failing call costs little beyond the reply it read.
+TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsNulsShown) {
+  Start(L"");
+  const std::wstring mebibyte = L"MODE " + std::wstring((1u << 20) - 5, L'X');
+  struct Row {
+    int line;
+    std::wstring reply;
+    std::wstring quoted;
+  };
+  const Row rows[] = {
+      {__LINE__, std::wstring(L"MO\0DE G", 7), L"MO\\0DE G"},
+      {__LINE__, std::wstring(L"\0", 1), L"\\0"},
+      {__LINE__, std::wstring(256, L'Y'), std::wstring(256, L'Y')},
+      {__LINE__, std::wstring(257, L'Y'), std::wstring(256, L'Y') + L"... (cut; 257 characters in all)"},
+      {__LINE__, std::wstring(255, L'Y') + std::wstring(L"\0Z", 2),
+       std::wstring(255, L'Y') + L"\\0... (cut; 257 characters in all)"},
+      {__LINE__, mebibyte, mebibyte.substr(0, 256) + L"... (cut; 1048576 characters in all)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    instrument().text_replies[L"MODE?"] = r.reply;
+    QuobelModeEnum mode = QuobelModeConstantCurrent;
+    const CHeapPeak peak;
+    EXPECT_EQ(load()->QueryMode(&mode), kUnexpectedResponse);
+    // The reply as the session hands it over, and room for the texts.
+    EXPECT_LE(peak.Growth(), r.reply.size() * sizeof(wchar_t) + (1u << 20));
+    EXPECT_EQ(TakeThreadError().description, L"Quobel: Unexpected response from the instrument.\r\nUnexpected value '" +
+                                                 r.quoted + L"' for enum 'QuobelModeEnum'.");
+  }
 }
 
 TEST_F(ModelCommandsTest, LevelRulesFollowModeRangeAndThe600WattFlag) {

@@ -60,7 +60,7 @@ class NodeSession : public CRecordingSession {
     const HRESULT hr = Answer(Call("ReadStringNoPoll", read_terminator, timeout), "ReadStringNoPoll");
     if (SUCCEEDED(hr)) {
       SysFreeString(*text);
-      *text = SysAllocString(reply.c_str());
+      *text = SysAllocStringLen(reply.data(), static_cast<ULONG>(reply.size()));
     }
     return hr;
   }
@@ -501,6 +501,14 @@ TEST_F(NodeCommandsTest, QueryCommandEnumReadsABooleanWordOfTheMemberInProgress)
   EXPECT_EQ(TakeThreadError().description,
             L"Quobel: Unexpected response from the instrument.\r\nMethod IQuobel.SlowStartEnabled received "
             L"unrecognized string 'maybe'.");
+  // A long reply is quoted cut, a NUL in it shown.
+  node_->session.reply = std::wstring(L"\0", 1) + std::wstring(299, L'1');
+  SHORT value = 7;
+  EXPECT_EQ(node_->QueryCommandEnum(&value, 300), kUnexpectedResponse);
+  EXPECT_EQ(TakeThreadError().description,
+            L"Quobel: Unexpected response from the instrument.\r\nMethod IQuobel.SlowStartEnabled received "
+            L"unrecognized string '\\0" +
+                std::wstring(255, L'1') + L"... (cut; 300 characters in all)'.");
   calls().clear();
   EXPECT_EQ(node_->QueryCommandEnum(nullptr, 300), E_POINTER);
   EXPECT_TRUE(calls().empty());

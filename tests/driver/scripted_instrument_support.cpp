@@ -25,6 +25,14 @@ HRESULT ScriptedInstrument::QueryStringNoPoll(const std::wstring& command, std::
   return hr;
 }
 
+HRESULT ScriptedInstrument::ReadBytesNoPoll(BYTE* buffer, LONG count, LONG* ret_count, bool flush_to_end,
+                                            LONG timeout) {
+  const HRESULT hr = CRecordingSession::ReadBytesNoPoll(buffer, count, ret_count, flush_to_end, timeout);
+  if (FAILED(hr) || sent.empty()) return hr;
+  *ret_count = CopyReplyBytes(text_replies[sent.back()], buffer, count);
+  return hr;
+}
+
 HRESULT ScriptedInstrument::ReadStringNoPoll(std::wstring* text, LONG timeout) {
   const HRESULT hr = CRecordingSession::ReadStringNoPoll(text, timeout);
   // The only plain read the driver makes is the status poll's.

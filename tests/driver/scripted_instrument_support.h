@@ -43,6 +43,8 @@ class ScriptedInstrument : public CRecordingSession {
   HRESULT PollInstrumentStatus() override;
   HRESULT WriteStringNoPoll(const std::wstring& text, bool flush, LONG timeout) override;
   HRESULT QueryStringNoPoll(const std::wstring& command, std::wstring* reply, LONG timeout) override;
+  // The text reply to the last command sent, as the bytes on the wire.
+  HRESULT ReadBytesNoPoll(BYTE* buffer, LONG count, LONG* ret_count, bool flush_to_end, LONG timeout) override;
   HRESULT ReadStringNoPoll(std::wstring* text, LONG timeout) override;
   HRESULT QueryNumberNoPoll(const std::wstring& command, LONG* value, bool flush_to_end, LONG timeout) override;
   HRESULT VScanf(const std::wstring& format, va_list* args, LONG timeout) override;

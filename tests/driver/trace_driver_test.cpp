@@ -194,7 +194,9 @@ TEST_F(TraceDriverTest, AListenerReceivesEachTopLevelRecordOnceAsTheFileHasIt) {
 TEST_F(TraceDriverTest, HostileInstrumentAndOptionTextLeavesAWellFormedFile) {
   ComPtr<InstrumentQuobel> object = NewQuobel<InstrumentQuobel>();
   const std::wstring hostile = L"<&\"\x01\t]]>\xE9\x263A";
-  object->instrument.text_replies[L"*IDN?"] = hostile + L",QuobelP,1,1.0";
+  // The identity arrives as bytes, which hold no character past U+00FF.
+  const std::wstring hostile_bytes = hostile.substr(0, hostile.size() - 1);
+  object->instrument.text_replies[L"*IDN?"] = hostile_bytes + L",QuobelP,1,1.0";
   const std::wstring options = L"DriverSetup=Trace=true, TraceName=hostile, Note=" + hostile;
   CBstr resource(L"TCPIP::127.0.0.1::5025::SOCKET"), text(options);
   IQuobel* load = object.Get();
@@ -207,9 +209,27 @@ TEST_F(TraceDriverTest, HostileInstrumentAndOptionTextLeavesAWellFormedFile) {
   const XmlDocument doc = TraceFile("hostile.xml");
   // The control character becomes "?"; everything else comes back as it was.
   const std::string expected = Utf8FromWide(L"<&\"?\t]]>\xE9\x263A");
-  EXPECT_EQ(doc.Eval("//Method[@Name='get_InstrumentManufacturer']/Parameter/@Value"), expected);
+  EXPECT_EQ(doc.Eval("//Method[@Name='get_InstrumentManufacturer']/Parameter/@Value"),
+            Utf8FromWide(L"<&\"?\t]]>\xE9"));
   EXPECT_EQ(doc.Eval("//Method[@Name='Initialize']/Parameter[@Name='OptionString']/@Value"),
             Utf8FromWide(L"DriverSetup=Trace=true, TraceName=hostile, Note=") + expected);
+}
+
+// The record of a call that failed on a reply keeps the whole error text: a
+// NUL in the reply shows as "\0" and cuts the message attribute nowhere.
+TEST_F(TraceDriverTest, AReplyWithANulLeavesTheWholeMessageInTheRecord) {
+  ComPtr<InstrumentQuobel> object = NewQuobel<InstrumentQuobel>();
+  object->instrument.text_replies[L"*IDN?"] = L"Vandrel,QuobelP,1,1.0";
+  object->instrument.text_replies[L"MODE?"] = std::wstring(L"MO\0DE G", 7);
+  CBstr resource(L"TCPIP::127.0.0.1::5025::SOCKET"), options(L"DriverSetup=Trace=true, TraceName=nul");
+  IQuobel* load = object.Get();
+  ASSERT_EQ(load->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
+  QuobelModeEnum mode = QuobelModeConstantCurrent;
+  EXPECT_TRUE(FAILED(load->QueryMode(&mode)));
+  ASSERT_EQ(load->Close(), S_OK);
+  EXPECT_EQ(TraceFile("nul.xml").Eval("//Method[@Name='QueryMode']/HRESULT/@Message"),
+            "Quobel: Unexpected response from the instrument.\r\nUnexpected value 'MO\\0DE G' for enum "
+            "'QuobelModeEnum'.");
 }
 
 TEST_F(TraceDriverTest, AnInitializeThatFailsAfterTracingStartedEndsTheFile) {

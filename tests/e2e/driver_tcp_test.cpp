@@ -274,6 +274,24 @@ TEST_F(DriverTcpTest, ARunOnReplyEndsTheCallAtTheReplyLimit) {
   }
 }
 
+// An identity far past its bound (the load runs its reply on for 4 MiB) fails
+// Initialize with a text that names the bound; the rest of the reply is read
+// to its end and discarded, never taken by the status poll for its answer.
+TEST_F(DriverTcpTest, AnIdentityPastItsBoundFailsInitializeAndIsDiscarded) {
+  StartSim();
+  NewDriver();
+  ASSERT_EQ(Init(TcpResource(), false, false, L""), S_OK);
+  ASSERT_EQ(session().WriteString(std::wstring(L"SIM:FAULT RUNON"), true, kKeepTimeout), S_OK);
+  EXPECT_EQ(load()->Close(), S_OK);
+  Received();
+  NewDriver();
+  EXPECT_EQ(Init(TcpResource(), false, false, L"QueryInstrStatus=true"), MakeHResult(0x8004705E));
+  EXPECT_EQ(TakeThreadError().description,
+            L"Quobel: Instrument ID query failed.\r\nThe instrument's identity reply is longer than 65536 bytes.");
+  EXPECT_EQ(Received(), "*CLS\n*ESR?\n*IDN?\n");  // no status poll after the identity
+  EXPECT_TRUE(LoadIsFree());
+}
+
 TEST_F(DriverTcpTest, NoConnectionStaysOpenAfterAFailedInitialize) {
   StartSim();
   // IdQuery on a load that answers another model fails after the session opened.

@@ -36,6 +36,8 @@ TEST_F(SimInstrumentTest, AnswersItsIdentity) {
   StartSim();
   EXPECT_EQ(Ask("*IDN?"), "Vandrel,QuobelP,SIM000001,1.0");
   EXPECT_EQ(Ask("*TST?"), "0");
+  EXPECT_EQ(Ask("SIM:TST -131072;*TST?"), "-131072");
+  EXPECT_EQ(Ask("*RST;*TST?"), "-131072");
 }
 
 TEST_F(SimInstrumentTest, KeepsWhatEachSettingCommandSets) {
@@ -91,6 +93,9 @@ TEST_F(SimInstrumentTest, EventStatusRegisterShowsCommandErrorsUntilRead) {
       {__LINE__, "SIM:REG ESR 4", nullptr, "4"},
       {__LINE__, "SIM:REG ITR 32768", nullptr, "32"},
       {__LINE__, "SIM:REG ITR -32769", nullptr, "32"},
+      {__LINE__, "SIM:TST 1000000000000", nullptr, "32"},
+      {__LINE__, "SIM:TST", nullptr, "32"},
+      {__LINE__, "SIM:TST 65536", nullptr, "0"},
       // An error ends its message: the *CLS behind it never runs.
       {__LINE__, "*OPC?;BOGUS;*CLS", "1", "32"},
       {__LINE__, "BOGUS\n*CLS", nullptr, "0"},

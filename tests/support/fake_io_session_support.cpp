@@ -1,6 +1,16 @@
 #include "fake_io_session_support.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "platform/text_encoding.h"
+
+LONG CopyReplyBytes(std::wstring_view reply, BYTE* buffer, LONG count) {
+  const std::string bytes = WideToNarrow(reply.substr(0, static_cast<size_t>(std::max<LONG>(count, 0))));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return static_cast<LONG>(bytes.size());
+}
 
 HRESULT CRecordingSession::Answer(std::string call, std::string_view name) {
   calls.push_back(std::move(call));

@@ -17,6 +17,11 @@
 template <class... A>
 void IgnoreArgs(const A&...) {}
 
+// Puts a reply's bytes on the wire, as a double's byte read delivers them:
+// the narrow form of `reply`, at most `count` bytes into `buffer`. Returns the
+// bytes written.
+LONG CopyReplyBytes(std::wstring_view reply, BYTE* buffer, LONG count);
+
 // A NoPoll form records its full signature, e.g.
 // "WriteNumberNoPoll (BYTE value, bool flush, LONG timeout)", and answers the
 // result scripted for its name.

@@ -1,5 +1,6 @@
 #include "command_interpreter.h"
 
+#include <string>
 #include <utility>
 
 #include "text_words.h"
@@ -14,6 +15,8 @@ constexpr int kMaxRegisterValue = 32767;
 // the farthest split: any reply is shorter.
 constexpr int kMaxLateMs = 10000;
 constexpr int64_t kMaxLateSplit = int64_t{1} << 30;
+// A self-test result may be set well past 32 bits, as a faulty instrument may answer.
+constexpr int64_t kMaxSelfTestResult = 999999999999;
 
 // Splits "HEADER argument" at the first blank; the argument without blanks around it.
 std::pair<std::string_view, std::string_view> SplitHeader(std::string_view command) {
@@ -38,8 +41,8 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        return true;
      }},
     {"*TST?", false,
-     [](CCommandInterpreter&, std::string_view, Reply& reply) {
-       reply.bytes += '0';
+     [](CCommandInterpreter& self, std::string_view, Reply& reply) {
+       reply.bytes += std::to_string(self.self_test_result_);
        return true;
      }},
     {"*RST", false,
@@ -103,6 +106,12 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        if (!at || !ms) return false;
        self.late_ = LateSplit{static_cast<size_t>(*at), static_cast<int>(*ms)};
        return true;
+     }},
+    {"SIM:TST", true,
+     [](CCommandInterpreter& self, std::string_view arg, Reply&) {
+       const std::optional<int64_t> result = ParseInteger(arg, -kMaxSelfTestResult, kMaxSelfTestResult);
+       if (result) self.self_test_result_ = *result;
+       return result.has_value();
      }},
     {"SIM:FAULT", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {

@@ -69,6 +69,8 @@ class CCommandInterpreter {
   CBulkReplies bulk_;
   FaultMode fault_;
   Reply reply_;
+  // What "*TST?" answers ("SIM:TST" sets it).
+  int64_t self_test_result_ = 0;
   // What "SIM:ANSWER" set: the bytes of the next reply, in place of its own.
   std::optional<std::string> answer_;
   // The queries "SIM:GARBLE" named: a message that holds one is answered with kGarbageReply.
