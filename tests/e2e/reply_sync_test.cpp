@@ -12,6 +12,7 @@
 #include "contracts/keep_timeout.h"
 #include "iosession/io_session.h"
 #include "platform/text_encoding.h"
+#include "port_traffic.h"
 #include "sim_driver_support.h"
 #include "block_read_forms_support.h"
 
@@ -112,14 +113,15 @@ TEST_F(ReplySyncTest, AnErrorQueryReplyWithMoreThanItsNumberLeavesTheNextQueries
 
 // A reply that comes after its query gave up, whole or only its end, is
 // dropped before the next query goes out, so it never answers a later one.
-// The test waits until the late bytes have come: a reply that arrives after
-// the next command went out cannot be told from that command's answer.
+// The test waits until the late bytes have come (the kernel holds them unread
+// for the session): a reply that arrives after the next command went out
+// cannot be told from that command's answer.
 TEST_F(ReplySyncTest, AReplyThatComesAfterItsQueryGaveUpNeverAnswersALaterQuery) {
   constexpr HRESULT kTimedOut = MakeHResult(0x80040015);
   constexpr int kTimeoutMs = 300;
   constexpr int kLateMs = 700;
   // Far past the late bytes' time, for a busy machine.
-  constexpr auto kLateBytesCome = std::chrono::milliseconds(kLateMs - kTimeoutMs + 1500);
+  constexpr auto kLateBytesDeadline = std::chrono::seconds(60);
   Connect();
   TakeDistinctReadings();
   ASSERT_EQ(session().SetTimeout(kTimeoutMs), S_OK);
@@ -133,7 +135,11 @@ TEST_F(ReplySyncTest, AReplyThatComesAfterItsQueryGaveUpNeverAnswersALaterQuery)
     ASSERT_EQ(session().WriteString(late, true, kKeepTimeout), S_OK);
     double volts = -1;
     EXPECT_EQ(load()->MeasureVoltage(&volts), kTimedOut);
-    std::this_thread::sleep_for(kLateBytesCome);
+    const auto deadline = std::chrono::steady_clock::now() + kLateBytesDeadline;
+    while (!BytesFromPortUnread(sim_.port()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(BytesFromPortUnread(sim_.port())) << "the late bytes never came";
     ExpectOwnReadings(3);
   }
 }

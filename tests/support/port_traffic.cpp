@@ -62,3 +62,7 @@ bool AllBytesAtPortRead(uint16_t port) {
     return s.local_port == port && s.state != kListenState && s.unread != 0;
   });
 }
+
+bool BytesFromPortUnread(uint16_t port) {
+  return !NoSocketHolds([port](const SocketQueues& s) { return s.remote_port == port && s.unread != 0; });
+}

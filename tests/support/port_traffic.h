@@ -9,3 +9,6 @@
 bool AllBytesToPortArrived(uint16_t port);
 // True when no connection accepted on `port` has bytes its server has not read.
 bool AllBytesAtPortRead(uint16_t port);
+// True when a connection to `port` holds bytes from its server that the
+// client has not read yet: what the server sent has arrived.
+bool BytesFromPortUnread(uint16_t port);
