@@ -7,8 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -187,18 +189,58 @@ class COpenWatch {
   int fd_;
 };
 
-// Whether refusing the name opened the device. Other processes may open a
-// device such as /dev/null at any moment, but a refusal that opens it does
-// so every time: three tries in which the watch saw an open mean it did.
-bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
+// Whether refusing the name opened the device. A node of the machine's, such
+// as /dev/null, other processes may open at any moment, but a refusal that
+// opens it does so every time: three tries in which the watch saw an open
+// mean it did.
+bool RefusalOpensTheDevice(const std::wstring& name, const std::string& device) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const COpenWatch watch(device);
+    const COpenWatch watch(device.c_str());
     ComPtr<IVisaSession> session;
     EXPECT_EQ(OpenSession(name, &session), VISA_E_RESOURCE_NOT_FOUND);
     EXPECT_NE(ThreadErrorDescription().find(L"not a terminal device"), std::wstring::npos) << ThreadErrorDescription();
     if (!watch.SawOpen()) return false;
   }
   return true;
+}
+
+// The nodes the refusals name: where this user may make device nodes that
+// open in `folder`, nodes of the test's own for the machine's devices, which
+// no other process opens (on a busy machine something opens /dev/null all
+// the time); otherwise the machine's own. Empty for a device the machine
+// lacks or this user may not read, and so not watch. An own node that does
+// not open (a multiplexer away from its pts folder) still shows a refusal
+// that tried it, by the failure's text.
+class CDeviceNodes {
+ public:
+  explicit CDeviceNodes(std::string folder) : folder_(std::move(folder)) {
+    const std::string null = Made("/dev/null");
+    own_ = !null.empty() && close(open(null.c_str(), O_RDONLY | O_CLOEXEC)) == 0;
+  }
+
+  std::string Of(const char* device) const {
+    if (access(device, R_OK) != 0) return "";
+    return own_ ? Made(device) : device;
+  }
+
+ private:
+  // A node in the folder with the device's number, named as the device; empty when it cannot be made.
+  std::string Made(const char* device) const {
+    struct stat info {};
+    const std::string node = folder_ + "/" + std::filesystem::path(device).filename().string();
+    if (stat(device, &info) != 0 || !S_ISCHR(info.st_mode)) return "";
+    if (mknod(node.c_str(), S_IFCHR | 0600, info.st_rdev) != 0 && errno != EEXIST) return "";
+    return node;
+  }
+
+  std::string folder_;
+  bool own_ = false;
+};
+
+// The name that reaches `node` through "<folder>/../<folder's name>/".
+std::string ThroughParent(const std::string& node) {
+  const std::filesystem::path path(node);
+  return (path.parent_path() / ".." / path.parent_path().filename() / path.filename()).string();
 }
 
 // Opening a device has effects of its own, so the path is known to be a
@@ -210,32 +252,44 @@ bool RefusalOpensTheDevice(const std::wstring& name, const char* device) {
 // skipped.
 TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
   ScopedRegistryRoot registry;
+  const std::string nodes_folder = registry.Folder() + "/dev";
+  ASSERT_TRUE(std::filesystem::create_directory(nodes_folder));
+  const CDeviceNodes nodes(nodes_folder);
+  const std::string null = nodes.Of("/dev/null");
+  ASSERT_FALSE(null.empty());
   {
-    const COpenWatch watch("/dev/null");
-    close(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const COpenWatch watch(null.c_str());
+    close(open(null.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(watch.SawOpen()) << "inotify does not report opens here";
   }
+  const std::string tty1 = nodes.Of("/dev/tty1");
   const std::string link = registry.Folder() + "/ttyS9";
-  ASSERT_EQ(symlink("/dev/tty1", link.c_str()), 0);
+  if (!tty1.empty()) {
+    ASSERT_EQ(symlink(tty1.c_str(), link.c_str()), 0);
+  }
+  const std::string urandom = nodes.Of("/dev/urandom");
+  const std::string full = nodes.Of("/dev/full");
   const struct {
-    std::wstring name;
-    const char* device;
+    std::string name;  // of the resource, before its node
+    std::string node;
+    std::string suffix;
   } rows[] = {
-      {L"ASRL/dev/null::INSTR", "/dev/null"},
-      {L"ASRL/dev/zero::INSTR", "/dev/zero"},
-      {L"ASRL/dev/../dev/urandom::INSTR", "/dev/urandom"},
-      {L"asrl/dev/full", "/dev/full"},
-      {L"ASRL/dev/ptmx::INSTR", "/dev/ptmx"},
-      {L"ASRL/dev/tty::INSTR", "/dev/tty"},
-      {L"ASRL/dev/console::INSTR", "/dev/console"},
-      {L"ASRL/dev/tty0::INSTR", "/dev/tty0"},
-      {L"ASRL/dev/tty1::INSTR", "/dev/tty1"},
-      {L"ASRL" + NarrowToWide(link) + L"::INSTR", "/dev/tty1"},
+      {"ASRL", null, "::INSTR"},
+      {"ASRL", nodes.Of("/dev/zero"), "::INSTR"},
+      {"ASRL", urandom.empty() ? "" : ThroughParent(urandom), "::INSTR"},
+      {"asrl", full, ""},
+      {"ASRL", nodes.Of("/dev/ptmx"), "::INSTR"},
+      {"ASRL", nodes.Of("/dev/tty"), "::INSTR"},
+      {"ASRL", nodes.Of("/dev/console"), "::INSTR"},
+      {"ASRL", nodes.Of("/dev/tty0"), "::INSTR"},
+      {"ASRL", tty1, "::INSTR"},
+      {"ASRL", tty1.empty() ? "" : link, "::INSTR"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    if (access(row.device, R_OK) != 0) continue;
-    EXPECT_FALSE(RefusalOpensTheDevice(row.name, row.device));
+    if (row.node.empty()) continue;
+    const std::wstring name = NarrowToWide(row.name + row.node + row.suffix);
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(RefusalOpensTheDevice(name, std::filesystem::canonical(row.node).string()));
   }
   PseudoTerminal pty;
   ComPtr<IVisaSession> session;
