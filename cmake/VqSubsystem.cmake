@@ -18,12 +18,18 @@ function(vq_add_subsystem name)
   endif()
 endfunction()
 
+# Every test's time limit in seconds, so that a hang fails with the test's
+# name instead of stalling the run: generous for a sanitizer build on a
+# machine busy with other work.
+set(VQ_TEST_TIMEOUT 600)
+
 # One GoogleTest program per test folder: every *_test.cpp in it, with the
 # *_support.cpp files that only its own tests use. DEPENDS names the libraries
 # and the shared doubles of tests/support/ that the folder uses; LABELS marks
 # its tests (the tsan preset runs those labelled "threads").
 function(vq_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_language(DEFER CALL vq_limit_folder_tests)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -38,9 +44,16 @@ function(vq_add_test_folder name)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
-  if(properties)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${VQ_TEST_TIMEOUT} ${properties})
+endfunction()
+
+# Gives the tests that the calling folder adds with add_test the time limit.
+# vq_add_test_folder has it called at the end of its folder; a folder without
+# a GoogleTest program calls it after its last add_test.
+function(vq_limit_folder_tests)
+  get_directory_property(tests TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES TIMEOUT ${VQ_TEST_TIMEOUT})
   endif()
 endfunction()

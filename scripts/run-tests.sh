@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the whole test suite.
+# runs the whole test suite (scripts/asan-suite.sh names the variables that
+# set its parallelism).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/ensure-packages.sh
-vq_ensure_packages
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --preset asan -j "$(nproc)"
+. scripts/asan-suite.sh
+vq_build_asan_suite
+vq_run_asan_suite

@@ -89,6 +89,7 @@ void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
     out->insert(out->end(), run.begin(), run.end());
     taken += run.size();
   }
+  copied_ += length;
   Drop(length);
 }
 

@@ -48,6 +48,9 @@ class CMessageReader {
   size_t HeldBytes() const { return blocks_.size() * kBlockBytes; }
   // The size of one block of received bytes.
   static constexpr size_t kBlockBytes = 64 * 1024;
+  // Every received byte copied since the reader was made: what reads
+  // returned. Kept bytes never move, so a read that times out adds nothing.
+  size_t CopiedBytes() const { return copied_; }
 
  private:
   // The unread bytes from `from` on, up to `limit`, that lie in one block.
@@ -71,6 +74,7 @@ class CMessageReader {
   size_t start_ = 0;
   size_t unread_ = 0;
   bool peer_closed_ = false;
+  size_t copied_ = 0;
 };
 
 }  // namespace visacom

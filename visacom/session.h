@@ -45,6 +45,11 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
     std::lock_guard<std::mutex> hold(mutex_);
     return reader_.HeldBytes() + received_.capacity();
   }
+  // The received bytes the session's reads have copied out of the reader.
+  size_t CopiedReceiveBytes() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return reader_.CopiedBytes();
+  }
 
   // IUnknown
   HRESULT QueryInterface(REFIID iid, void** object) override;

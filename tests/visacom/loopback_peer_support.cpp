@@ -102,13 +102,25 @@ int LoopbackPeer::Fd(int connection) const {
   return connections_.at(connection < 0 ? connections_.size() - 1 : static_cast<size_t>(connection));
 }
 
-void LoopbackPeer::Send(const std::string& bytes, int connection) {
+void LoopbackPeer::Send(const std::string& bytes, std::chrono::milliseconds timeout, int connection) {
   const int fd = Fd(connection);
+  const auto end = std::chrono::steady_clock::now() + timeout;
   size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) throw std::runtime_error("peer send failed");
-    sent += static_cast<size_t>(n);
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) throw std::runtime_error("peer send failed");
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      throw std::runtime_error("peer send timed out: the component took " + std::to_string(sent) + " of " +
+                               std::to_string(bytes.size()) + " bytes");
+    }
+    pollfd entry{fd, POLLOUT, 0};
+    poll(&entry, 1, static_cast<int>(left.count()));
   }
 }
 

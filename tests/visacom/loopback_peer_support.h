@@ -27,8 +27,11 @@ class LoopbackPeer {
 
   // Accepts the next connection; returns its index (or -1 after the timeout).
   int Accept(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-  // Sends on the connection (the last accepted by default).
-  void Send(const std::string& bytes, int connection = -1);
+  // Sends on the connection (the last accepted by default). Throws when the
+  // component has not taken every byte before the timeout, so a peer that
+  // sends more than the connection holds never waits for a read that ended.
+  void Send(const std::string& bytes, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+            int connection = -1);
   // Waits until the component's side has acknowledged every byte sent, so
   // that they wait in its socket; false when the timeout passed first.
   bool WaitUntilDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(5), int connection = -1);

@@ -136,10 +136,13 @@ TEST_F(StringsProtocolTest, ReadStbReadsTheAnswerToItsOwnRequest) {
 
 // Input that never stops cannot be told from the answer: ReadSTB fails at
 // its deadline with the timeout status instead of parsing what came earlier.
+// The deadline passes at once, with the connection full: a longer one would
+// let a busy machine hold the peer back long enough to look like the input's
+// end, and the next line would be asked for and refused as no status byte.
 TEST_F(StringsProtocolTest, ReadStbFailsWithTheTimeoutWhileInputKeepsArriving) {
   PatternStream stream(peer_);
   ASSERT_TRUE(stream.HeldBack());
-  ASSERT_EQ(session_->put_Timeout(200), S_OK);
+  ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_IMMEDIATE), S_OK);
   SHORT status_byte = -1;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(message_->ReadSTB(&status_byte), VISA_E_TIMEOUT);

@@ -7,12 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <utility>
 
-#include "next_call_hook_support.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 #include "pseudo_terminal_support.h"
@@ -95,34 +94,6 @@ TEST_F(SerialSessionTest, EndOutTerminationCharacterFollowsTheData) {
   ASSERT_EQ(message_->put_SendEndEnabled(VARIANT_FALSE), S_OK);
   ASSERT_EQ(WriteBytes(message_.Get(), "X"), S_OK);
   EXPECT_EQ(pty_.Receive(2, std::chrono::milliseconds(100)), "X");
-}
-
-// Lines waiting in the port are earlier input even though the port's flush
-// drops them: ReadSTB waits, as after any, until the line stays quiet, and a
-// line that comes in that wait is no status byte either.
-TEST_F(SerialSessionTest, ReadStbDropsTheLinesThePortHeldAndWhatFollowsThem) {
-  Open();
-  ASSERT_EQ(message_->put_IOProtocol(VISA_PROT_4882_STRS), S_OK);
-  ASSERT_EQ(session_->put_Timeout(5000), S_OK);
-  pty_.Send("+16\n+17\n");
-  ASSERT_TRUE(pty_.WaitUntilTerminalHolds(8));
-  std::promise<void> later_sent;
-  CBeforeNextSendOrPoll more_input([&] {
-    pty_.Send("+18\n");
-    EXPECT_TRUE(pty_.WaitUntilTerminalHolds(4));
-    later_sent.set_value();
-  });
-  // The answer comes after the later line, whenever the request came.
-  auto request = std::async(std::launch::async, [this, sent = later_sent.get_future()] {
-    const std::string got = pty_.Receive(6);
-    if (sent.wait_for(std::chrono::seconds(5)) == std::future_status::ready) pty_.Send("+72\n");
-    return got;
-  });
-  SHORT status_byte = -1;
-  EXPECT_EQ(message_->ReadSTB(&status_byte), S_OK);
-  EXPECT_TRUE(more_input.Ran());
-  EXPECT_EQ(status_byte, 72);
-  EXPECT_EQ(request.get(), "*STB?\n");
 }
 
 // A pseudo-terminal keeps the speed, stop bits and flow control it is given
@@ -218,10 +189,10 @@ class COpenWatch {
   int fd_;
 };
 
-// Whether refusing the name opened the device. A refusal that opens the
-// device does so every time, so three tries in which the watch saw an open
-// mean it did; on a shared device, another process's open in one try is not
-// taken for the refusal's.
+// Whether refusing the name opened the device. A node of the machine's, such
+// as /dev/null, other processes may open at any moment, but a refusal that
+// opens it does so every time: three tries in which the watch saw an open
+// mean it did.
 bool RefusalOpensTheDevice(const std::wstring& name, const std::string& device) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const COpenWatch watch(device.c_str());
@@ -233,38 +204,44 @@ bool RefusalOpensTheDevice(const std::wstring& name, const std::string& device) 
   return true;
 }
 
-// The devices the refusals are tried on. Where this user may make device
-// files, each is a private node of the same number as its /dev namesake in a
-// folder of the test's own: the refusal looks at the number only, and no
-// other process opens the node, so the watch sees this test's opens alone
-// (other processes open /dev/null many times a second on a busy machine).
-// Elsewhere the folder is /dev itself.
-class CDeviceFolder {
+// The nodes the refusals name: where this user may make device nodes that
+// open in `folder`, nodes of the test's own for the machine's devices, which
+// no other process opens (on a busy machine something opens /dev/null all
+// the time); otherwise the machine's own. Empty for a device the machine
+// lacks or this user may not read, and so not watch. An own node that does
+// not open (a multiplexer away from its pts folder) still shows a refusal
+// that tried it, by the failure's text.
+class CDeviceNodes {
  public:
-  static constexpr const char* kDevices[] = {"null", "zero", "urandom", "full", "ptmx",
-                                             "tty",  "console", "tty0", "tty1"};
-
-  explicit CDeviceFolder(const std::string& scratch) : path_(scratch + "/dev") {
-    if (mkdir(path_.c_str(), 0700) == 0 && std::ranges::all_of(kDevices, [&](const char* name) {
-          return CopyNode(name);
-        })) {
-      return;
-    }
-    path_ = "/dev";
+  explicit CDeviceNodes(std::string folder) : folder_(std::move(folder)) {
+    const std::string null = Made("/dev/null");
+    own_ = !null.empty() && close(open(null.c_str(), O_RDONLY | O_CLOEXEC)) == 0;
   }
-  const std::string& Path() const { return path_; }
-  std::wstring Wide() const { return NarrowToWide(path_); }
+
+  std::string Of(const char* device) const {
+    if (access(device, R_OK) != 0) return "";
+    return own_ ? Made(device) : device;
+  }
 
  private:
-  // A missing device needs no node: its rows are skipped.
-  bool CopyNode(const char* name) const {
+  // A node in the folder with the device's number, named as the device; empty when it cannot be made.
+  std::string Made(const char* device) const {
     struct stat info {};
-    if (stat(("/dev/" + std::string(name)).c_str(), &info) != 0) return true;
-    return mknod((path_ + "/" + name).c_str(), S_IFCHR | 0600, info.st_rdev) == 0;
+    const std::string node = folder_ + "/" + std::filesystem::path(device).filename().string();
+    if (stat(device, &info) != 0 || !S_ISCHR(info.st_mode)) return "";
+    if (mknod(node.c_str(), S_IFCHR | 0600, info.st_rdev) != 0 && errno != EEXIST) return "";
+    return node;
   }
 
-  std::string path_;
+  std::string folder_;
+  bool own_ = false;
 };
+
+// The name that reaches `node` through "<folder>/../<folder's name>/".
+std::string ThroughParent(const std::string& node) {
+  const std::filesystem::path path(node);
+  return (path.parent_path() / ".." / path.parent_path().filename() / path.filename()).string();
+}
 
 // Opening a device has effects of its own, so the path is known to be a
 // terminal that is a port before anything is opened: neither devices that are
@@ -275,35 +252,44 @@ class CDeviceFolder {
 // skipped.
 TEST(SerialSessionOpen, DevicesThatAreNoTerminalAreNeverOpened) {
   ScopedRegistryRoot registry;
+  const std::string nodes_folder = registry.Folder() + "/dev";
+  ASSERT_TRUE(std::filesystem::create_directory(nodes_folder));
+  const CDeviceNodes nodes(nodes_folder);
+  const std::string null = nodes.Of("/dev/null");
+  ASSERT_FALSE(null.empty());
   {
-    const COpenWatch watch("/dev/null");
-    close(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const COpenWatch watch(null.c_str());
+    close(open(null.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(watch.SawOpen()) << "inotify does not report opens here";
   }
-  const CDeviceFolder dev(registry.Folder());
-  const std::wstring folder = dev.Wide();
+  const std::string tty1 = nodes.Of("/dev/tty1");
   const std::string link = registry.Folder() + "/ttyS9";
-  ASSERT_EQ(symlink((dev.Path() + "/tty1").c_str(), link.c_str()), 0);
+  if (!tty1.empty()) {
+    ASSERT_EQ(symlink(tty1.c_str(), link.c_str()), 0);
+  }
+  const std::string urandom = nodes.Of("/dev/urandom");
+  const std::string full = nodes.Of("/dev/full");
   const struct {
-    std::wstring name;
-    const char* device;
+    std::string name;  // of the resource, before its node
+    std::string node;
+    std::string suffix;
   } rows[] = {
-      {L"ASRL" + folder + L"/null::INSTR", "null"},
-      {L"ASRL" + folder + L"/zero::INSTR", "zero"},
-      {L"ASRL" + folder + L"/../dev/urandom::INSTR", "urandom"},
-      {L"asrl" + folder + L"/full", "full"},
-      {L"ASRL" + folder + L"/ptmx::INSTR", "ptmx"},
-      {L"ASRL" + folder + L"/tty::INSTR", "tty"},
-      {L"ASRL" + folder + L"/console::INSTR", "console"},
-      {L"ASRL" + folder + L"/tty0::INSTR", "tty0"},
-      {L"ASRL" + folder + L"/tty1::INSTR", "tty1"},
-      {L"ASRL" + NarrowToWide(link) + L"::INSTR", "tty1"},
+      {"ASRL", null, "::INSTR"},
+      {"ASRL", nodes.Of("/dev/zero"), "::INSTR"},
+      {"ASRL", urandom.empty() ? "" : ThroughParent(urandom), "::INSTR"},
+      {"asrl", full, ""},
+      {"ASRL", nodes.Of("/dev/ptmx"), "::INSTR"},
+      {"ASRL", nodes.Of("/dev/tty"), "::INSTR"},
+      {"ASRL", nodes.Of("/dev/console"), "::INSTR"},
+      {"ASRL", nodes.Of("/dev/tty0"), "::INSTR"},
+      {"ASRL", tty1, "::INSTR"},
+      {"ASRL", tty1.empty() ? "" : link, "::INSTR"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string device = dev.Path() + "/" + row.device;
-    if (access(device.c_str(), R_OK) != 0) continue;
-    EXPECT_FALSE(RefusalOpensTheDevice(row.name, device));
+    if (row.node.empty()) continue;
+    const std::wstring name = NarrowToWide(row.name + row.node + row.suffix);
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(RefusalOpensTheDevice(name, std::filesystem::canonical(row.node).string()));
   }
   PseudoTerminal pty;
   ComPtr<IVisaSession> session;

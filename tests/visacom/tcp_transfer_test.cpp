@@ -171,45 +171,42 @@ TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
 }
 
 // A read that times out leaves what it received where the reader keeps it.
-// Behind 64 MiB kept from a long read that timed out, against a peer that
-// never pauses, reads with timeout 0 every 20 ms take a growing backlog
-// along, and none of them copies it.
+// Behind 64 MiB kept from reads that timed out, against a peer that never
+// pauses, reads with timeout 0 every 20 ms take a growing backlog along, and
+// none of them copies a kept byte; a read that ends copies what it returns.
 TEST_F(TcpSessionTest, TimedOutReadsDoNotMoveTheKeptBacklog) {
   constexpr LONG kLarge = std::numeric_limits<LONG>::max();
+  constexpr size_t kBacklog = size_t{64} << 20;
+  auto& session = *static_cast<visacom::CSession*>(session_.Get());
   HRESULT status = S_OK;
   {
-    const std::string earlier(64 << 20, 'k');
-    auto sent = std::async(std::launch::async, [&] { peer_.Send(earlier); });
-    ASSERT_EQ(session_->put_Timeout(1000), S_OK);
-    // The peer's send waits while the session does not read: reads that time
-    // out go on until all has come (a busy machine moves it slowly), each
-    // keeping what it received, so that the last keeps all of it.
-    bool all_sent = false;
-    for (int read = 0; read < 60 && !all_sent; ++read) {
-      all_sent = sent.wait_for(milliseconds(0)) == std::future_status::ready;
-      EXPECT_EQ(ReadBytes(Message(), kLarge, &status), "");
-      EXPECT_EQ(status, VISA_E_TIMEOUT);
-    }
-    if (!all_sent) {
-      // Closing refuses the rest, which ends the peer's send.
-      ASSERT_EQ(session_->Close(), S_OK);
-      FAIL() << "64 MiB did not arrive within 60 reads";
+    const std::string earlier(kBacklog, 'k');
+    // Generous: under load the reads below take it in slowly.
+    auto sent = std::async(std::launch::async, [&] { peer_.Send(earlier, std::chrono::seconds(300)); });
+    ASSERT_EQ(session_->put_Timeout(100), S_OK);
+    // Until the peer has sent it all (or given up), reads that time out take it
+    // in; each waits 100 ms, so the count outlasts the peer's timeout.
+    for (int read = 0; read < 5000 && sent.wait_for(milliseconds(0)) != std::future_status::ready; ++read) {
+      ASSERT_EQ(ReadBytes(Message(), kLarge, &status), "");
+      ASSERT_EQ(status, VISA_E_TIMEOUT);
     }
     sent.get();
   }
   PatternStream stream(peer_);
   ASSERT_TRUE(stream.HeldBack());
   ASSERT_EQ(session_->put_Timeout(VISA_TIMEOUT_IMMEDIATE), S_OK);
-  std::chrono::steady_clock::duration worst{};
   for (int read = 0; read < 150; ++read) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadBytes(Message(), kLarge, &status), "");
-    worst = std::max(worst, std::chrono::steady_clock::now() - start);
-    EXPECT_EQ(status, VISA_E_TIMEOUT);
+    ASSERT_EQ(ReadBytes(Message(), kLarge, &status), "");
+    ASSERT_EQ(status, VISA_E_TIMEOUT);
+    ASSERT_EQ(session.CopiedReceiveBytes(), 0u) << "after timed-out read " << read;
     std::this_thread::sleep_for(milliseconds(20));  // the reads' pace, while the peer sends
   }
   stream.Stop();
-  EXPECT_LT(worst, milliseconds(250));
+  EXPECT_GT(session.HeldReceiveBytes(), kBacklog);
+  ASSERT_EQ(session_->put_Timeout(1000), S_OK);
+  EXPECT_EQ(ReadBytes(Message(), 3, &status), "kkk");
+  EXPECT_EQ(status, VISA_S_MAX_COUNT);
+  EXPECT_EQ(session.CopiedReceiveBytes(), 3u);
 }
 
 // A socket read waits inside the receive itself; the wait follows the
