@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <utility>
 
+#include "next_call_hook_support.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 #include "pseudo_terminal_support.h"
@@ -94,6 +96,34 @@ TEST_F(SerialSessionTest, EndOutTerminationCharacterFollowsTheData) {
   ASSERT_EQ(message_->put_SendEndEnabled(VARIANT_FALSE), S_OK);
   ASSERT_EQ(WriteBytes(message_.Get(), "X"), S_OK);
   EXPECT_EQ(pty_.Receive(2, std::chrono::milliseconds(100)), "X");
+}
+
+// Lines waiting in the port are earlier input even though the port's flush
+// drops them: ReadSTB waits, as after any, until the line stays quiet, and a
+// line that comes in that wait is no status byte either.
+TEST_F(SerialSessionTest, ReadStbDropsTheLinesThePortHeldAndWhatFollowsThem) {
+  Open();
+  ASSERT_EQ(message_->put_IOProtocol(VISA_PROT_4882_STRS), S_OK);
+  ASSERT_EQ(session_->put_Timeout(5000), S_OK);
+  pty_.Send("+16\n+17\n");
+  ASSERT_TRUE(pty_.WaitUntilTerminalHolds(8));
+  std::promise<void> later_sent;
+  CBeforeNextSendOrPoll more_input([&] {
+    pty_.Send("+18\n");
+    EXPECT_TRUE(pty_.WaitUntilTerminalHolds(4));
+    later_sent.set_value();
+  });
+  // The answer comes after the later line, whenever the request came.
+  auto request = std::async(std::launch::async, [this, sent = later_sent.get_future()] {
+    const std::string got = pty_.Receive(6);
+    if (sent.wait_for(std::chrono::seconds(5)) == std::future_status::ready) pty_.Send("+72\n");
+    return got;
+  });
+  SHORT status_byte = -1;
+  EXPECT_EQ(message_->ReadSTB(&status_byte), S_OK);
+  EXPECT_TRUE(more_input.Ran());
+  EXPECT_EQ(status_byte, 72);
+  EXPECT_EQ(request.get(), "*STB?\n");
 }
 
 // A pseudo-terminal keeps the speed, stop bits and flow control it is given
