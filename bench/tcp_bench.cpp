@@ -6,6 +6,10 @@
 // BM_Tcp_RawBlock_16MiB (a definite block of 2 Mi doubles).
 // BM_Tcp_TimedOutReadBehind32MiB stands alone: a VISA-COM read with timeout 0
 // that times out while a 32 MiB reply waits unread in its session.
+// BM_Tcp_QueryModeOfAnUnknownReply_256KiB stands alone too: a mode query whose
+// 256 KiB reply (as long as "SIM:ANSWER" can spell) is no mode, so the error
+// text quotes it; its peak_rss_MiB (run it alone, --benchmark_filter) shows
+// what the failure costs.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "driver/quobel.h"
+#include "peak_rss.h"
 #include "platform/com_runtime.h"
 #include "platform/variant.h"
 #include "visa_com.h"
@@ -297,5 +302,36 @@ void BM_Tcp_TimedOutReadBehind32MiB(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Tcp_TimedOutReadBehind32MiB)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The reply as "SIM:ANSWER" takes it: pairs of hexadecimal digits.
+std::wstring HexOf(std::string_view bytes) {
+  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+void BM_Tcp_QueryModeOfAnUnknownReply_256KiB(benchmark::State& state) {
+  if (SkipWithoutInstrument(state)) return;
+  Driver driver;
+  if (!driver.ok()) return state.SkipWithError("Initialize failed");
+  const std::string reply = std::string(size_t{256} << 10, 'X') + "\n";
+  const std::wstring answer = L"SIM:ANSWER " + HexOf(reply);
+  QuobelModeEnum mode{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const HRESULT sent = driver.session().WriteString(answer, true, kKeep);
+    state.ResumeTiming();
+    if (sent != S_OK) return state.SkipWithError("SIM:ANSWER failed");
+    if (SUCCEEDED(driver.load()->QueryMode(&mode))) return state.SkipWithError("an unknown mode was taken");
+  }
+  CountPeakRss(state, reply.size());
+}
+BENCHMARK(BM_Tcp_QueryModeOfAnUnknownReply_256KiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
