@@ -307,7 +307,9 @@ HRESULT CInstrBuffer::DrainTransport(int64_t most_bytes) {
     const HRESULT hr = io_->LowLevelReadNoPoll(read_.get(), count, &got, kAnswerAtOnce);
     read_written_ = read_capacity_;  // a read, failed or not, may have written anywhere
     if (FAILED(hr) && count == 1) return S_OK;
-    if (FAILED(hr)) count /= 2;
+    // After a read that was answered the count grows again, so an instrument
+    // that keeps sending is drained in whole buffers, never a byte a read.
+    count = FAILED(hr) ? count / 2 : std::min<LONG>(count * 2, read_capacity_);
     // A read that brought nothing counts one, so the bound also ends a
     // transport that claims data and delivers none.
     taken += std::max<LONG>(SUCCEEDED(hr) ? got : 0, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,6 +224,29 @@ TEST_F(InstrBufferTest, DropArrivedInputStopsAtItsBound) {
   EXPECT_EQ(io_.PendingBytes(), 2u * 4096);
   EXPECT_EQ(buffer_.DropArrivedInput(1 << 20), S_OK);
   EXPECT_TRUE(io_.ScriptDone());
+}
+
+// A draining read that found too little is tried again with a smaller
+// count, but once reads are answered the count grows back to the whole
+// buffer: an instrument that keeps sending is never drained a byte a read.
+TEST_F(InstrBufferTest, DropArrivedInputDrainsInWholeBuffersAfterAShortRead) {
+  const HRESULT timeout = MakeHResult(0x80040015u);
+  io_.AddFailure(timeout);
+  char c = 0;
+  (void)buffer_.GetChar(&c);
+  LONG capacity = 0;
+  ASSERT_EQ(buffer_.GetReadBufferSize(&capacity), S_OK);
+  for (int i = 0; i < 7; ++i) io_.AddFailure(timeout);  // down to a few bytes a read
+  for (int i = 0; i < 64; ++i) io_.AddChunk(std::string(static_cast<size_t>(capacity), ' '), S_MORE_DATA);
+  const size_t reads_before = io_.reads.size();
+  EXPECT_EQ(buffer_.DropArrivedInput(1 << 30), S_OK);
+  EXPECT_TRUE(io_.ScriptDone());
+  // 7 failures, the chunks, and the probes that find the transport empty: a
+  // count that stayed at capacity / 128 would take thousands of reads.
+  EXPECT_LT(io_.reads.size() - reads_before, 200u);
+  const auto whole = std::find_if(io_.reads.begin() + static_cast<std::ptrdiff_t>(reads_before) + 8, io_.reads.end(),
+                                  [&](const auto& read) { return read.count == capacity; });
+  EXPECT_NE(whole, io_.reads.end()) << "no read asked for the whole buffer again";
 }
 
 // A reply that the reply limit cut short leaves the session out of step.
