@@ -1,9 +1,10 @@
-// Reading a whole file that comes from outside (a registry hive, a
-// configuration store) without waiting on it and without reading more than a
-// bound: it is opened without blocking, so a pipe or device is refused rather
-// than waited on (and a terminal never becomes the process's controlling
-// terminal), only a regular file is read, its size is checked before the
-// read, and the read stops at the bound in case the file grows meanwhile.
+// A file that comes from outside (a registry hive, a configuration store, a
+// server module) looked at before it is used, and read whole without waiting
+// on it and without reading more than a bound: only a regular file is opened,
+// without blocking, so a pipe or device is refused rather than waited on (and
+// a terminal never becomes the process's controlling terminal); its size is
+// checked before the read, and the read stops at the bound in case the file
+// grows meanwhile.
 #pragma once
 
 #include <cstddef>
