@@ -1,14 +1,17 @@
 // Class objects: the built-in classes, and in-process servers found through
 // HKEY_CLASSES_ROOT "CLSID\{clsid}\InprocServer32" and loaded once per process.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "platform/bounded_file.h"
 #include "platform/catch_as_hresult.h"
 #include "platform/com_runtime_detail.h"
 #include "platform/component_categories.h"
+#include "platform/error_description.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 
@@ -24,6 +27,23 @@ constexpr BuiltInClass kBuiltInClasses[] = {
     {&CLSID_StdComponentCategoriesMgr, &detail::CategoryManagerFactory},
 };
 
+// Only a regular file is loaded: the loader would wait for ever on a FIFO and
+// make a terminal the controlling terminal of a process that leads its session.
+// The file is loaded by its name after the look, not through the descriptor
+// the look opened: a module loaded as "/proc/self/fd/N" takes that folder as
+// its $ORIGIN, so it would not find the libraries installed beside it, and it
+// would find its own file by a name that ends with the descriptor.
+// A name without a slash is the loader's to search for in its own folders.
+HRESULT CheckServerFile(const std::string& file) {
+  if (file.find('/') == std::string::npos) return S_OK;
+  const FileLook look = LookAtFile(file, FinalLink::Follow);
+  if (look.fd >= 0) close(look.fd);
+  if (look.error != 0 || look.kind == FileKind::Regular) return S_OK;  // the loader reports a file it cannot open
+  return ReportWithDescription(E_MOD_NOT_FOUND, L"The server module \"" + NarrowToWide(file) +
+                                                    L"\" cannot be loaded: it is " +
+                                                    NarrowToWide(DescribeFileKind(look.kind)) + L".");
+}
+
 // Loaded servers stay loaded for the life of the process.
 class CServerModules {
  public:
@@ -34,6 +54,7 @@ class CServerModules {
       *entry = found->second;
       return S_OK;
     }
+    RETURN_IF_FAILED(CheckServerFile(file));
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return E_MOD_NOT_FOUND;
     auto* symbol = reinterpret_cast<DllGetClassObjectFn>(dlsym(module, "DllGetClassObject"));

@@ -85,7 +85,9 @@ VQ_PLATFORM_API void CoUninitialize();
 // calling thread, or a multithreaded apartment somewhere in the process
 // (CO_E_NOTINITIALIZED otherwise). An unregistered class gives
 // REGDB_E_CLASSNOTREG; a registered file that does not load gives
-// E_MOD_NOT_FOUND, one without the entry point CO_E_ERRORINDLL. server_info
+// E_MOD_NOT_FOUND (a path that names no regular file is not loaded, and its
+// error information says what it names), one without the entry point
+// CO_E_ERRORINDLL. server_info
 // must be null.
 VQ_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* server_info, REFIID iid,
                                          void** object);

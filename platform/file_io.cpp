@@ -42,12 +42,13 @@ CWriteFile& CWriteFile::operator=(CWriteFile&& other) noexcept {
   return *this;
 }
 
-int CWriteFile::Open(const std::string& path, Creation creation, CWriteFile* file) {
+int CWriteFile::Open(const std::string& path, Creation creation, CWriteFile* file, uint32_t permissions) {
   // O_NONBLOCK keeps a pipe at the path from holding the open; a name that
   // must be new cannot be a pipe. O_NOCTTY: a terminal named here never
   // becomes the controlling terminal of a process that leads its session.
   const int flags = creation == Creation::CreateNew ? O_CREAT | O_EXCL : O_NONBLOCK;
-  const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags, 0666);
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags, static_cast<mode_t>(permissions));
   if (fd < 0) return errno;
   file->Close();
   file->fd_ = fd;

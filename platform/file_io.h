@@ -24,6 +24,9 @@ struct FileFacts {
   uint32_t permissions = 0;
 };
 
+// Why a write was refused with EFBIG (see CWriteFile::WriteAt), in words.
+inline constexpr std::string_view kFileSizeLimitReason = "it would pass the file-size limit";
+
 // Whether a renamed file may take the place of a file at the new name.
 enum class RenameMode { Replace, NoReplace };
 
@@ -44,8 +47,8 @@ class VQ_PLATFORM_API CWriteFile {
 
   // Opens `path` for writing, never through a symbolic link at its end
   // (ELOOP), and not inherited by programs the process starts. A missing file
-  // is created with mode 0666 less the umask.
-  static int Open(const std::string& path, Creation creation, CWriteFile* file);
+  // is created with `permissions` less the umask.
+  static int Open(const std::string& path, Creation creation, CWriteFile* file, uint32_t permissions = 0666);
   // Creates a new file, as CreateNew does, named `prefix` followed by a
   // suffix of this process's own; `path` receives the name. EEXIST when
   // kMaxTemporaryAttempts names are taken.

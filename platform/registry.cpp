@@ -17,8 +17,9 @@
 #include "platform/bounded_file.h"
 #include "platform/case_fold.h"
 #include "platform/catch_as_hresult.h"
-#include "platform/error_info.h"
+#include "platform/error_description.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_io.h"
 #include "platform/registry_hive.h"
 #include "platform/text_encoding.h"
 
@@ -39,15 +40,7 @@ std::string HiveFile(const std::string& folder, RegistryHive hive, const char* s
 
 // hr, with `text` in the thread's error information: every failure of the
 // registry says in words which folder or file it met and why.
-HRESULT Report(HRESULT hr, const std::wstring& text) {
-  ComPtr<ICreateErrorInfo> create;
-  ComPtr<IErrorInfo> info;
-  if (SUCCEEDED(CreateErrorInfo(create.ReleaseAndGetAddressOf())) && SUCCEEDED(create->SetDescription(text.c_str())) &&
-      SUCCEEDED(create.As(&info))) {
-    SetErrorInfo(0, info.Get());
-  }
-  return hr;
-}
+HRESULT Report(HRESULT hr, const std::wstring& text) { return ReportWithDescription(hr, text); }
 
 std::wstring Quoted(const std::string& path) { return L"\"" + NarrowToWide(path) + L"\""; }
 
@@ -75,10 +68,12 @@ std::wstring DescribeHiveFault(HiveFault fault) {
 }
 
 // The errno value of a failed step on `path` ("cannot be read", "cannot be
-// written"), with the path and the system's reason.
+// written"), with the path and the reason: the system's, or for a write the
+// file-size limit stopped, the file API's.
 HRESULT ReportFileError(const char* what, const std::string& path, int error, const char* failed) {
+  const std::string reason = error == EFBIG ? std::string(kFileSizeLimitReason) : std::strerror(error);
   return Report(FromErrno(error), std::wstring(L"The registry ") + NarrowToWide(what) + L" " + Quoted(path) + L" " +
-                                      NarrowToWide(failed) + L": " + NarrowToWide(std::strerror(error)) + L".");
+                                      NarrowToWide(failed) + L": " + NarrowToWide(reason) + L".");
 }
 
 // A missing file is an empty hive. The file is read like any file from
@@ -100,29 +95,21 @@ HRESULT LoadHive(const std::string& file, CRegistryHive* hive) {
   return S_OK;
 }
 
-// 0, or the errno value of the write that failed.
-int WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<size_t>(n);
-  }
-  return fsync(fd) == 0 ? 0 : errno;
-}
-
 // The new content goes to a side file that then replaces the hive in one rename.
 // The side file is always made new, after whatever a crash or anyone else left
 // at its name is removed, so the content never goes through a link or into a pipe.
+// Its writes stop short of the process's file-size limit, so the limit fails the
+// save rather than ending the process.
 HRESULT ReplaceHive(const std::string& file, const std::string& text) {
   const std::string side = file + ".new";
   int error = 0;
   {
     unlink(side.c_str());
-    const CFileDescriptor fd(open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) return ReportFileError("file", side, errno, "cannot be written");
-    error = WriteAll(fd.Get(), text);
+    CWriteFile written;
+    error = CWriteFile::Open(side, CWriteFile::Creation::CreateNew, &written, 0644);
+    if (error != 0) return ReportFileError("file", side, error, "cannot be written");
+    error = written.WriteAt(0, text);
+    if (error == 0) error = written.Sync();
   }
   if (error == 0 && rename(side.c_str(), file.c_str()) != 0) error = errno;
   if (error == 0) return S_OK;

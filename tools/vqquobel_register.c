@@ -19,11 +19,13 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wchar.h>
 
@@ -129,12 +131,48 @@ static void FailureReason(void* module, int32_t hr, char* reason, size_t size) {
   snprintf(reason, size, "%s", hr == VQ_E_OUT_OF_MEMORY ? "out of memory" : "the module's registration failed");
 }
 
+/* What a path names that is not a regular file, in words. */
+static const char* KindOf(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFDIR: return "it is a directory";
+    case S_IFIFO: return "it is a FIFO";
+    case S_IFCHR: return "it is a character device";
+    case S_IFBLK: return "it is a block device";
+    case S_IFSOCK: return "it is a socket";
+    default: return "it is not a regular file";
+  }
+}
+
+/* Only a regular file is loaded: the loader would wait for ever on a FIFO and
+   make a terminal the controlling terminal of a tool that leads its session.
+   The path is looked at before anything is opened, and an open that waits for
+   nothing and takes no terminal checks it again. The module is then loaded by
+   its path: loaded through the descriptor it would take /proc/self/fd as its
+   $ORIGIN and miss the libraries beside it. NULL for a regular file, else why
+   it is not loaded. */
+static const char* NotAModuleFile(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return strerror(errno);
+  if (!S_ISREG(status.st_mode)) return KindOf(status.st_mode);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENXIO ? KindOf(S_IFSOCK) : strerror(errno);
+  const int described = fstat(fd, &status) == 0 ? 0 : errno;
+  close(fd);
+  if (described != 0) return strerror(described);
+  return S_ISREG(status.st_mode) ? NULL : KindOf(status.st_mode);
+}
+
 /* The registry keeps the module's full path, so the module is loaded by its
    canonical absolute path whatever the caller wrote. */
 static int Apply(const char* path, struct Request request) {
   char full_path[PATH_MAX];
   if (!realpath(path, full_path)) {
     fprintf(stderr, "vqquobel-register: cannot find %s: %s\n", path, strerror(errno));
+    return kFailed;
+  }
+  const char* refusal = NotAModuleFile(full_path);
+  if (refusal) {
+    fprintf(stderr, "vqquobel-register: cannot load %s: %s\n", full_path, refusal);
     return kFailed;
   }
   void* module = dlopen(full_path, RTLD_NOW | RTLD_LOCAL);

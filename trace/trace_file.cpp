@@ -162,8 +162,10 @@ TraceFileResult CTraceFile::Start(const std::string& path, const TraceFileStart&
   CWriteFile opened;
   std::string temporary;
   const int created = CWriteFile::CreateTemporary(FolderPrefixOf(path) + kTemporaryPrefix, &temporary, &opened);
-  if (CallsForAStartInPlace(created)) return StartInPlace(path, start, std::move(earlier), file);
-  if (created == EEXIST) return kTraceRefusedNamesTaken;
+  // Every temporary name this process would take is there (left by killed
+  // processes that had its id, or put there by someone else): the trace's
+  // own name may still be free, so the start is made in place.
+  if (CallsForAStartInPlace(created) || created == EEXIST) return StartInPlace(path, start, std::move(earlier), file);
   if (created != 0) return TraceFileErrorFromErrno(created);
   std::unique_ptr<CTraceFile> made;
   if (const TraceFileResult adopted = Adopt(&opened, temporary, &made); adopted.Failed()) {

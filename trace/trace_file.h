@@ -48,7 +48,7 @@ inline constexpr TraceFileResult kTraceRefusedNameTooLong{kTraceNameTooLong, "th
 inline constexpr TraceFileResult kTraceRefusedNamesTaken{kTraceFileExists, "every free name is taken"};
 inline constexpr TraceFileResult kTraceRefusedNameTaken{kTraceFileExists, "the file exists"};
 inline constexpr TraceFileResult kTraceFileTooLarge{MakeHResult(0x800700DFu),  // ERROR_FILE_TOO_LARGE
-                                                    "it would pass the file-size limit"};
+                                                    kFileSizeLimitReason};
 
 // A failed file operation: a missing folder 0x80070003, denied access
 // 0x80070005, a name too long 0x800700CE, a symbolic link or a special file
@@ -70,10 +70,11 @@ class CTraceFile {
   // of this process or another, is writing (kTraceFileInUse, also when other
   // traces keep taking the name for kMaxStartAttempts looks at it). Where no
   // temporary name can be made in the folder or renamed over the file (a
-  // folder this process may not write, a file system that cannot rename
-  // without replacing), the file at `path` is emptied and then given
-  // `start`, with nothing between the two. A failed write of `start` is the
-  // result; it leaves the earlier file, or, when written in place, no file.
+  // folder this process may not write, every temporary name taken, a file
+  // system that cannot rename without replacing), the file at `path` is
+  // emptied and then given `start`, with nothing between the two. A failed
+  // write of `start` is the result; it leaves the earlier file, or, when
+  // written in place, no file.
   static constexpr int kMaxStartAttempts = 8;
   static TraceFileResult OpenReplacing(const std::string& path, const TraceFileStart& start,
                                        std::unique_ptr<CTraceFile>* file);

@@ -2,10 +2,12 @@
 // Initialize, what a failure leaves behind and where its text goes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 
+#include "child_answer_support.h"
 #include "temp_registry_support.h"
 #include "fake_driver_module.h"
 #include "ivic/session_bridge.h"
@@ -115,6 +117,30 @@ TEST_F(SessionInitTest, UnregisteredClassGivesTheUnmappedStatus) {
   EXPECT_EQ(vi, 0u);
   EXPECT_EQ(control_->initializes, 0);
   EXPECT_EQ(TakeError(0), std::make_pair(static_cast<ViStatus>(0x80000000), std::string()));
+}
+
+// A driver server path that names no regular file fails init at once: the
+// loader would wait for ever on a FIFO.
+TEST_F(SessionInitTest, AServerPathThatNamesNoRegularFileFailsWithoutWaiting) {
+  const std::string fifo = root_->Folder() + "/fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = root_->Folder() + "/folder.so";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine,
+                                L"SOFTWARE\\Classes\\CLSID\\" + FormatGuid(CLSID_Quobel) + L"\\InprocServer32", L"",
+                                NarrowToWide(path)),
+              S_OK);
+    const ChildAnswer answer = CallInChild([] {
+      ViSession vi = 55;
+      const ViStatus status = IviC_InitWithOptions("x", 0, 0, "", &vi);
+      return vi == 0 ? status : static_cast<ViStatus>(S_OK);
+    });
+    ASSERT_TRUE(answer.answered) << "init waited";
+    EXPECT_EQ(answer.hr, static_cast<ViStatus>(0x80000000));
+  }
+  EXPECT_EQ(control_->initializes, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 #include "blocked_thread.h"
+#include "child_answer_support.h"
 #include "temp_registry_support.h"
 
 namespace {
@@ -382,6 +384,34 @@ TEST_F(ClassLookup, FailsForEachMissingPieceOfAServer) {
   EXPECT_EQ(Create(kClass), CO_E_ERRORINDLL);
   root_.WriteHiveText("machine.reg", "broken");
   EXPECT_EQ(Create(kClass), REGDB_E_READREGDB);
+}
+
+// A server path that names no regular file is not loaded: the loader would
+// wait for ever on a FIFO. The failure names the path and what it is.
+TEST_F(ClassLookup, AServerPathThatNamesNoRegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = root_.Folder() + "/fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = root_.Folder() + "/folder.so";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Row {
+    int line;
+    std::string path;
+    const wchar_t* kind;
+  };
+  const Row rows[] = {
+      {__LINE__, fifo, L"a FIFO"},
+      {__LINE__, folder, L"a directory"},
+      {__LINE__, "/dev/null", L"a character device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    RegisterServer(kClass, NarrowToWide(row.path));
+    const ChildAnswer answer = CallInChild([] { return Create(kClass); });
+    ASSERT_TRUE(answer.answered) << "the load waited";
+    EXPECT_EQ(answer.hr, E_MOD_NOT_FOUND);
+    EXPECT_EQ(answer.description,
+              L"The server module \"" + NarrowToWide(row.path) + L"\" cannot be loaded: it is " + row.kind + L".");
+  }
 }
 
 TEST_F(ClassLookup, ProgIdsMapBothWays) {

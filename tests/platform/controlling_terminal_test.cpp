@@ -1,5 +1,5 @@
 // A file that a user names (the configuration store, a registry hive and its
-// lock file, the trace) may be a terminal. Opening it must never make it the
+// lock file, the trace, a server module the registry names) may be a terminal. Opening it must never make it the
 // controlling terminal of a process that leads its session without one, as a
 // daemon does: a hang-up or ^C at the other end would then stop the process.
 #include <fcntl.h>
@@ -15,11 +15,17 @@
 #include <thread>
 
 #include "platform/bounded_file.h"
+#include "platform/com_runtime.h"
 #include "platform/file_io.h"
+#include "platform/guid.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 #include "temp_registry_support.h"
 
 namespace {
+
+// A class whose server the registry names as the terminal.
+constexpr CLSID kTerminalClass = {0x7E57C0DE, 0x1111, 0x2222, {3, 3, 4, 4, 5, 5, 6, 6}};
 
 // The exit code of a child that found a controlling terminal after the open.
 constexpr int kGotTerminal = 3;
@@ -57,6 +63,10 @@ TEST(UserNamedFiles, NeverBecomeTheControllingTerminal) {
   const std::string terminal = ptsname(master);
   const ScopedRegistryRoot root;
   ASSERT_EQ(symlink(terminal.c_str(), (root.Folder() + "/machine.lock").c_str()), 0);
+  ASSERT_EQ(RegistrySetString(RegistryHive::LocalMachine,
+                              L"SOFTWARE\\Classes\\CLSID\\" + FormatGuid(kTerminalClass) + L"\\InprocServer32", L"",
+                              NarrowToWide(terminal)),
+            S_OK);
   struct Row {
     int line;
     std::function<void()> open_file;
@@ -76,6 +86,14 @@ TEST(UserNamedFiles, NeverBecomeTheControllingTerminal) {
        }},
       // The lock file is followed through a link, unlike the hive itself.
       {__LINE__, [] { RegistrySetString(RegistryHive::LocalMachine, L"A", L"", L"x"); }},
+      // A server module that the registry names.
+      {__LINE__,
+       [] {
+         IUnknown* object = nullptr;
+         if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+           CoCreateInstance(kTerminalClass, nullptr, CLSCTX_ALL, IidOf<IUnknown>(), reinterpret_cast<void**>(&object));
+         }
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +22,7 @@
 #include "platform/error_info.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
+#include "child_answer_support.h"
 #include "temp_registry_support.h"
 
 namespace {
@@ -31,55 +33,6 @@ std::wstring Get(RegistryHive hive, std::wstring_view key, std::wstring_view nam
   std::wstring value;
   const HRESULT hr = RegistryGetString(hive, key, name, &value);
   return SUCCEEDED(hr) ? value : L"<missing>";
-}
-
-std::wstring TakeErrorDescription() {
-  ComPtr<IErrorInfo> info;
-  CBstr description;
-  if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK || FAILED(info->GetDescription(&description))) return {};
-  return description.Str();
-}
-
-// What a registry call made in a child process answered: its result and the
-// description of the error information it left. A call that blocks gives no
-// answer within the bound and its child is killed, so the test fails instead
-// of hanging.
-struct ChildAnswer {
-  bool answered = false;
-  HRESULT hr = S_OK;
-  std::wstring description;
-};
-
-ChildAnswer CallInChild(const std::function<HRESULT()>& call) {
-  constexpr int kBoundMs = 20000;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const HRESULT hr = call();
-    const std::string text = std::to_string(static_cast<uint32_t>(hr)) + "\n" + WideToNarrow(TakeErrorDescription());
-    _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  close(fds[1]);
-  ChildAnswer answer;
-  pollfd ready{fds[0], POLLIN, 0};
-  if (pid > 0 && poll(&ready, 1, kBoundMs) == 1) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    const size_t end = text.find('\n');
-    answer.answered = end != std::string::npos;
-    if (answer.answered) {
-      answer.hr = static_cast<HRESULT>(std::stoul(text.substr(0, end)));
-      answer.description = NarrowToWide(text.substr(end + 1));
-    }
-  }
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  close(fds[0]);
-  return answer;
 }
 
 // A socket that listens at the path; the name stays after the socket closes.
@@ -368,6 +321,30 @@ TEST_F(RegistryTest, ASaveMakesItsSideFileNewWhateverLiesAtItsName) {
     EXPECT_EQ(TypeAt(root_.Folder() + "/machine.reg"), S_IFREG);
     EXPECT_EQ(TypeAt(side), 0u);
     EXPECT_EQ(root_.HiveText("victim"), "untouched");
+  }
+}
+
+// A save under a file-size limit that its hive would pass fails with that
+// reason, whatever the disposition of SIGXFSZ (which a write past the limit
+// raises, and which ends the process by default): the process lives, the hive
+// stays as it was and no side file is left.
+TEST_F(RegistryTest, ASavePastTheFileSizeLimitFailsAndLeavesTheHiveAsItWas) {
+  const std::string hive_text = "vqregistry 1\nK Earlier\nV =kept\n";
+  for (const auto on_signal : {SIG_DFL, SIG_IGN}) {
+    SCOPED_TRACE(on_signal == SIG_DFL ? "SIGXFSZ at its default" : "SIGXFSZ ignored");
+    root_.WriteHiveText("machine.reg", hive_text);
+    const ChildAnswer answer = CallInChild([&] {
+      signal(SIGXFSZ, on_signal);
+      const rlimit limit{100, RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return E_UNEXPECTED;
+      return RegistrySetString(RegistryHive::LocalMachine, L"Longer", L"", std::wstring(200, L'x'));
+    });
+    ASSERT_TRUE(answer.answered) << "the process did not live through the save";
+    EXPECT_EQ(answer.hr, E_FAIL);
+    EXPECT_EQ(answer.description, L"The registry file \"" + NarrowToWide(root_.Folder()) +
+                                      L"/machine.reg\" cannot be written: it would pass the file-size limit.");
+    EXPECT_EQ(root_.HiveText("machine.reg"), hive_text);
+    EXPECT_EQ(TypeAt(root_.Folder() + "/machine.reg.new"), 0u);
   }
 }
 

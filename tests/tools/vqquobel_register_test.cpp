@@ -1,6 +1,7 @@
 // The registration tool as an installer runs it: a child process over the
 // module files of the build, writing into a private registry root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,9 +109,10 @@ const Scope kScopes[] = {
 
 class RegisterToolTest : public ::testing::Test {
  protected:
-  // Runs the tool with `args` in `folder` (this process's own when empty).
-  static ChildRun Run(const Args& args, const std::string& folder = "") {
-    ChildRun run = RunChild(Concat({VQ_REGISTER_TOOL}, args), folder, kToolLimit);
+  // Runs the tool (or `program`) with `args` in `folder` (this process's own
+  // when empty).
+  static ChildRun Run(const Args& args, const std::string& folder = "", const char* program = VQ_REGISTER_TOOL) {
+    ChildRun run = RunChild(Concat({program}, args), folder, kToolLimit);
     EXPECT_EQ(run.failure, "");
     return run;
   }
@@ -249,12 +251,18 @@ std::string WithRoot(std::string text, const std::string& root) {
 
 // A module that cannot be registered fails the run, says on standard error
 // which one and why in words (a failure of the registry naming the registry
-// file it met), and leaves the registry as it was.
+// file it met), and leaves the registry as it was. A path that names no
+// regular file is not loaded, so a FIFO there never holds the run.
 TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
   const std::string missing = root_.Folder() + "/missing.so";
   const std::string text_file = root_.Folder() + "/notes.so";
   std::ofstream(text_file) << "not a shared library\n";
+  const std::string fifo = root_.Folder() + "/fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = root_.Folder() + "/folder.so";
+  std::filesystem::create_directory(folder);
   const std::string platform = Canonical(VQ_PLATFORM_FILE);
+  const std::string earlier_hive = "vqregistry 1\nK \nK Earlier\nV =kept\n";  // as a save writes it
   struct Case {
     int line;
     Args args;
@@ -262,6 +270,7 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
     std::string message;    // "<root>" stands for the registry folder
     std::string user_hive;  // its text before the run
     bool no_folder = false;  // run without the variables that name the registry folder
+    bool size_limited = false;  // run under a file-size limit of 100 bytes, SIGXFSZ at its default
   };
   const Case cases[] = {
       {__LINE__, {missing}, 1, "cannot find " + missing + ": ", ""},
@@ -285,6 +294,17 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
                         "nor XDG_CONFIG_HOME is given.\n",
        "",
        true},
+      {__LINE__, {fifo}, 1, "cannot load " + Canonical(fifo) + ": it is a FIFO\n", ""},
+      {__LINE__, {folder}, 1, "cannot load " + Canonical(folder) + ": it is a directory\n", ""},
+      {__LINE__, {"/dev/null"}, 1, "cannot load /dev/null: it is a character device\n", ""},
+      {__LINE__,
+       {Driver().path},
+       1,
+       Driver().path + " could not be registered (0x80004005): The registry file \"<root>/user.reg\" cannot be "
+                       "written: it would pass the file-size limit.\n",
+       earlier_hive,
+       false,
+       true},
       {__LINE__, {"--everyone", Driver().path}, 2, "unknown option --everyone\nusage: vqquobel-register", ""},
       {__LINE__, Concat({"--machine", "-u"}, AllModules()), 2, "unknown option -u\nusage: vqquobel-register", ""},
       {__LINE__, Concat(AllModules(), {"--everyone"}), 2, "unknown option --everyone\nusage: vqquobel-register", ""},
@@ -295,13 +315,17 @@ TEST_F(RegisterToolTest, AModuleThatCannotRegisterFailsAndWritesNothing) {
     if (!c.user_hive.empty()) root.WriteHiveText("user.reg", c.user_hive);
     std::optional<ScopedNoRegistryFolder> no_folder;
     if (c.no_folder) no_folder.emplace();
-    const ChildRun run = Run(c.args);
+    const ChildRun run = Run(c.size_limited ? Concat({"100", VQ_REGISTER_TOOL}, c.args) : c.args, "",
+                             c.size_limited ? VQ_FILE_SIZE_LIMITED_RUN : VQ_REGISTER_TOOL);
     no_folder.reset();
     EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_NE(run.err.find("vqquobel-register: " + WithRoot(c.message, root.Folder())), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(root.HiveText("machine.reg"), "");
     EXPECT_EQ(root.HiveText("user.reg"), c.user_hive);
+    for (const char* side : {"/machine.reg.new", "/user.reg.new"}) {
+      EXPECT_FALSE(std::filesystem::exists(root.Folder() + side)) << side;
+    }
   }
 }
 

@@ -185,6 +185,22 @@ bool FillAFileSystemAtFull() {
   return full;
 }
 
+// Takes every temporary name that this process's next trace start in
+// `folder` would try, as files that killed processes of its id, or someone
+// else, could have left there.
+bool TakeEveryTemporaryName(const std::string& folder) {
+  const std::string prefix = folder + "/.trace-start-";
+  CWriteFile file;
+  std::string first;
+  if (CWriteFile::CreateTemporary(prefix, &first, &file) != 0) return false;
+  const int next = std::stoi(first.substr(first.rfind('-') + 1)) + 1;
+  for (int n = next; n < next + CWriteFile::kMaxTemporaryAttempts; ++n) {
+    const std::string name = prefix + std::to_string(getpid()) + "-" + std::to_string(n);
+    if (CWriteFile::Open(name, CWriteFile::Creation::CreateNew, &file) != 0) return false;
+  }
+  return true;
+}
+
 enum class LogSetup { Idle, IdleLeftOpen, Writing, SizeLimit };
 enum class Op { Start, Check, Close, SwitchOff };
 
@@ -452,8 +468,9 @@ std::string ShownInWords(const std::vector<std::optional<std::string>>& shown,
 // A process may be cut off at any step of a trace's start: its name shows the
 // earlier file whole, or no file, until it shows the new file with its header.
 // Only where the new file cannot be written under another name first (a
-// folder without write access, a file system that cannot rename without
-// replacing) is the file emptied at its name, just before its header.
+// folder without write access, every temporary name taken, a file system
+// that cannot rename without replacing) is the file emptied at its name, just
+// before its header.
 TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) {
   const std::string earlier_trace = std::string(kHeader) + ">\r\n" + RecordText(1) + "</TraceRecords>\r\n";
   const std::string default_name = "Quobel_2024-05-06_07-08-09.xml";
@@ -467,6 +484,7 @@ TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) 
     bool folder_locked;    // the trace's folder is not writable by the process
     Renames renames;
     std::string shown;
+    bool temporaries_taken = false;  // every temporary name the start would try
   };
   const Row rows[] = {
       {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::AsTheSystem, "earlier new"},
@@ -481,6 +499,11 @@ TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) 
       {__LINE__, L"run", "run.xml", std::nullopt, "", false, Renames::WithoutNoReplace, "none empty new"},
       {__LINE__, L"", default_name, std::nullopt, "", false, Renames::WithoutNoReplace, "none empty new"},
       {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::WithoutNoReplace, "earlier new"},
+      {__LINE__, L"run", "run.xml", std::nullopt, "", false, Renames::AsTheSystem, "none empty new", true},
+      {__LINE__, L"run", "run.xml", earlier_trace, "", false, Renames::AsTheSystem, "earlier empty new", true},
+      {__LINE__, L"", default_name, std::nullopt, "", false, Renames::AsTheSystem, "none empty new", true},
+      {__LINE__, L"locked/run", "locked/run.xml", earlier_trace, "", true, Renames::AsTheSystem,
+       "earlier empty new", true},
   };
   // The child of a superuser drops to an unprivileged user, whom the folders must let in.
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
@@ -497,6 +520,8 @@ TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) 
       ASSERT_EQ(chmod("locked", 0555), 0);
     }
     const std::string outcome = OutputOfChild([&] {
+      const std::string folder = std::filesystem::path(folder_.Path() + "/" + row.watched).parent_path();
+      if (row.temporaries_taken && !TakeEveryTemporaryName(folder)) return std::string("cannot take the names");
       if (row.folder_locked && geteuid() == 0 && !DropToUnprivilegedUser()) {
         return std::string("cannot drop the superuser's rights");
       }
@@ -508,6 +533,8 @@ TEST_F(TraceLogTest, AStartCutOffAtAnyStepLeavesTheEarlierFileWholeOrTheNewOne) 
       return HResultText(hr) + " " + ShownInWords(snapshots.Shown(), row.earlier);
     });
     EXPECT_EQ(outcome, HResultText(S_OK) + " " + row.shown);
+    std::string errors;
+    EXPECT_TRUE(XmlDocument(ReadFileBytes(row.watched)).MatchesTraceSchema(&errors)) << errors;
     if (!row.occupied.empty()) {
       EXPECT_EQ(ReadFileBytes(row.occupied), "occupied");
     }
@@ -825,6 +852,9 @@ TEST_F(TraceLogTest, WhatStandsAtTheTracePathIsNeverFollowedOrChanged) {
   std::filesystem::remove("hardlinked.xml");
 }
 
+// A new trace in a folder without write access is refused for that reason,
+// also where every temporary name is taken there, so that no start, in place
+// or not, can be made.
 TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
   ASSERT_EQ(mkdir("locked", 0555), 0);
   // The superuser writes everywhere, so a child run by it drops to an
@@ -832,14 +862,22 @@ TEST_F(TraceLogTest, AFolderWithoutWriteAccessIsRefused) {
   // user in.
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(registry_.Folder().c_str(), 0755), 0);
-  const std::string outcome = OutputOfChild([&] {
-    if (geteuid() == 0 && !DropToUnprivilegedUser()) return std::string("cannot drop the superuser's rights");
-    CTraceLog log(clock_);
-    log.SetTrace(true);
-    log.SetTraceName(L"locked/run");
-    return HResultText(log.StartTracing(L"Quobel"));
-  });
-  EXPECT_EQ(outcome, HResultText(E_ACCESSDENIED));
+  const std::string refusal =
+      "Quobel: Cannot open the trace file \"" + folder_.Path() + "/locked/run.xml\": permission to write it is denied.";
+  for (const bool temporaries_taken : {false, true}) {
+    SCOPED_TRACE(temporaries_taken ? "every temporary name taken" : "no temporary name taken");
+    const std::string outcome = OutputOfChild([&] {
+      if (temporaries_taken && !TakeEveryTemporaryName("locked")) return std::string("cannot take the names");
+      if (geteuid() == 0 && !DropToUnprivilegedUser()) return std::string("cannot drop the superuser's rights");
+      CTraceLog log(clock_);
+      log.SetTrace(true);
+      log.SetTraceName(L"locked/run");
+      std::wstring text;
+      const HRESULT hr = log.StartTracing(L"Quobel", &text);
+      return HResultText(hr) + " " + Utf8FromWide(text);
+    });
+    EXPECT_EQ(outcome, HResultText(E_ACCESSDENIED) + " " + refusal);
+  }
 }
 
 TEST_F(TraceLogTest, TheStylesheetIsLinkedByFileUriWhenItExists) {
