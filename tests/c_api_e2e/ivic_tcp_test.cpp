@@ -12,18 +12,6 @@
 
 namespace {
 
-// The bytes as pairs of hexadecimal digits, as "SIM:ANSWER" takes them.
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
-
 class IviCTcpTest : public SimLoadTest {
  protected:
   IviCTcpTest() : SimLoadTest(CRegisteredModules::Modules::kVisaComAndDriver) {}
@@ -182,7 +170,7 @@ TEST_F(IviCTcpTest, AReplyWithControlCharactersIsQuotedEscapedInTheErrorTextAndT
     {
       CSimClient setter = CSimClient::ConnectTcp(sim_.port());
       const std::string identity = "Vandrel," + std::string(row.reply) + ",1,1.0\r\n";
-      ASSERT_TRUE(setter.Send("SIM:ANSWER " + Hex(identity) + "\n"));
+      ASSERT_TRUE(setter.Send("SIM:ANSWER " + HexDigits(identity) + "\n"));
     }  // closed: the load is free for the session, the answer set
     const std::string trace = record_path_ + "-trace-" + std::to_string(row.line) + ".xml";
     const std::string options = "DriverSetup=Trace=true, TraceName=" + trace;
