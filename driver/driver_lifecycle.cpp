@@ -7,8 +7,8 @@
 #include "driver/driver.h"
 #include "driver/enum_tables.h"
 #include "driver/name_text.h"
-#include "driver/reply_insert.h"
 #include "iosession/i_io_session.h"
+#include "platform/reply_insert.h"
 #include "platform/text_encoding.h"
 #include "quobel_interfaces.h"
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "driver/name_text.h"
-#include "driver/reply_insert.h"
+#include "platform/reply_insert.h"
 #include "quobel_enums.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "contracts/polled_forms.h"
 #include "driver/enum_tables.h"
-#include "driver/reply_insert.h"
 #include "iosession/i_io_session.h"
 #include "platform/bstr.h"
+#include "platform/reply_insert.h"
 
 namespace {
 

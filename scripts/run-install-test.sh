@@ -8,11 +8,13 @@
 # installed modules (twice: the same keys) and unregisters them, and the
 # programs drive the installed simulated load over loopback TCP, and print a
 # failure's status and text. Then the installation is moved: a program built
-# with the README's line finds the libraries in their new place; and the
+# with the README's lines finds the libraries in their new place; and the
 # README's uninstall commands remove every file the installation wrote, after
-# the move and from a prefix with a blank. It builds in a folder of its own,
-# so the install manifest of the README's build folder stays the user's. Any
-# failure fails the run; at the end it lists the installation.
+# the move and from a prefix with a blank. Both prefixes hold a blank and an
+# "&", and the README's build and uninstall lines run as they stand there, so
+# a line that holds only for plain prefixes fails. It builds in a folder of
+# its own, so the install manifest of the README's build folder stays the
+# user's. Any failure fails the run; at the end it lists the installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
@@ -33,7 +35,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
 
-prefix=$work/prefix
+prefix="$work/pre fix & co"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$prefix/lib
 headers=$prefix/include/vqquobel
@@ -65,12 +67,17 @@ echo '#include "vqQuobel.h"' | cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -
 
 # A program or library finds every library of ours in the installation, by
 # its own run path alone (no LD_LIBRARY_PATH), never in the build tree.
+# An ldd line reads "<library> => <path> (<address>)", the path as it is.
 check_libraries() {
-  local file=$1 library arrow path
-  while read -r library arrow path _; do
+  local file=$1 line library path
+  while IFS= read -r line; do
+    library=${line%% => *}
+    library=${library#"${library%%[![:space:]]*}"}
+    path=${line#* => }
+    path=${path% (0x*)}
     case "$path" in
       "$libdir"/*) ;;
-      not) fail "${file#"$work"/} does not find $library" ;;
+      "not found") fail "${file#"$work"/} does not find $library" ;;
       *) fail "${file#"$work"/} takes $library from $path" ;;
     esac
   done < <(env -u LD_LIBRARY_PATH ldd "$file" | grep 'libvq')
@@ -93,15 +100,23 @@ awk '/^## Use it from your program/ { section = 1; next }
      program { exit }' README.md >"$work/measure.c"
 grep -q vqQuobel_init "$work/measure.c" || fail "the README's program was not found"
 [ "$(pkg-config --variable=prefix vqquobel)" = "$prefix" ] || fail "vqquobel.pc names another prefix"
-# The README's build line: the prefix taken from where the pkg-config file lies.
-build_with_pkgconfig() {
-  local compiler=$1 standard=$2 source=$3 program=$4
-  # shellcheck disable=SC2046  # pkg-config's flags are words
-  "$compiler" "$standard" -Wall -Wextra -Werror "$source" $(pkg-config --define-prefix --cflags --libs vqquobel) \
-    -Wl,-rpath,"$(pkg-config --define-prefix --variable=libdir vqquobel)" -o "$program"
+# The README's build lines as they stand, after its "prefix=" line and up to
+# the run: only the compiler, the source and the program's name are the test's.
+readme_build=$(awk '/^## Use it from your program/ { section = 1; next }
+     /^## / { section = 0 }
+     section && /^    prefix=/ { lines = 1; next }
+     lines && /^    \.\/measure / { exit }
+     lines { sub(/^    /, ""); print }' README.md)
+grep -q '^cc measure\.c .* -o measure$' <<<"$readme_build" || fail "the README's build lines were not found"
+build_as_the_readme_says() {
+  local prefix=$1 compiler=$2 source=$3 program=$4 lines
+  lines=${readme_build/cc measure.c/\$compiler -Wall -Wextra -Werror \"\$source\"}
+  lines=${lines/%-o measure/-o \"\$program\"}
+  (cd "$work" && eval "$lines")
 }
-build_with_pkgconfig cc -std=c11 "$work/measure.c" "$work/measure_pkgconfig"
-build_with_pkgconfig c++ -std=c++20 tests/install/cmake_client/quobel_com_client.cpp "$work/com_client_pkgconfig"
+build_as_the_readme_says "$prefix" "cc -std=c11" "$work/measure.c" "$work/measure_pkgconfig"
+build_as_the_readme_says "$prefix" "c++ -std=c++20" "$PWD/tests/install/cmake_client/quobel_com_client.cpp" \
+  "$work/com_client_pkgconfig"
 check_libraries "$work/measure_pkgconfig"
 check_libraries "$work/com_client_pkgconfig"
 
@@ -153,11 +168,10 @@ done
 # A moved installation: a program built there with the README's line finds
 # the libraries in their new place, and runs once the moved tool has
 # registered the moved modules.
-moved=$work/moved
+moved="$work/moved & away"
 mv "$prefix" "$moved"
 libdir=$moved/lib
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-build_with_pkgconfig cc -std=c11 "$work/measure.c" "$work/measure_moved"
+build_as_the_readme_says "$moved" "cc -std=c11" "$work/measure.c" "$work/measure_moved"
 check_libraries "$work/measure_moved"
 "$moved/bin/vqquobel-register" >/dev/null
 output=$(timeout 60 "$work/measure_moved" "$resource") || fail "a program of the moved installation failed"
@@ -170,7 +184,7 @@ find "$moved" | sort
 # The README's uninstall commands, run on the manifest of this build folder:
 # in place, and after a move (the README's old and new prefixes). Nothing of
 # the manifest may remain, and no other file may go.
-uninstall_commands=$(grep -F "xargs -d '\n' rm -f --" README.md | sed -n 's/^    //p')
+uninstall_commands=$(grep '^      .*build/install/install_manifest\.txt' README.md | sed 's/^      //')
 [ "$(wc -l <<<"$uninstall_commands")" = 2 ] || fail "the README's two uninstall commands were not found"
 uninstall_as_the_readme_says() {
   local old=$1 new=$2 command

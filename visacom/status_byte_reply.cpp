@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/reply_insert.h"
 #include "platform/text_encoding.h"
 #include "platform/white_space.h"
 #include "visacom/visa_failure.h"
@@ -20,7 +21,7 @@ HRESULT ParseStatusByte(std::span<const BYTE> reply, SHORT* status_byte) {
   const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (!starts_with_digit || parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
       value > 255) {
-    return Fail(VISA_E_IO, L"The status byte reply \"" + NarrowToWide(text) + L"\" is not a number from 0 to 255.");
+    return Fail(VISA_E_IO, L"The status byte reply \"" + ReplyInsert(NarrowToWide(text)) + L"\" is not a number from 0 to 255.");
   }
   *status_byte = static_cast<SHORT>(value);
   return S_OK;

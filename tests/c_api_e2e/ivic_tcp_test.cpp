@@ -1,9 +1,13 @@
 // The C interface end to end, as a C client sees it: vqQuobel_init creates the
 // registered driver module's object through COM and opens a socket resource
 // of the simulated load.
+#include <filesystem>
+
 #include "config_store_support.h"
+#include "control_character_replies.h"
 #include "sim_client_support.h"
 #include "sim_load_fixture.h"
+#include "trace_test_support.h"
 #include "vqQuobel.h"
 
 namespace {
@@ -150,6 +154,38 @@ TEST_F(IviCTcpTest, AResourceThatCannotBeOpenedFailsInitWithItsText) {
     EXPECT_EQ(code, VQQUOBEL_ERROR_IO_GENERAL);
     EXPECT_EQ(std::string(text), "Quobel: I/O error: " + c.cause + "\r\nFailed to open VISA resource.");
     EXPECT_EQ(std::string(text).find(".."), std::string::npos) << text;
+  }
+}
+
+// An identity the driver does not know reaches a C caller's error text and
+// the trace's record of the Initialize with its control characters shown
+// escaped, so printing the text puts no terminal escape on anyone's screen.
+// Each identity is set on a connection of its own before the session opens.
+TEST_F(IviCTcpTest, AReplyWithControlCharactersIsQuotedEscapedInTheErrorTextAndTheTrace) {
+  StartSim();
+  for (const ControlCharacterReply& row : kControlCharacterReplies) {
+    SCOPED_TRACE(row.line);
+    // A line feed ends a reply on the wire, so no reply carries one inside.
+    if (row.reply.find('\n') != std::string_view::npos) continue;
+    {
+      CSimClient setter = CSimClient::ConnectTcp(sim_.port());
+      const std::string identity = "Vandrel," + std::string(row.reply) + ",1,1.0\r\n";
+      ASSERT_TRUE(setter.Send("SIM:ANSWER " + HexDigits(identity) + "\n"));
+    }  // closed: the load is free for the session, the answer set
+    const std::string trace = record_path_ + "-trace-" + std::to_string(row.line) + ".xml";
+    const std::string options = "DriverSetup=Trace=true, TraceName=" + trace;
+    ViSession vi = 0;
+    EXPECT_EQ(vqQuobel_InitWithOptions(sim_.TcpResourceName().c_str(), VI_TRUE, VI_FALSE, options.c_str(), &vi),
+              VQQUOBEL_ERROR_ID_QUERY_FAILED);
+    const std::string message =
+        "Quobel: Instrument ID query failed.\r\nUnrecognized model: " + std::string(row.quoted) + ".";
+    ViStatus code = 0;
+    ViChar text[512] = "";
+    EXPECT_EQ(vqQuobel_GetError(0, &code, sizeof text, text), VI_SUCCESS);
+    EXPECT_EQ(code, VQQUOBEL_ERROR_ID_QUERY_FAILED);
+    EXPECT_EQ(std::string(text), message);
+    EXPECT_EQ(XmlDocument(ReadFileBytes(trace)).Eval("//Method[@Name='Initialize']/HRESULT/@Message"), message);
+    std::filesystem::remove(trace);
   }
 }
 

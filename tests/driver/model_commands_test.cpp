@@ -24,6 +24,12 @@ std::wstring ModeConstantName(QuobelModeEnum mode) {
   return names[mode];
 }
 
+std::wstring RepeatedText(std::wstring_view text, size_t count) {
+  std::wstring repeated;
+  for (size_t i = 0; i < count; ++i) repeated.append(text);
+  return repeated;
+}
+
 // A range at its edges: both limits, with the command each one sends.
 struct Edges {
   double minimum;
@@ -166,9 +172,11 @@ TEST_F(ModelCommandsTest, QueryModeMatchesTheFiveReplies) {
 }
 
 // An error text quotes a reply as a person can read it: 256 characters at
-// most, then a mark that says it was cut, and a NUL as "\0", which never ends
-// the text early. So a failing call costs little beyond the reply it read.
-TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsNulsShown) {
+// most, then a mark that says it was cut, a NUL as "\0", which never ends the
+// text early, and another control character as "\xHH". The cut counts the
+// reply's characters and never halves an escape. So a failing call costs
+// little beyond the reply it read.
+TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsControlCharactersShown) {
   Start(L"");
   const std::wstring mebibyte = L"MODE " + std::wstring((1u << 20) - 5, L'X');
   struct Row {
@@ -183,6 +191,9 @@ TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsNulsShown) {
       {__LINE__, std::wstring(257, L'Y'), std::wstring(256, L'Y') + L"... (cut; 257 characters in all)"},
       {__LINE__, std::wstring(255, L'Y') + std::wstring(L"\0Z", 2),
        std::wstring(255, L'Y') + L"\\0... (cut; 257 characters in all)"},
+      {__LINE__, std::wstring(255, L'Y') + L"\x1BZ", std::wstring(255, L'Y') + L"\\x1B... (cut; 257 characters in all)"},
+      {__LINE__, std::wstring(256, L'Y') + L"\x1B", std::wstring(256, L'Y') + L"... (cut; 257 characters in all)"},
+      {__LINE__, std::wstring(256, L'\x1B'), RepeatedText(L"\\x1B", 256)},
       {__LINE__, mebibyte, mebibyte.substr(0, 256) + L"... (cut; 1048576 characters in all)"},
   };
   for (const Row& r : rows) {

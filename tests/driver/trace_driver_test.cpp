@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control_character_replies.h"
 #include "temp_registry_support.h"
 #include "trace/trace_xml_text.h"
 #include "platform/com_runtime.h"
@@ -215,21 +216,32 @@ TEST_F(TraceDriverTest, HostileInstrumentAndOptionTextLeavesAWellFormedFile) {
             Utf8FromWide(L"DriverSetup=Trace=true, TraceName=hostile, Note=") + expected);
 }
 
-// The record of a call that failed on a reply keeps the whole error text: a
-// NUL in the reply shows as "\0" and cuts the message attribute nowhere.
-TEST_F(TraceDriverTest, AReplyWithANulLeavesTheWholeMessageInTheRecord) {
+// A call that failed on a reply quotes it with its control characters shown
+// escaped, in the COM error information and in the call's record alike: a NUL
+// cuts the message attribute nowhere, and an ESC reaches no one's terminal.
+TEST_F(TraceDriverTest, AReplyWithControlCharactersIsQuotedEscapedInTheErrorAndTheRecord) {
   ComPtr<InstrumentQuobel> object = NewQuobel<InstrumentQuobel>();
   object->instrument.text_replies[L"*IDN?"] = L"Vandrel,QuobelP,1,1.0";
-  object->instrument.text_replies[L"MODE?"] = std::wstring(L"MO\0DE G", 7);
-  CBstr resource(L"TCPIP::127.0.0.1::5025::SOCKET"), options(L"DriverSetup=Trace=true, TraceName=nul");
+  CBstr resource(L"TCPIP::127.0.0.1::5025::SOCKET"), options(L"DriverSetup=Trace=true, TraceName=controls");
   IQuobel* load = object.Get();
   ASSERT_EQ(load->Initialize(resource.Get(), 0, 0, options.Get()), S_OK);
-  QuobelModeEnum mode = QuobelModeConstantCurrent;
-  EXPECT_TRUE(FAILED(load->QueryMode(&mode)));
+  std::vector<std::string> messages;
+  for (const ControlCharacterReply& row : kControlCharacterReplies) {
+    SCOPED_TRACE(row.line);
+    object->instrument.text_replies[L"MODE?"] = std::wstring(row.reply.begin(), row.reply.end());
+    const std::string message = "Quobel: Unexpected response from the instrument.\r\nUnexpected value '" +
+                                std::string(row.quoted) + "' for enum 'QuobelModeEnum'.";
+    QuobelModeEnum mode = QuobelModeConstantCurrent;
+    EXPECT_TRUE(FAILED(load->QueryMode(&mode)));
+    EXPECT_EQ(TakeThreadError().description, std::wstring(message.begin(), message.end()));
+    messages.push_back(message);
+  }
   ASSERT_EQ(load->Close(), S_OK);
-  EXPECT_EQ(TraceFile("nul.xml").Eval("//Method[@Name='QueryMode']/HRESULT/@Message"),
-            "Quobel: Unexpected response from the instrument.\r\nUnexpected value 'MO\\0DE G' for enum "
-            "'QuobelModeEnum'.");
+  const XmlDocument doc = TraceFile("controls.xml");
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(kControlCharacterReplies[i].line);
+    EXPECT_EQ(doc.Eval("(//Method[@Name='QueryMode'])[" + std::to_string(i + 1) + "]/HRESULT/@Message"), messages[i]);
+  }
 }
 
 TEST_F(TraceDriverTest, AnInitializeThatFailsAfterTracingStartedEndsTheFile) {

@@ -13,6 +13,7 @@
 #include "iosession/io_session.h"
 #include "platform/text_encoding.h"
 #include "port_traffic.h"
+#include "sim_client_support.h"
 #include "sim_driver_support.h"
 #include "block_read_forms_support.h"
 
@@ -51,17 +52,8 @@ using iosession_test::BlockReadForms;
 
 constexpr const wchar_t* kIdentity = L"Vandrel,QuobelP,SIM000001,1.0";
 
-// The bytes as pairs of hexadecimal digits, as "SIM:ANSWER" takes them.
-std::wstring Hex(const std::string& bytes) {
-  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
+// The bytes as "SIM:ANSWER" takes them, as wide text for the session.
+std::wstring Hex(const std::string& bytes) { return NarrowToWide(HexDigits(bytes)); }
 
 // A query that reads one number of a longer reply returns S_MORE_DATA and
 // does not poll: a poll in the middle would read the rest of the list as the

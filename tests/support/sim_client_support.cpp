@@ -112,3 +112,14 @@ std::optional<std::string> CSimClient::ReadToClose(int timeout_ms) {
 }
 
 bool CSimClient::Quiet(int ms) { return buffered_.empty() && !Fill(ms) && !closed_; }
+
+std::string HexDigits(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}

@@ -9,6 +9,10 @@
 
 inline constexpr int kReplyWaitMs = 10000;
 
+// The bytes as pairs of upper-case hexadecimal digits, as the load's
+// "SIM:ANSWER" and "SIM:DATA?" take them.
+std::string HexDigits(std::string_view bytes);
+
 class CSimClient {
  public:
   // A connection to 127.0.0.1:port; connected() is false when it was refused.

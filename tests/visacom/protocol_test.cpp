@@ -60,14 +60,30 @@ TEST_F(StringsProtocolTest, ReadStbAsksAndParsesTheReply) {
   EXPECT_EQ(request.get(), "*STB?\n");
 }
 
+// A reply that is no status byte fails with a text that quotes it, its
+// control characters shown escaped, so that it reaches no terminal raw.
 TEST_F(StringsProtocolTest, MalformedStatusRepliesAreIoErrors) {
-  for (const std::string& reply : {std::string("abc\n"), std::string("300\n"), std::string("-0\n"), std::string(100, '1') + "\n"}) {
-    SCOPED_TRACE(reply);
+  struct Row {
+    int line;
+    std::string reply;
+    std::wstring text;
+  };
+  const std::wstring not_a_number = L"\" is not a number from 0 to 255.";
+  const Row rows[] = {
+      {__LINE__, "abc\n", L"The status byte reply \"abc" + not_a_number},
+      {__LINE__, "300\n", L"The status byte reply \"300" + not_a_number},
+      {__LINE__, "-0\n", L"The status byte reply \"-0" + not_a_number},
+      {__LINE__, "\x1B[2J\x7F\r\n", L"The status byte reply \"\\x1B[2J\\x7F" + not_a_number},
+      {__LINE__, std::string(100, '1') + "\n", L"The status byte reply is longer than a status byte."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
     ASSERT_EQ(message_->Clear(), S_OK);
     peer_.Receive(5);
-    auto request = AnswerStatusRequest(reply);
+    auto request = AnswerStatusRequest(row.reply);
     SHORT status_byte = -1;
     EXPECT_EQ(message_->ReadSTB(&status_byte), VISA_E_IO);
+    EXPECT_EQ(ThreadErrorDescription(), row.text);
     EXPECT_EQ(status_byte, -1);
     EXPECT_EQ(request.get(), "*STB?\n");
   }

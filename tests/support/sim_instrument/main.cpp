@@ -1,22 +1,8 @@
 // vq_sim_instrument: a simulated Quobel electronic load for tests, benchmarks
-// and the example program. See README.md in this folder.
-//
-// Start-up lines on standard output (flushed): "PORT <n>", then, with --pty,
-// "PTY <slave path>". Nothing else is written there.
-//
-// Commands (newline-ended messages, commands separated by ";"):
-//   settings   INP 0|1, MODE C|P|R|G|V, DROP x, SLOW 0|1, FREQ x, DUTY x, VLIM x,
-//              ILIM x, LVLSEL A|B|T|V|E, 600W 0|1, RANGE 0|1, A x, B x, SLEW x;
-//              each "HEADER?" answers "HEADER value" ("MODE?" -> "MODE C").
-//   common     *IDN?, *RST, *OPC?, *TST? (0), *CLS, *ESR? (read and cleared).
-//   load       V?, I? (measured volts and amperes), EER?, ITR?, ISR?.
-//   test only  SIM:LIST? n   n comma-separated doubles, then "\r\n"
-//              SIM:BLOCK? n  "#<d><len>" and n little-endian doubles, then "\n"
-//              SIM:FAULT NONE|CLOSE|SILENT|GARBAGE|SPLIT   how replies are sent
-//              SIM:GARBLE query                            garbles that query's replies
-//              SIM:REG ESR|EER|ITR|ISR value               sets a register
-// Replies end with "\r\n" (a block with "\n"); the replies of several queries
-// in one message are joined by ";".
+// and the example program. README.md in this folder is its manual: the command
+// line, the start-up lines it writes on standard output, and the whole command
+// language, the test-only commands and fault modes included (one list, kept
+// there).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
