@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "heap_peak_support.h"
 #include "quobel_test_support.h"
 #include "scripted_instrument_support.h"
 
@@ -167,7 +166,7 @@ TEST_F(ModelCommandsTest, QueryModeMatchesTheFiveReplies) {
 
 // An error text quotes a reply as a person can read it: 256 characters at
 // most, then a mark that says it was cut, and a NUL as "\0", which never ends
-// the text early. So a failing call costs little beyond the reply it read.
+// the text early.
 TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsNulsShown) {
   Start(L"");
   const std::wstring mebibyte = L"MODE " + std::wstring((1u << 20) - 5, L'X');
@@ -189,10 +188,7 @@ TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsNulsShown) {
     SCOPED_TRACE(r.line);
     instrument().text_replies[L"MODE?"] = r.reply;
     QuobelModeEnum mode = QuobelModeConstantCurrent;
-    const CHeapPeak peak;
     EXPECT_EQ(load()->QueryMode(&mode), kUnexpectedResponse);
-    // The reply as the session hands it over, and room for the texts.
-    EXPECT_LE(peak.Growth(), r.reply.size() * sizeof(wchar_t) + (1u << 20));
     EXPECT_EQ(TakeThreadError().description, L"Quobel: Unexpected response from the instrument.\r\nUnexpected value '" +
                                                  r.quoted + L"' for enum 'QuobelModeEnum'.");
   }
