@@ -33,27 +33,18 @@ class PeakMemoryTest : public ::testing::Test {
 TEST_F(PeakMemoryTest, NoIdentityCostsInitializeMoreThanAFewMiB) {
   constexpr size_t kBound = CDriver::kMaxIdentityBytes;
   constexpr size_t kFewMiB = 4u << 20;
-  struct Row {
-    int line;
-    size_t length;
-    HRESULT hr;
-  };
-  const Row rows[] = {
-      {__LINE__, 24, S_OK},
-      {__LINE__, kBound, S_OK},
-      {__LINE__, kBound + 1, kIdQueryFailed},
-      {__LINE__, 4u << 20, kIdQueryFailed},
-  };
+  // A normal identity first, then identities at the bound and past it.
+  const size_t lengths[] = {24, kBound, kBound + 1, 4u << 20};
   size_t normal_growth = 0;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.line);
+  for (const size_t length : lengths) {
+    SCOPED_TRACE(length);
     const std::wstring fields = L"Vandrel,QuobelP,1,";
-    NewLoad(fields + std::wstring(r.length - fields.size(), L'9'));
+    NewLoad(fields + std::wstring(length - fields.size(), L'9'));
     const CHeapPeak peak;
     const HRESULT hr = Initialize();
     const size_t growth = peak.Growth();
-    EXPECT_EQ(hr, r.hr);
-    if (r.line == rows[0].line) normal_growth = growth;
+    EXPECT_EQ(hr, length <= kBound ? S_OK : kIdQueryFailed);
+    if (length == lengths[0]) normal_growth = growth;
     EXPECT_LE(growth, normal_growth + kFewMiB);
     TakeThreadError();
   }
