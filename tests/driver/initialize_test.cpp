@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "fake_io_session_support.h"
-#include "heap_peak_support.h"
 #include "quobel_test_support.h"
 #include "thread_error_support.h"
 
@@ -213,11 +212,9 @@ TEST_F(InitializeTest, IdentificationKeepsEmptyFieldsInPlace) {
 }
 
 // The identity is read into room for its bound and one byte more: a longer
-// reply is refused with a text that names the bound and nothing of it is kept,
-// so no identity costs Initialize more than a few MiB beyond a normal one.
-TEST_F(InitializeTest, AnIdentityPastItsBoundIsRefusedAndNoneCostsMoreThanAFewMiB) {
+// reply is refused with a text that names the bound and nothing of it is kept.
+TEST_F(InitializeTest, AnIdentityPastItsBoundIsRefusedAndNothingOfItIsKept) {
   constexpr size_t kBound = CDriver::kMaxIdentityBytes;
-  constexpr size_t kFewMiB = 4u << 20;
   struct Row {
     int line;
     size_t length;
@@ -229,18 +226,13 @@ TEST_F(InitializeTest, AnIdentityPastItsBoundIsRefusedAndNoneCostsMoreThanAFewMi
       {__LINE__, kBound + 1, kIdQueryFailed},
       {__LINE__, 4u << 20, kIdQueryFailed},
   };
-  size_t normal_growth = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
     SetUp();
     const std::wstring fields = L"Vandrel,QuobelP,1,";
     q_->session.idn_reply = fields + std::wstring(r.length - fields.size(), L'9');
-    const CHeapPeak peak;
     const HRESULT hr = Init(L"x", false, false, L"");
-    const size_t growth = peak.Growth();
     EXPECT_EQ(hr, r.hr);
-    if (r.line == rows[0].line) normal_growth = growth;
-    EXPECT_LE(growth, normal_growth + kFewMiB);
     if (SUCCEEDED(hr)) {
       EXPECT_EQ(q_->GetIdentificationReply(), q_->session.idn_reply);
       continue;

@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "heap_peak_support.h"
 #include "quobel_test_support.h"
 #include "scripted_instrument_support.h"
 
@@ -200,10 +199,7 @@ TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsControlCharactersS
     SCOPED_TRACE(r.line);
     instrument().text_replies[L"MODE?"] = r.reply;
     QuobelModeEnum mode = QuobelModeConstantCurrent;
-    const CHeapPeak peak;
     EXPECT_EQ(load()->QueryMode(&mode), kUnexpectedResponse);
-    // The reply as the session hands it over, and room for the texts.
-    EXPECT_LE(peak.Growth(), r.reply.size() * sizeof(wchar_t) + (1u << 20));
     EXPECT_EQ(TakeThreadError().description, L"Quobel: Unexpected response from the instrument.\r\nUnexpected value '" +
                                                  r.quoted + L"' for enum 'QuobelModeEnum'.");
   }

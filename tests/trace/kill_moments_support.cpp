@@ -2,15 +2,11 @@
 
 #include <thread>
 
-CKillMoments::CKillMoments(int most, std::chrono::seconds limit, std::chrono::microseconds longest)
-    : most_(most),
-      deadline_(std::chrono::steady_clock::now() + limit),
-      seed_(std::random_device()()),
-      random_(seed_),
-      wait_us_(0, static_cast<long>(longest.count())) {}
+CKillMoments::CKillMoments(int rounds, std::chrono::microseconds longest)
+    : most_(rounds), seed_(std::random_device()()), random_(seed_), wait_us_(0, static_cast<long>(longest.count())) {}
 
 bool CKillMoments::NextRound() {
-  if (rounds_ >= most_ || std::chrono::steady_clock::now() >= deadline_) return false;
+  if (rounds_ >= most_) return false;
   ++rounds_;
   return true;
 }

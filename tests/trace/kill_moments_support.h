@@ -1,16 +1,24 @@
 // CKillMoments: the rounds of a test that kills a process at random moments:
-// at most `most` rounds within `limit`, each kill after a random wait of up to
-// `longest`. The seed is new each run; the test shows it (Seed) with a failure.
+// a fixed count of rounds, each kill after a random wait of up to `longest`.
+// The count, not a time, ends the test, so a slow machine takes longer but
+// runs the same rounds. The seed is new each run; the test shows it (Seed)
+// with a failure.
 #pragma once
 
 #include <chrono>
 #include <random>
 
+// The rounds a test runs: enough to meet many moments in each run (the seed
+// changes from run to run), and few enough that a machine loaded far past its
+// processors, where a round takes seconds, ends them well inside a test's
+// time limit.
+inline constexpr int kKillRounds = 40;
+
 class CKillMoments {
  public:
-  CKillMoments(int most, std::chrono::seconds limit, std::chrono::microseconds longest);
+  CKillMoments(int rounds, std::chrono::microseconds longest);
 
-  // Whether another round may start; counts it when it may.
+  // Whether another round is due; counts it when it is.
   bool NextRound();
   // Waits the random time before a kill.
   void WaitBeforeKill();
@@ -20,7 +28,6 @@ class CKillMoments {
 
  private:
   int most_;
-  std::chrono::steady_clock::time_point deadline_;
   unsigned seed_;
   std::mt19937 random_;
   std::uniform_int_distribution<long> wait_us_;

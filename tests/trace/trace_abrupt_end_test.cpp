@@ -107,7 +107,7 @@ TEST(TraceAbruptEndTest, AProcessKilledWhileItInitialisesAndClosesLeavesAFileTha
   ScopedRegistryRoot registry;
   ScopedCurrentFolder folder;
   const std::string path = folder.Path() + "/loop.xml";
-  CKillMoments moments(200, std::chrono::seconds(60), std::chrono::microseconds(20000));
+  CKillMoments moments(kKillRounds, std::chrono::microseconds(20000));
   SCOPED_TRACE(testing::Message() << "seed " << moments.Seed());
   while (moments.NextRound()) {
     SCOPED_TRACE(testing::Message() << "kill " << moments.Rounds());
@@ -129,7 +129,6 @@ TEST(TraceAbruptEndTest, AProcessKilledWhileItInitialisesAndClosesLeavesAFileTha
     ASSERT_TRUE(XmlDocument(text).MatchesTraceSchema(&errors)) << errors << "\n" << text.size() << " bytes: " << text;
   }
   RecordProperty("kills", moments.Rounds());
-  EXPECT_GE(moments.Rounds(), 20) << "too few kills in the time given";
 }
 
 }  // namespace

@@ -572,7 +572,7 @@ testing::AssertionResult WholeOrCutAtAPageInItsLastRecord(const std::string& tex
 }
 
 TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLastRecord) {
-  CKillMoments moments(200, std::chrono::seconds(90), std::chrono::microseconds(10000));
+  CKillMoments moments(kKillRounds, std::chrono::microseconds(10000));
   SCOPED_TRACE(testing::Message() << "seed " << moments.Seed());
   int kernel_cuts = 0;
   while (moments.NextRound()) {
@@ -603,7 +603,6 @@ TEST_F(TraceLogTest, AProcessKilledAtAnyMomentLeavesAWholeFileOrAPageCutInItsLas
   }
   RecordProperty("kills", moments.Rounds());
   RecordProperty("kernel_cuts", kernel_cuts);
-  EXPECT_GE(moments.Rounds(), 20) << "too few kills in the time given";
 }
 
 // A trace that cannot write its header is refused with the write's own
