@@ -173,8 +173,7 @@ TEST_F(ModelCommandsTest, QueryModeMatchesTheFiveReplies) {
 // An error text quotes a reply as a person can read it: 256 characters at
 // most, then a mark that says it was cut, a NUL as "\0", which never ends the
 // text early, and another control character as "\xHH". The cut counts the
-// reply's characters and never halves an escape. So a failing call costs
-// little beyond the reply it read.
+// reply's characters and never halves an escape.
 TEST_F(ModelCommandsTest, AnErrorTextQuotesAReplyCutAndWithItsControlCharactersShown) {
   Start(L"");
   const std::wstring mebibyte = L"MODE " + std::wstring((1u << 20) - 5, L'X');
