@@ -48,16 +48,20 @@ class ReplyResyncTest : public SimDriverTest {
     ASSERT_NE(volts_, amps_);
   }
   void Tell(const std::wstring& commands) {
-    ASSERT_EQ(session().WriteString(commands, true, kKeepTimeout), S_OK);
+    ASSERT_EQ(session().WriteStringNoPoll(commands, true, kKeepTimeout), S_OK);
   }
   // A query of the row: it fails, or returns its own reading.
   void VoltsOwnOrFailed() {
     double volts = -1;
-    if (SUCCEEDED(load()->MeasureVoltage(&volts))) EXPECT_EQ(volts, volts_) << "the voltage query read another reply";
+    if (SUCCEEDED(load()->MeasureVoltage(&volts))) {
+      EXPECT_EQ(volts, volts_) << "the voltage query read another reply";
+    }
   }
   void AmpsOwnOrFailed() {
     double amps = -1;
-    if (SUCCEEDED(load()->MeasureCurrent(&amps))) EXPECT_EQ(amps, amps_) << "the current query read another reply";
+    if (SUCCEEDED(load()->MeasureCurrent(&amps))) {
+      EXPECT_EQ(amps, amps_) << "the current query read another reply";
+    }
   }
   void WaitForLateBytes() {
     const auto deadline = std::chrono::steady_clock::now() + kArrivalDeadline;
@@ -127,7 +131,9 @@ std::vector<ResyncRow> ResyncRows() {
        [](T& t) {
          t.Tell(L"SIM:ANSWER " + Hex("1.25\r\n99\r\n"));
          double volts = -1;
-         if (SUCCEEDED(t.Load()->MeasureVoltage(&volts))) EXPECT_EQ(volts, 1.25);
+         if (SUCCEEDED(t.Load()->MeasureVoltage(&volts))) {
+           EXPECT_EQ(volts, 1.25);
+         }
          ASSERT_TRUE(t.LoadCaughtUp());
          t.AmpsOwnOrFailed();
        }},
@@ -135,7 +141,9 @@ std::vector<ResyncRow> ResyncRows() {
        [](T& t) {
          t.Tell(L"SIM:ANSWER " + Hex("1.25\r\n99\r\n") + L";SIM:LATE 6 0");
          double volts = -1;
-         if (SUCCEEDED(t.Load()->MeasureVoltage(&volts))) EXPECT_EQ(volts, 1.25);
+         if (SUCCEEDED(t.Load()->MeasureVoltage(&volts))) {
+           EXPECT_EQ(volts, 1.25);
+         }
          ASSERT_TRUE(t.LoadCaughtUp());
          t.AmpsOwnOrFailed();
        }},
