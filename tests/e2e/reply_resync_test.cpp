@@ -24,16 +24,7 @@ constexpr int kLaterThanTwoTimeoutsMs = 800;
 // Far past any late bytes' time, for a busy machine.
 constexpr auto kArrivalDeadline = std::chrono::seconds(60);
 
-std::wstring Hex(const std::string& bytes) {
-  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
+const auto Hex = HexBytes;
 
 class ReplyResyncTest : public SimDriverTest {
  public:
@@ -62,6 +53,20 @@ class ReplyResyncTest : public SimDriverTest {
     if (SUCCEEDED(load()->MeasureCurrent(&amps))) {
       EXPECT_EQ(amps, amps_) << "the current query read another reply";
     }
+  }
+  // The next measurement's reply: its first `on_time` bytes at once, the rest
+  // `late_ms` later; the voltage query it answers times out.
+  void VoltsTimeOutOnALateReply(int on_time, int late_ms) {
+    Tell(L"SIM:LATE " + std::to_wstring(on_time) + L" " + std::to_wstring(late_ms));
+    double volts = -1;
+    EXPECT_EQ(load()->MeasureVoltage(&volts), kTimedOut);
+  }
+  // The load does not answer the next measurement, which times out.
+  void VoltsUnanswered() {
+    Tell(L"SIM:FAULT SILENT");
+    double volts = -1;
+    EXPECT_EQ(load()->MeasureVoltage(&volts), kTimedOut);
+    Tell(L"SIM:FAULT NONE");
   }
   void WaitForLateBytes() {
     const auto deadline = std::chrono::steady_clock::now() + kArrivalDeadline;
@@ -107,23 +112,17 @@ std::vector<ResyncRow> ResyncRows() {
   return {
       {"a: a whole reply late, retried at once",
        [](T& t) {
-         t.Tell(L"SIM:LATE 0 " + std::to_wstring(kLateMs));
-         double volts = -1;
-         EXPECT_EQ(t.Load()->MeasureVoltage(&volts), kTimedOut);
+         t.VoltsTimeOutOnALateReply(0, kLateMs);
          t.AmpsOwnOrFailed();
        }},
       {"b: only the reply's end late, retried at once",
        [](T& t) {
-         t.Tell(L"SIM:LATE 2 " + std::to_wstring(kLateMs));
-         double volts = -1;
-         EXPECT_EQ(t.Load()->MeasureVoltage(&volts), kTimedOut);
+         t.VoltsTimeOutOnALateReply(2, kLateMs);
          t.VoltsOwnOrFailed();
        }},
       {"c: a reply later than two timeouts, two retries at once",
        [](T& t) {
-         t.Tell(L"SIM:LATE 0 " + std::to_wstring(kLaterThanTwoTimeoutsMs));
-         double volts = -1;
-         EXPECT_EQ(t.Load()->MeasureVoltage(&volts), kTimedOut);
+         t.VoltsTimeOutOnALateReply(0, kLaterThanTwoTimeoutsMs);
          t.VoltsOwnOrFailed();
          t.AmpsOwnOrFailed();
        }},
@@ -157,27 +156,20 @@ std::vector<ResyncRow> ResyncRows() {
        }},
       {"f: a query the instrument never answers",
        [](T& t) {
-         t.Tell(L"SIM:FAULT SILENT");
-         double volts = -1;
-         EXPECT_EQ(t.Load()->MeasureVoltage(&volts), kTimedOut);
-         t.Tell(L"SIM:FAULT NONE");
+         t.VoltsUnanswered();
          t.AmpsOwnOrFailed();
        }},
       {"g: the marker answered late, retried at once",
        [](T& t) {
-         t.Tell(L"SIM:FAULT SILENT");
-         double volts = -1;
-         EXPECT_EQ(t.Load()->MeasureVoltage(&volts), kTimedOut);
-         t.Tell(L"SIM:FAULT NONE;SIM:LATE 0 " + std::to_wstring(kLateMs));
+         t.VoltsUnanswered();
+         t.Tell(L"SIM:LATE 0 " + std::to_wstring(kLateMs));
          t.VoltsOwnOrFailed();
          t.AmpsOwnOrFailed();
        }},
       {"g: the marker answered late, retried once its answer came",
        [](T& t) {
-         t.Tell(L"SIM:FAULT SILENT");
-         double volts = -1;
-         EXPECT_EQ(t.Load()->MeasureVoltage(&volts), kTimedOut);
-         t.Tell(L"SIM:FAULT NONE;SIM:LATE 0 " + std::to_wstring(kLateMs));
+         t.VoltsUnanswered();
+         t.Tell(L"SIM:LATE 0 " + std::to_wstring(kLateMs));
          t.VoltsOwnOrFailed();
          t.WaitForLateBytes();
          t.AmpsOwnOrFailed();

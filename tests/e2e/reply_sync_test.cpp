@@ -51,17 +51,7 @@ using iosession_test::BlockReadForms;
 
 constexpr const wchar_t* kIdentity = L"Vandrel,QuobelP,SIM000001,1.0";
 
-// The bytes as pairs of hexadecimal digits, as "SIM:ANSWER" takes them.
-std::wstring Hex(const std::string& bytes) {
-  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
+const auto Hex = HexBytes;
 
 // A query that reads one number of a longer reply returns S_MORE_DATA and
 // does not poll: a poll in the middle would read the rest of the list as the

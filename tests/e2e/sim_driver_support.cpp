@@ -21,3 +21,14 @@ void SimDriverTest::Connect(const wchar_t* options) {
   ASSERT_EQ(Init(TcpResource(), false, false, options), S_OK) << testing::PrintToString(TakeThreadError().description);
   Received();
 }
+
+std::wstring HexBytes(const std::string& bytes) {
+  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}

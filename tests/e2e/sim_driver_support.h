@@ -12,6 +12,9 @@ inline constexpr HRESULT kNotConnected = MakeHResult(0x8004701D);
 inline constexpr HRESULT kIoError = MakeHResult(0x80044214);
 inline constexpr HRESULT kNullPointer = MakeHResult(0x80047058);
 
+// The bytes as pairs of hexadecimal digits, as the load's "SIM:ANSWER" takes them.
+std::wstring HexBytes(const std::string& bytes);
+
 class SimDriverTest : public SimLoadTest {
  protected:
   SimDriverTest() : SimLoadTest(CRegisteredModules::Modules::kVisaCom) {}
