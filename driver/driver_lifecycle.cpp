@@ -148,6 +148,8 @@ HRESULT CDriver::ClearStatus() {
 // status poll, which would otherwise read that rest as its own answer.
 HRESULT CDriver::QueryInstrumentIdentity() {
   if (options_.Simulate) return S_OK;
+  // The identity of an earlier session is no marker for this one.
+  identification_reply_.clear();
   std::string reply(kMaxIdentityBytes + 1, '\0');
   LONG length = 0;
   RETURN_IF_FAILED(OwnQuery(kKeepTimeout, [&](IIoSession& session) {

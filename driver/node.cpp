@@ -217,6 +217,11 @@ std::wstring CNode::CommandModel() {
   return driver ? driver->GetModel() : std::wstring();
 }
 
+std::wstring_view CNode::KeptIdentity() {
+  CDriver* driver = GetDriverNode();
+  return driver ? std::wstring_view(driver->GetIdentificationReply()) : std::wstring_view();
+}
+
 HRESULT CNode::ReportError(MessageId id, InsertList inserts) { return GetErrorReporter()->ReportMessage(id, inserts); }
 
 HRESULT CNode::ReportErrorDetail(MessageId id, std::wstring_view detail, InsertList inserts) {

@@ -113,6 +113,7 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNod
  protected:
   std::wstring CommandMemberKey() override;
   std::wstring CommandModel() override;
+  std::wstring_view KeptIdentity() override;
 
  private:
   static std::wstring ThreadErrorDescription();

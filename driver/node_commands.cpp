@@ -78,11 +78,15 @@ HRESULT CNodeCommands::WriteCommandNoPoll() {
   return GetIoSession()->WriteStringNoPoll(TopCommand(), true, kKeepTimeout);
 }
 
-HRESULT CNodeCommands::DropUnreadReply() { return GetIoSession()->DropArrivedInput(); }
+// The marker is the identity query: its answer is known, and asking it
+// changes nothing in the instrument.
+HRESULT CNodeCommands::FindReplyPlace(LONG timeout) {
+  return GetIoSession()->FindReplyPlace(L"*IDN?", KeptIdentity(), timeout);
+}
 
 HRESULT CNodeCommands::EndOwnQuery(HRESULT exchanged, LONG timeout) {
-  if (FAILED(exchanged)) return exchanged;
-  const HRESULT discarded = GetIoSession()->FlushRead(timeout);
+  const HRESULT discarded = SUCCEEDED(exchanged) ? GetIoSession()->FlushRead(timeout) : exchanged;
+  if (FAILED(discarded)) GetIoSession()->MarkOutOfStep();
   return FAILED(discarded) ? discarded : exchanged;
 }
 
@@ -119,21 +123,26 @@ HRESULT CNodeCommands::QueryCommandNumber(T* value, LONG timeout) {
   });
 }
 
+// A word the table lacks fails the query, so the session goes out of step:
+// a second line may follow it.
 HRESULT CNodeCommands::QueryCommandEnum(SHORT* value, LONG timeout) {
   if (!value) return E_POINTER;
   *value = 0;
-  CBstr reply;
-  const HRESULT hr = QueryCommandString(&reply, 1024, timeout);
-  if (FAILED(hr)) return hr;
-  const std::wstring member = CommandMemberKey();
-  const IEnumCommandConverter* converter = GetEnumCommandConverter(L"VARIANT_BOOL", member);
-  LONG word_value = 0;
-  if (converter && converter->FromCommand(CommandModel(), reply.View(), &word_value)) {
-    *value = static_cast<SHORT>(word_value);
-    return hr;
-  }
-  return GetErrorReporter()->ReportUnexpectedResponse(L"Method " + member + L" received unrecognized string '" +
-                                                      ReplyInsert(reply.View()) + L"'.");
+  return OwnQuery(timeout, [&](IIoSession& session) {
+    CBstr reply;
+    RETURN_IF_FAILED(session.WriteStringNoPoll(TopCommand(), true, kKeepTimeout));
+    const HRESULT hr = session.ReadString(reply.ReleaseAndGetAddressOf(), timeout);
+    if (FAILED(hr)) return hr;
+    const std::wstring member = CommandMemberKey();
+    const IEnumCommandConverter* converter = GetEnumCommandConverter(L"VARIANT_BOOL", member);
+    LONG word_value = 0;
+    if (converter && converter->FromCommand(CommandModel(), reply.View(), &word_value)) {
+      *value = static_cast<SHORT>(word_value);
+      return hr;
+    }
+    return GetErrorReporter()->ReportUnexpectedResponse(L"Method " + member + L" received unrecognized string '" +
+                                                        ReplyInsert(reply.View()) + L"'.");
+  });
 }
 
 HRESULT CNodeCommands::Clear() { return GetIoSession()->Clear(); }

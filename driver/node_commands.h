@@ -18,6 +18,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 
 #include "contracts/i_error_reporter.h"
 #include "contracts/keep_timeout.h"
@@ -168,18 +169,22 @@ class CNodeCommands {
   ~CNodeCommands() = default;
   HRESULT QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout);
   // Every query the driver makes itself (the model's members, the utility
-  // operations, Initialize's identification) runs here: every byte that has
-  // arrived unread is dropped first, without waiting (the session's
-  // DropArrivedInput: the transport too after a read that failed, timed out or
-  // stopped at the reply limit), `exchange` sends the command and reads the
-  // answer through the session, and after an exchange that succeeded the rest
-  // of the reply's message is discarded (bounded by the reply limit, as
-  // Scanf's discard is). So neither a reply with more than the driver reads
-  // nor one that came after its query gave up becomes the answer to the next
-  // query. Returns the exchange's result, or the failure of a drop or discard.
+  // operations, Initialize's identification) runs here. First the session
+  // finds its place (IIoSession::FindReplyPlace): what has arrived unread is
+  // dropped without waiting, and a session out of step sends the identity
+  // query as a marker and drops every message up to its answer, which must be
+  // the identity Initialize kept, within the query's timeout. Then `exchange`
+  // sends the command and reads the answer, and after an exchange that
+  // succeeded the rest of the reply's message is discarded (bounded by the
+  // reply limit, as Scanf's discard is). A query that did not end cleanly (any
+  // failure of the exchange or the discard, a reply that does not parse among
+  // them) leaves the session out of step. So neither a reply with more than
+  // the driver reads, nor a second line, nor one that came after its query
+  // gave up becomes the answer to a later query. Returns the exchange's
+  // result, or the failure of the search or the discard.
   template <class Exchange>
   HRESULT OwnQuery(LONG timeout, Exchange&& exchange) {
-    RETURN_IF_FAILED(DropUnreadReply());
+    RETURN_IF_FAILED(FindReplyPlace(timeout));
     return EndOwnQuery(exchange(*GetIoSession()), timeout);
   }
   // The tops of the pending stacks; the empty text when a stack is empty.
@@ -189,8 +194,11 @@ class CNodeCommands {
   // instrument model, which choose the enumeration table.
   virtual std::wstring CommandMemberKey() = 0;
   virtual std::wstring CommandModel() = 0;
+  // The identity reply Initialize kept, the answer to the marker a session
+  // out of step sends; empty before it is known.
+  virtual std::wstring_view KeptIdentity() = 0;
 
  private:
-  HRESULT DropUnreadReply();
+  HRESULT FindReplyPlace(LONG timeout);
   HRESULT EndOwnQuery(HRESULT exchanged, LONG timeout);
 };

@@ -50,14 +50,17 @@ HRESULT Quobel::QueryModeImpl(QuobelModeEnum* val) {
     PropertyEntry<QuobelProperty::OperatingMode>()->TryGetValue(val);
     return S_OK;
   }
-  std::wstring reply;
-  const HRESULT hr = OwnQuery(kKeepTimeout, [&](IIoSession& session) {
-    return session.QueryStringNoPoll(ModelMethodRow(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
+  // A reply that names no mode fails the query, so the session goes out of
+  // step: a second line may follow it.
+  return OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    std::wstring reply;
+    const HRESULT hr =
+        session.QueryStringNoPoll(ModelMethodRow(QuobelMethod::QueryMode).command, &reply, kKeepTimeout);
+    if (FAILED(hr)) return hr;
+    const std::wstring_view trimmed = TrimWhiteSpace(reply);
+    if (ModeFromReply(trimmed, val)) return hr;
+    return ReportUnexpectedEnumValue(*GetErrorReporter(), trimmed, L"QuobelModeEnum");
   });
-  if (FAILED(hr)) return hr;
-  const std::wstring_view trimmed = TrimWhiteSpace(reply);
-  if (ModeFromReply(trimmed, val)) return hr;
-  return ReportUnexpectedEnumValue(*GetErrorReporter(), trimmed, L"QuobelModeEnum");
 }
 
 HRESULT Quobel::ConfigureRangeImpl(QuobelRangeEnum range) {

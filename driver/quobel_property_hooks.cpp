@@ -56,17 +56,19 @@ HRESULT Quobel::ApplyLevelRules(double value, const wchar_t* parameter) {
 }
 
 // The input state is read as text: "INP 1" and "INP 0" are the only answers.
+// Any other answer fails the query, so the session goes out of step.
 HRESULT Quobel::get_InputEnabledImpl(VARIANT_BOOL* val) {
-  std::wstring reply;
-  RETURN_IF_FAILED(OwnQuery(kKeepTimeout, [&](IIoSession& session) {
-    return session.QueryStringNoPoll(PropertyRow(QuobelProperty::InputEnabled).get_command, &reply, kKeepTimeout);
-  }));
-  const std::wstring_view trimmed = TrimWhiteSpace(reply);
-  if (trimmed == L"INP 1" || trimmed == L"INP 0") {
-    *val = ToVariantBool(trimmed == L"INP 1");
-    return S_OK;
-  }
-  return ReportUnexpectedEnumValue(*GetErrorReporter(), trimmed, L"VARIANT_BOOL");
+  return OwnQuery(kKeepTimeout, [&](IIoSession& session) {
+    std::wstring reply;
+    RETURN_IF_FAILED(
+        session.QueryStringNoPoll(PropertyRow(QuobelProperty::InputEnabled).get_command, &reply, kKeepTimeout));
+    const std::wstring_view trimmed = TrimWhiteSpace(reply);
+    if (trimmed == L"INP 1" || trimmed == L"INP 0") {
+      *val = ToVariantBool(trimmed == L"INP 1");
+      return S_OK;
+    }
+    return ReportUnexpectedEnumValue(*GetErrorReporter(), trimmed, L"VARIANT_BOOL");
+  });
 }
 
 HRESULT Quobel::put_InputEnabledImpl(VARIANT_BOOL) { return WriteCommandNoPoll(); }

@@ -34,6 +34,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 #include "contracts/i_enum_formatter.h"
 #include "contracts/i_error_reporter.h"
@@ -77,13 +78,20 @@ struct IIoSession {
   virtual HRESULT FlushWrite(bool send_end, LONG timeout) = 0;
   // Discards the rest of the current message.
   virtual HRESULT FlushRead(LONG timeout) = 0;
-  // Drops every byte that has arrived and not been read: the instrument
-  // buffer's and the rest of a message a read left unfinished (as FlushRead),
-  // and, after a read that failed, timed out or stopped at the reply limit,
-  // without waiting, what the transport already holds (at most
-  // CIoSession::kMaxReplyBytes; beyond that message 42). A reply that arrives
-  // later is not told apart from the next one.
-  virtual HRESULT DropArrivedInput() = 0;
+  // Before a query of the driver's own. Drops every byte that has arrived
+  // and not been read (the instrument buffer's, the rest of a message a read
+  // left unfinished, and, without waiting, what the transport holds when
+  // anything is there); input found there puts the session out of step. Out
+  // of step, it then finds its place in the replies: sends `marker_query`,
+  // whose answer is `marker_reply`, and drops every message up to the answers
+  // of all markers sent, within `timeout` (kKeepTimeout: the session's)
+  // (CInstrBuffer::Resync). Its failure, the timeout's status among them,
+  // leaves the session out of step. An empty marker_reply finds no place: the
+  // session counts as in step once what had arrived is dropped.
+  virtual HRESULT FindReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) = 0;
+  // After a query of the driver's own that did not end cleanly: its reply, or
+  // part of it, may still arrive.
+  virtual void MarkOutOfStep() = 0;
 
   // `access_mode`: 0 exclusive, 1 shared. `access_key` receives the granted key.
   virtual HRESULT LockResource(LONG access_mode, LONG timeout, const std::wstring& requested_key,

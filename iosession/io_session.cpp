@@ -85,9 +85,17 @@ HRESULT CIoSession::FlushRead(LONG timeout) {
   return buffer_->FlushRead();
 }
 
-HRESULT CIoSession::DropArrivedInput() {
+HRESULT CIoSession::FindReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) {
   RETURN_IF_FAILED(CheckOpen());
-  return buffer_->DropArrivedInput(kMaxReplyBytes);
+  RETURN_IF_FAILED(buffer_->DropArrivedInput(kMaxReplyBytes));
+  if (!buffer_->OutOfStep()) return S_OK;
+  LONG milliseconds = timeout;
+  if (timeout <= kKeepTimeout) RETURN_IF_FAILED(GetTimeout(&milliseconds));
+  return buffer_->Resync(WideToNarrow(marker_query), WideToNarrow(marker_reply), milliseconds, kMaxReplyBytes);
+}
+
+void CIoSession::MarkOutOfStep() {
+  if (buffer_) buffer_->MarkOutOfStep();
 }
 
 void CIoSession::SetMaxReplyBytes(LONG bytes) {

@@ -99,7 +99,8 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   HRESULT FlushRead(LONG timeout) override;
   // Bounded by kMaxReplyBytes whatever SetMaxReplyBytes set: a lowered bound
   // holds one reply, not the stale replies dropped before a query.
-  HRESULT DropArrivedInput() override;
+  HRESULT FindReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) override;
+  void MarkOutOfStep() override;
   // The driver's poll, unchanged; on a closed session message 12, as for I/O.
   HRESULT PollInstrumentStatus() override;
 
@@ -233,7 +234,7 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   LONG MaxReplyBytes() const { return max_reply_bytes_; }
   // Lowers the bound on one reply, for tests that need an endless reply to
   // stop soon; it holds for the open buffer and every later one, though not
-  // for DropArrivedInput.
+  // for FindReplyPlace.
   void SetMaxReplyBytes(LONG bytes);
 
  protected:

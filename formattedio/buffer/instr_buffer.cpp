@@ -58,6 +58,7 @@ void CInstrBuffer::ClearReadSide() {
   message_ended_ = true;
   term_char_end_ = false;
   reply_bytes_ = 0;
+  resync_left_message_ = false;
 }
 
 HRESULT CInstrBuffer::CheckReplyLimit() {
@@ -104,6 +105,10 @@ void CInstrBuffer::ComputeAvailable() {
 HRESULT CInstrBuffer::Refill() {
   if (message_ended_) reply_bytes_ = 0;  // this raw read begins the next reply
   RETURN_IF_FAILED(CheckReplyLimit());
+  return NoteRawResult(ReadMore(read_capacity_, kKeepTimeout));
+}
+
+HRESULT CInstrBuffer::ReadMore(LONG room, LONG timeout) {
   // While the message goes on, the unread bytes are a held-back terminator
   // start that the new bytes must follow; after its end they are stale.
   const LONG keep = message_ended_ ? 0 : unread_;
@@ -112,14 +117,15 @@ HRESULT CInstrBuffer::Refill() {
   unread_ = keep;
   available_ = 0;
   hidden_ = 0;
+  const LONG asked = std::min(room, read_capacity_ - keep);
   LONG got = 0;
-  const HRESULT hr =
-      NoteRawResult(io_->LowLevelReadNoPoll(read_.get() + keep, read_capacity_ - keep, &got, kKeepTimeout));
+  ++raw_reads_;
+  const HRESULT hr = io_->LowLevelReadNoPoll(read_.get() + keep, asked, &got, timeout);
   // A failed read may have written anywhere in the room it was given.
-  read_written_ = FAILED(hr) ? read_capacity_ : std::max(read_written_, keep + std::clamp<LONG>(got, 0, read_capacity_ - keep));
+  read_written_ = std::max(read_written_, keep + (FAILED(hr) ? asked : std::clamp<LONG>(got, 0, asked)));
   if (FAILED(hr)) return hr;
   CountReplyBytes(got);
-  unread_ = keep + std::clamp<LONG>(got, 0, read_capacity_ - keep);
+  unread_ = keep + std::clamp<LONG>(got, 0, asked);
   NoteRawEnd(hr);
   ComputeAvailable();
   return S_OK;
@@ -257,6 +263,7 @@ HRESULT CInstrBuffer::ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count) {
   if (rest <= 0 || (!starting && ended_at_end)) return ReadStatus();
   RETURN_IF_FAILED(CheckReplyLimit());
   LONG got = 0;
+  ++raw_reads_;
   const HRESULT hr = NoteRawResult(io_->LowLevelReadNoPoll(dst + n, rest, &got, kKeepTimeout));
   if (FAILED(hr)) return hr;
   CountReplyBytes(got);
@@ -283,16 +290,25 @@ HRESULT CInstrBuffer::FlushRead() {
 }
 
 HRESULT CInstrBuffer::DropArrivedInput(int64_t most_bytes) {
-  // The rest of a message that a read left unfinished is on its way: it is
-  // discarded to its end, as FlushRead does, unless the session is out of
-  // step already. A discard that fails puts it out of step.
-  if (!out_of_step_) static_cast<void>(FlushRead());
-  ClearReadSide();
-  if (!out_of_step_) return S_OK;
   if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
+  // Resync reads the answers to its markers among what has arrived.
+  if (pending_markers_ > 0) return S_OK;
+  if (!out_of_step_) {
+    // The rest of a message that a read left unfinished is on its way: it is
+    // discarded to its end; a discard that fails puts the session out of step.
+    static_cast<void>(FlushRead());
+    ClearReadSide();
+  }
+  if (!out_of_step_) {
+    // One byte, at once: on a session in step nothing has arrived, and the
+    // failed read is all a normal query pays.
+    constexpr LONG kAnswerAtOnce = 0;
+    if (FAILED(ReadMore(1, kAnswerAtOnce))) return S_OK;
+    out_of_step_ = true;
+  }
+  ClearReadSide();
   const HRESULT hr = WithTermCharOff([&] { return DrainTransport(most_bytes); });
   ClearReadSide();
-  if (SUCCEEDED(hr)) out_of_step_ = false;
   return hr;
 }
 
@@ -314,6 +330,10 @@ HRESULT CInstrBuffer::DrainTransport(int64_t most_bytes) {
     // transport that claims data and delivers none.
     taken += std::max<LONG>(SUCCEEDED(hr) ? got : 0, 1);
   }
+  return ReportStillArriving(most_bytes);
+}
+
+HRESULT CInstrBuffer::ReportStillArriving(int64_t most_bytes) {
   return reporter_->ReportIoError(L"Earlier replies were still arriving after " + std::to_wstring(most_bytes) +
                                   L" bytes had been dropped.");
 }

@@ -27,10 +27,12 @@
 //   no read takes more than the limit plus one raw read of a reply that never
 //   ends. The count starts again with each message, and after each refusal,
 //   so that a later discard may take the rest of a reply that was merely long.
-// - Out of step: after a raw read failed (a timeout included) or the reply
-//   limit refused one, bytes of that reply may still be in the transport or
-//   on their way. DropArrivedInput then empties the transport too; otherwise
-//   it costs no more than FlushRead.
+// - Out of step: after a raw read failed (a timeout included), the reply
+//   limit refused one, the caller's query failed (MarkOutOfStep) or a drop
+//   found input nobody asked for, bytes of earlier replies may still be in the
+//   transport or on their way. Only Resync brings the session back in step:
+//   it knows from the answers to its markers that nothing asked for earlier
+//   can still arrive. A drop that finds nothing, or a wait, never does.
 //
 // Write side: a full storage is sent without END only when more bytes need the
 // room, so a command of exactly the capacity still goes out with terminator and
@@ -94,13 +96,33 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT Write(const char* text, LONG* pRetCount, bool flush) override;
   HRESULT Write(const BYTE* pBuf, LONG count, LONG* pRetCount, bool flush) override;
   HRESULT FlushRead() override;
-  // Drops every byte that has arrived and not been read: the buffered ones,
-  // the rest of an unfinished message as FlushRead does (unless out of step),
-  // and, when the session is out of step, without waiting, what the transport
-  // holds (raw reads that answer at once, the termination character off).
-  // Taking more than most_bytes from the transport is message 42, and the
-  // session stays out of step.
+  // Drops every byte that has arrived and not been read. In step: the
+  // buffered ones and the rest of an unfinished message as FlushRead does,
+  // then one raw read of one byte that answers at once; a byte found there
+  // was sent unasked, so the session goes out of step and the transport is
+  // emptied without waiting (raw reads that answer at once, the termination
+  // character off). Out of step with no marker unanswered, the buffer and
+  // the transport are emptied likewise; with markers unanswered nothing is
+  // dropped here, since Resync must count their answers. Taking more than
+  // most_bytes from the transport is message 42.
   HRESULT DropArrivedInput(int64_t most_bytes);
+  bool OutOfStep() const noexcept { return out_of_step_; }
+  void MarkOutOfStep() noexcept { out_of_step_ = true; }
+  // Out of step, finds the session's place in the instrument's replies: sends
+  // marker_query (a query whose answer is known to be marker_reply), unless
+  // an earlier marker is still unanswered, then reads and drops message after
+  // message until every marker sent has been answered. A message answers a
+  // marker when, less blanks and line ends at its end, it is marker_reply
+  // less those at its end; it is compared as it comes, never held whole.
+  // One deadline, `timeout` milliseconds from the call (negative: none),
+  // bounds the whole search: each raw read gets what is left of it. A failed
+  // read (its timeout once the deadline has passed) is returned and the
+  // session stays out of step with its markers counted, so a marker answered
+  // late is dropped by the next Resync, never taken for a reply. More than
+  // most_bytes dropped is message 42. An empty marker_reply finds no place:
+  // the session counts as in step (DropArrivedInput has dropped what came).
+  // In step, nothing is done.
+  HRESULT Resync(std::string_view marker_query, std::string_view marker_reply, LONG timeout, int64_t most_bytes);
   HRESULT FlushWrite(bool sendEnd) override;
   HRESULT SetBufferSize(LONG mask, LONG size) override;
   HRESULT GetReadBufferSize(LONG* size) override;
@@ -161,6 +183,19 @@ class CInstrBuffer final : public IIoBuffer {
   void ConsumeHiddenTerminator() noexcept { unread_ = 0; }
   HRESULT ReadCore(BYTE* dst, LONG count, LONG* ret_count, bool flush_to_end);
   HRESULT Refill();
+  // One raw read of at most `room` more bytes of the current message (the
+  // next one after an ended message), with `timeout`; its failure unnoted.
+  HRESULT ReadMore(LONG room, LONG timeout);
+  // Resync's parts: the comparison of a message's bytes with the marker's
+  // answer, and the reading of messages until the markers are answered.
+  void CompareWithMarker(std::string_view bytes, std::string_view marker_reply) noexcept;
+  HRESULT DropUntilMarkersAnswered(std::string_view marker_reply, LONG timeout, int64_t most_bytes);
+  // Whether the message at the read position is one an earlier Resync began
+  // and left unfinished, untouched by any read since.
+  bool ResyncLeftThisMessage() const noexcept {
+    return resync_left_message_ && resync_left_raw_reads_ == raw_reads_ && resync_left_pos_ == read_pos_;
+  }
+  HRESULT ReportStillArriving(int64_t most_bytes);
   void TakeAvailable(BYTE* dst, LONG n);
   void ComputeAvailable();
   void ClearReadSide();
@@ -223,8 +258,19 @@ class CInstrBuffer final : public IIoBuffer {
   bool message_ended_ = true;
   // The message ended at the termination character, not at END.
   bool term_char_end_ = false;
-  // A raw read failed or met the reply limit since the transport was last emptied.
+  // Earlier replies may still arrive (see "Out of step" above).
   bool out_of_step_ = false;
+  // Markers Resync sent whose answers it has not yet read.
+  int64_t pending_markers_ = 0;
+  // The marker comparison of the message being read: how much of the answer
+  // it matched, whether it differs already, and whether Resync began it.
+  size_t marker_matched_ = 0;
+  bool marker_differs_ = false;
+  bool resync_left_message_ = false;
+  // Raw reads made, and where a Resync that stopped mid-message left off.
+  uint64_t raw_reads_ = 0;
+  uint64_t resync_left_raw_reads_ = 0;
+  LONG resync_left_pos_ = 0;
   bool swap_bytes_ = true;
   // Bytes the raw reads of the current message have brought, and their bound.
   int64_t reply_bytes_ = 0;

@@ -2,6 +2,7 @@
 // registered driver module's object through COM and opens a socket resource
 // of the simulated load.
 #include <filesystem>
+#include <string>
 
 #include "config_store_support.h"
 #include "control_character_replies.h"
@@ -58,6 +59,39 @@ TEST_F(IviCTcpTest, RegisterQueriesAnswerTheRegisterValue) {
     EXPECT_EQ(state, value);
     EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
   }
+}
+
+// An instrument that answers one query with two lines: through the C
+// interface too, the query after it finds its place, and three rounds of the
+// measurements each read their own reply.
+TEST_F(IviCTcpTest, AQueryAnsweredWithTwoLinesLeavesTheNextQueriesInStep) {
+  StartSim();
+  double want_volts = 0;
+  double want_amps = 0;
+  {
+    CSimClient setter = CSimClient::ConnectTcp(sim_.port());
+    // Conductance mode, input on: the current differs from the voltage.
+    ASSERT_EQ(setter.Query("MODE G;INP 1;A 0.25;*OPC?"), "1");
+    want_volts = std::stod(setter.Query("V?").value_or("-1"));
+    want_amps = std::stod(setter.Query("I?").value_or("-1"));
+    ASSERT_NE(want_volts, want_amps);
+    ASSERT_EQ(setter.Query("SIM:ANSWERTO V? 312E32350D0A39390D0A;*OPC?"), "1");
+  }  // closed: the load is free for the session
+  ViSession vi = 0;
+  ASSERT_EQ(vqQuobel_init(sim_.TcpResourceName().c_str(), VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+  ViReal64 volts = 0;
+  EXPECT_EQ(vqQuobel_MeasureVoltage(vi, &volts), VI_SUCCESS);
+  EXPECT_EQ(volts, 1.25);
+  ASSERT_TRUE(sim_.WaitUntilCaughtUp());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ViReal64 amps = 0;
+    EXPECT_EQ(vqQuobel_MeasureCurrent(vi, &amps), VI_SUCCESS);
+    EXPECT_EQ(amps, want_amps);
+    EXPECT_EQ(vqQuobel_MeasureVoltage(vi, &volts), VI_SUCCESS);
+    EXPECT_EQ(volts, want_volts);
+  }
+  EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
 }
 
 // The self-test's C result is 16 bits wide: an instrument's result past that

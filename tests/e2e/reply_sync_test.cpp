@@ -52,8 +52,7 @@ using iosession_test::BlockReadForms;
 
 constexpr const wchar_t* kIdentity = L"Vandrel,QuobelP,SIM000001,1.0";
 
-// The bytes as "SIM:ANSWER" takes them, as wide text for the session.
-std::wstring Hex(const std::string& bytes) { return NarrowToWide(HexDigits(bytes)); }
+const auto Hex = HexBytes;
 
 // A query that reads one number of a longer reply returns S_MORE_DATA and
 // does not poll: a poll in the middle would read the rest of the list as the

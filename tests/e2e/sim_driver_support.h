@@ -5,12 +5,17 @@
 
 #include <string>
 
+#include "platform/text_encoding.h"
 #include "quobel_test_support.h"
+#include "sim_client_support.h"
 #include "sim_load_fixture.h"
 
 inline constexpr HRESULT kNotConnected = MakeHResult(0x8004701D);
 inline constexpr HRESULT kIoError = MakeHResult(0x80044214);
 inline constexpr HRESULT kNullPointer = MakeHResult(0x80047058);
+
+// The bytes as pairs of hexadecimal digits, as the load's "SIM:ANSWER" takes them.
+inline std::wstring HexBytes(const std::string& bytes) { return NarrowToWide(HexDigits(bytes)); }
 
 class SimDriverTest : public SimLoadTest {
  protected:

@@ -162,9 +162,11 @@ TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
 
 // Before a query of its own the driver drops what has arrived: the buffered
 // bytes and the rest of an unfinished message always, and what the transport
-// holds, without waiting, only when a read of the session failed or met the
-// reply limit. Each scripted chunk stands for bytes that have arrived; the
-// next query's reply is the sentinel after them.
+// holds, without waiting, when a read of the session failed or met the reply
+// limit. In step, one read of one byte that answers at once is all it asks
+// of the transport. Each scripted chunk stands for bytes that have arrived; a
+// timeout in front of the sentinel, for nothing more having arrived in step;
+// the next query's reply is the sentinel.
 TEST_F(InstrBufferTest, DropArrivedInputEmptiesTheTransportOnlyWhenOutOfStep) {
   const HRESULT timeout = MakeHResult(0x80040015u);
   struct Row {
@@ -191,12 +193,17 @@ TEST_F(InstrBufferTest, DropArrivedInputEmptiesTheTransportOnlyWhenOutOfStep) {
     char first[3] = {};
     (void)buffer.Read(first, 3, nullptr, false);
     for (const Chunk& c : r.arrived) io.AddChunk(c.bytes, c.status);
+    if (!r.drains) io.AddFailure(timeout);
     io.AddChunk("sentinel\r\n", S_OK);
     const size_t reads_before = io.reads.size();
     EXPECT_EQ(buffer.DropArrivedInput(1 << 20), S_OK);
     int draining_reads = 0;
     for (size_t i = reads_before; i < io.reads.size(); ++i) {
       if (io.reads[i].timeout != 0) continue;
+      if (!r.drains) {
+        EXPECT_EQ(io.reads[i].count, 1) << "the probe asks for one byte";
+        continue;
+      }
       ++draining_reads;
       EXPECT_FALSE(io.reads[i].term_char);
     }

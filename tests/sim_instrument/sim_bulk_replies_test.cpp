@@ -103,6 +103,23 @@ TEST_F(SimInstrumentTest, LateSendsTheRestOfTheNextReplyAfterItsPause) {
   EXPECT_EQ(Ask("*ESR?"), "32") << "a pause above 10 s is refused";
 }
 
+// "SIM:ANSWERTO header hex" replaces the reply to the next message that holds
+// that query, once; messages without it are answered as ever meanwhile.
+TEST_F(SimInstrumentTest, AnswerToReplacesTheReplyOfTheNamedQueryOnce) {
+  StartSim();
+  ASSERT_TRUE(client().Send("SIM:ANSWERTO v? 312E32350D0A39390D0A\n"));
+  EXPECT_EQ(Ask("*OPC?"), "1");
+  ASSERT_TRUE(client().Send("V?\n"));
+  EXPECT_EQ(client().ReadUntil("\r\n"), "1.25\r\n");
+  EXPECT_EQ(client().ReadUntil("\r\n"), "99\r\n");
+  EXPECT_EQ(Ask("INP 0;V?"), "10");
+  for (const char* refused : {"SIM:ANSWERTO V 31", "SIM:ANSWERTO V? 3G", "SIM:ANSWERTO V?"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(client().Send(std::string(refused) + "\n"));
+    EXPECT_EQ(Ask("*ESR?"), "32");
+  }
+}
+
 TEST_F(SimInstrumentTest, BulkCountsAboveTheLimitAreRefused) {
   StartSim();
   ASSERT_TRUE(client().Send("SIM:LIST? " + std::to_string(kMaxBulkCount + 1) + "\n"));

@@ -62,7 +62,10 @@ HRESULT CRecordingSession::GetReadBufferSize(LONG*) { return Answer("GetReadBuff
 HRESULT CRecordingSession::GetWriteBufferSize(LONG*) { return Answer("GetWriteBufferSize", "GetWriteBufferSize"); }
 HRESULT CRecordingSession::FlushWrite(bool, LONG) { return Answer("FlushWrite", "FlushWrite"); }
 HRESULT CRecordingSession::FlushRead(LONG) { return Answer("FlushRead", "FlushRead"); }
-HRESULT CRecordingSession::DropArrivedInput() { return Answer("DropArrivedInput", "DropArrivedInput"); }
+HRESULT CRecordingSession::FindReplyPlace(std::wstring_view, std::wstring_view, LONG) {
+  return Answer("FindReplyPlace", "FindReplyPlace");
+}
+void CRecordingSession::MarkOutOfStep() { static_cast<void>(Answer("MarkOutOfStep", "MarkOutOfStep")); }
 HRESULT CRecordingSession::LockResource(LONG, LONG, const std::wstring&, std::wstring*) {
   return Answer("LockResource", "LockResource");
 }

@@ -71,7 +71,8 @@ class CRecordingSession : public IIoSession, public ILowLevelIo {
   HRESULT GetWriteBufferSize(LONG* size) override;
   HRESULT FlushWrite(bool send_end, LONG timeout) override;
   HRESULT FlushRead(LONG timeout) override;
-  HRESULT DropArrivedInput() override;
+  HRESULT FindReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) override;
+  void MarkOutOfStep() override;
   HRESULT LockResource(LONG access_mode, LONG timeout, const std::wstring& requested_key,
                        std::wstring* access_key) override;
   HRESULT UnlockResource() override;

@@ -92,6 +92,14 @@ const CCommandInterpreter::CommandRow CCommandInterpreter::kCommands[] = {
        self.answer_ = ParseHexBytes(arg);
        return self.answer_.has_value();
      }},
+    {"SIM:ANSWERTO", true,
+     [](CCommandInterpreter& self, std::string_view arg, Reply&) {
+       const auto [query, hex] = SplitHeader(arg);
+       std::optional<std::string> bytes = ParseHexBytes(hex);
+       if (!IsQuery(query) || hex.empty() || !bytes) return false;
+       self.answer_to_ = TargetedAnswer{std::string(query), std::move(*bytes)};
+       return true;
+     }},
     {"SIM:GARBLE", true,
      [](CCommandInterpreter& self, std::string_view arg, Reply&) {
        if (!IsQuery(arg)) return false;
@@ -138,6 +146,7 @@ std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view me
   reply_late_.reset();
   bool queried = false;
   bool garbled = false;
+  bool targeted = false;
   while (!message.empty()) {
     const size_t separator = message.find(';');
     const std::string_view command = TrimBlanks(message.substr(0, separator));
@@ -146,6 +155,7 @@ std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view me
     const std::string_view header = SplitHeader(command).first;
     const bool query = IsQuery(header);
     garbled = garbled || (query && IsGarbled(header));
+    targeted = targeted || (query && answer_to_ && EqualsIgnoringCase(header, answer_to_->query));
     const size_t reply_size = reply_.bytes.size();
     if (query) {
       if (queried) reply_.bytes += ';';
@@ -165,6 +175,12 @@ std::optional<std::string_view> CCommandInterpreter::Execute(std::string_view me
     reply_.bytes = std::move(*answer_);
     reply_.ends_with_block = true;
     answer_.reset();
+    return reply_.bytes;
+  }
+  if (targeted) {
+    reply_.bytes = std::move(answer_to_->bytes);
+    reply_.ends_with_block = true;
+    answer_to_.reset();
     return reply_.bytes;
   }
   if (garbled) {

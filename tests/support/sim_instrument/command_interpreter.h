@@ -23,7 +23,7 @@ class CCommandInterpreter {
 
   // Runs every command of one message (without its line end). Returns the reply
   // to its queries, joined by ";" and ended with "\r\n" ("\n" after a block),
-  // or the bytes "SIM:ANSWER" set, or kGarbageReply when it held a query "SIM:GARBLE" named, or nothing when
+  // or the bytes "SIM:ANSWER" or "SIM:ANSWERTO" set, or kGarbageReply when it held a query "SIM:GARBLE" named, or nothing when
   // the message held no query. The reply stays valid until the next call; its storage is kept, so a bulk reply
   // costs one copy.
   std::optional<std::string_view> Execute(std::string_view message);
@@ -73,6 +73,13 @@ class CCommandInterpreter {
   int64_t self_test_result_ = 0;
   // What "SIM:ANSWER" set: the bytes of the next reply, in place of its own.
   std::optional<std::string> answer_;
+  // What "SIM:ANSWERTO" set: the bytes of the reply to the next message that
+  // holds `query`, in place of its own.
+  struct TargetedAnswer {
+    std::string query;
+    std::string bytes;
+  };
+  std::optional<TargetedAnswer> answer_to_;
   // The queries "SIM:GARBLE" named: a message that holds one is answered with kGarbageReply.
   std::vector<std::string> garbled_queries_;
   // What "SIM:LATE" set for the next reply, and the delay of the last one.
