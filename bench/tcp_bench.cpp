@@ -10,6 +10,10 @@
 // 256 KiB reply (as long as "SIM:ANSWER" can spell) is no mode, so the error
 // text quotes it; its peak_rss_MiB (run it alone, --benchmark_filter) shows
 // what the failure costs.
+// BM_Tcp_InStepCheck is what a driver query pays before it sends, on a session
+// in step: the look, without waiting, for input nobody asked for.
+// BM_Tcp_MeasureVoltageOutOfStep is a measurement on a session out of step:
+// the marker query and its answer first, then the measurement.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -120,6 +124,7 @@ class Driver {
   bool ok() const { return ok_; }
   IQuobel* load() { return load_.Get(); }
   IIoSession& session() { return *load_->GetIoSession(); }
+  const std::wstring& identity() const { return load_->GetIdentificationReply(); }
 
  private:
   ComPtr<Quobel> load_;
@@ -143,6 +148,29 @@ void BM_Tcp_MeasureVoltage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Tcp_MeasureVoltage)->UseRealTime();
+
+void BM_Tcp_InStepCheck(benchmark::State& state) {
+  if (SkipWithoutInstrument(state)) return;
+  Driver driver;
+  if (!driver.ok()) return state.SkipWithError("Initialize failed");
+  for (auto _ : state) {
+    if (driver.session().FindReplyPlace(L"*IDN?", driver.identity(), kKeep) != S_OK) return state.SkipWithError("check failed");
+  }
+}
+BENCHMARK(BM_Tcp_InStepCheck)->UseRealTime();
+
+void BM_Tcp_MeasureVoltageOutOfStep(benchmark::State& state) {
+  if (SkipWithoutInstrument(state)) return;
+  Driver driver;
+  if (!driver.ok()) return state.SkipWithError("Initialize failed");
+  double volts = 0;
+  for (auto _ : state) {
+    driver.session().MarkOutOfStep();
+    if (driver.load()->MeasureVoltage(&volts) != S_OK) return state.SkipWithError("MeasureVoltage failed");
+    benchmark::DoNotOptimize(volts);
+  }
+}
+BENCHMARK(BM_Tcp_MeasureVoltageOutOfStep)->UseRealTime();
 
 void BM_Tcp_RawQuery(benchmark::State& state) {
   if (SkipWithoutInstrument(state)) return;

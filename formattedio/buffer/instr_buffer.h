@@ -119,7 +119,8 @@ class CInstrBuffer final : public IIoBuffer {
   // read (its timeout once the deadline has passed) is returned and the
   // session stays out of step with its markers counted, so a marker answered
   // late is dropped by the next Resync, never taken for a reply. More than
-  // most_bytes dropped is message 42. An empty marker_reply finds no place:
+  // most_bytes dropped, or bytes still arriving after the deadline, is
+  // message 42, the session out of step. An empty marker_reply finds no place:
   // the session counts as in step (DropArrivedInput has dropped what came).
   // In step, nothing is done.
   HRESULT Resync(std::string_view marker_query, std::string_view marker_reply, LONG timeout, int64_t most_bytes);
@@ -196,6 +197,7 @@ class CInstrBuffer final : public IIoBuffer {
     return resync_left_message_ && resync_left_raw_reads_ == raw_reads_ && resync_left_pos_ == read_pos_;
   }
   HRESULT ReportStillArriving(int64_t most_bytes);
+  HRESULT ReportArrivingPastDeadline();
   void TakeAvailable(BYTE* dst, LONG n);
   void ComputeAvailable();
   void ClearReadSide();

@@ -94,6 +94,15 @@ HRESULT CInstrBuffer::DropUntilMarkersAnswered(std::string_view marker_reply, LO
     const int64_t got = unread_ - kept;
     in_message = true;
     taken += std::max<int64_t>(got, 1);
-    if (taken > most_bytes || (got <= 0 && wait == 0)) return ReportStillArriving(most_bytes);
+    if (taken > most_bytes) return ReportStillArriving(most_bytes);
+    // A read made after the deadline answers at once, so an instrument that
+    // sends faster than its messages are dropped would keep the search going
+    // until the byte bound, however slow its line: it ends here instead.
+    if (wait == 0) return ReportArrivingPastDeadline();
   }
+}
+
+HRESULT CInstrBuffer::ReportArrivingPastDeadline() {
+  return reporter_->ReportIoError(
+      L"Earlier replies were still arriving when the timeout ended the search for their end.");
 }

@@ -40,6 +40,7 @@ size_t CScriptedLowLevelIo::PendingBytes() const {
 }
 
 HRESULT CScriptedLowLevelIo::Play(LONG count, LONG timeout, std::string* out) {
+  if (before_read) before_read();
   reads.push_back({count, term_char_enabled, timeout});
   out->clear();
   if (chunks_.empty()) {

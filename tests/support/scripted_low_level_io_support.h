@@ -17,6 +17,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class CScriptedLowLevelIo final : public ILowLevelIo {
   std::vector<WriteRecord> writes;
   std::vector<ReadRecord> reads;  // every raw read, string reads included
   int reads_past_script = 0;
+  // Called at the start of every raw read: a test may let time pass there,
+  // or script what arrives meanwhile.
+  std::function<void()> before_read;
   bool term_char_enabled = true;
   bool send_end_enabled = true;
   int switch_changes = 0;
