@@ -26,18 +26,11 @@ constexpr auto kArrivalDeadline = std::chrono::seconds(60);
 
 const auto Hex = HexBytes;
 
-class ReplyResyncTest : public SimDriverTest {
+class ReplyResyncTest : public SimReadingsTest {
  public:
   // The rows' steps.
   IQuobel* Load() { return load(); }
   bool LoadCaughtUp() const { return sim_.WaitUntilCaughtUp(); }
-  // Conductance mode, input on: the load's current differs from its voltage.
-  void TakeDistinctReadings() {
-    Tell(L"MODE G;INP 1;A 0.25");
-    ASSERT_EQ(load()->MeasureVoltage(&volts_), S_OK);
-    ASSERT_EQ(load()->MeasureCurrent(&amps_), S_OK);
-    ASSERT_NE(volts_, amps_);
-  }
   void Tell(const std::wstring& commands) {
     ASSERT_EQ(session().WriteStringNoPoll(commands, true, kKeepTimeout), S_OK);
   }
@@ -80,12 +73,7 @@ class ReplyResyncTest : public SimDriverTest {
   void ExpectOwnRounds(bool utility_queries) {
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
-      double volts = -1;
-      double amps = -1;
-      EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
-      EXPECT_EQ(volts, volts_);
-      EXPECT_EQ(load()->MeasureCurrent(&amps), S_OK);
-      EXPECT_EQ(amps, amps_);
+      ExpectOwnReadings(1);
       if (!utility_queries) continue;
       LONG code = -1;
       CBstr message;
@@ -97,9 +85,6 @@ class ReplyResyncTest : public SimDriverTest {
       EXPECT_EQ(result, 0);
     }
   }
-
-  double volts_ = -1;
-  double amps_ = -1;
 };
 
 struct ResyncRow {

@@ -19,32 +19,7 @@
 
 namespace {
 
-class ReplySyncTest : public SimDriverTest {
- protected:
-  // Conductance mode, input on: the load draws a current other than its
-  // voltage, so a reading taken for the other one shows.
-  void TakeDistinctReadings() {
-    ASSERT_EQ(session().WriteString(std::wstring(L"MODE G;INP 1;A 0.25"), true, kKeepTimeout), S_OK);
-    ASSERT_EQ(load()->MeasureVoltage(&volts_), S_OK);
-    ASSERT_EQ(load()->MeasureCurrent(&amps_), S_OK);
-    ASSERT_NE(volts_, amps_);
-  }
-  // `rounds` of MeasureVoltage and MeasureCurrent, each with its own reading.
-  void ExpectOwnReadings(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-      SCOPED_TRACE(i);
-      double volts = -1;
-      double amps = -1;
-      EXPECT_EQ(load()->MeasureVoltage(&volts), S_OK);
-      EXPECT_EQ(volts, volts_);
-      EXPECT_EQ(load()->MeasureCurrent(&amps), S_OK);
-      EXPECT_EQ(amps, amps_);
-    }
-  }
-
-  double volts_ = -1;
-  double amps_ = -1;
-};
+using ReplySyncTest = SimReadingsTest;
 
 using iosession_test::BlockDataEndingLikeAMessage;
 using iosession_test::BlockReadForm;

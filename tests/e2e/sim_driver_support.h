@@ -34,3 +34,17 @@ class SimDriverTest : public SimLoadTest {
 
   ComPtr<Quobel> load_;
 };
+
+// A driver on the load in conductance mode with its input on, where the load
+// draws a current other than its voltage: a reading taken for the other one
+// shows.
+class SimReadingsTest : public SimDriverTest {
+ protected:
+  // Sets that state and keeps the two readings.
+  void TakeDistinctReadings();
+  // `rounds` of MeasureVoltage and MeasureCurrent, each with its own reading.
+  void ExpectOwnReadings(int rounds);
+
+  double volts_ = -1;
+  double amps_ = -1;
+};
