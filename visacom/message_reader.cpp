@@ -41,6 +41,9 @@ size_t FindStopIn(std::span<const BYTE> run, const ReadStops& stops, HRESULT* st
 // it asks for; once it has, only what had arrived by then (one look at least,
 // which also sees a peer that closed). A peer that keeps sending cannot hold
 // a read past its deadline, and a read with timeout 0 still takes what is there.
+// The first look past the deadline asks for one byte; only when one came is the
+// channel asked how many more are queued behind it. So a look at a channel
+// with nothing queued, the common read with timeout 0, costs one receive.
 class CReceiveAllowance {
  public:
   CReceiveAllowance(CByteChannel* channel, const CDeadline& deadline) : channel_(channel), deadline_(deadline) {}
@@ -49,18 +52,24 @@ class CReceiveAllowance {
   size_t Next(size_t want) {
     if (!late_ && deadline_.Passed()) {
       late_ = true;
-      left_ = std::max<size_t>(channel_->Ready(), 1);
+      left_ = 1;
     }
     return late_ ? std::min(want, left_) : want;
   }
   void Took(size_t got) {
-    if (late_) left_ -= std::min(got, left_);
+    if (!late_) return;
+    left_ -= std::min(got, left_);
+    if (!sized_ && got > 0) {
+      sized_ = true;
+      left_ = channel_->Ready();
+    }
   }
 
  private:
   CByteChannel* channel_;
   const CDeadline& deadline_;
   bool late_ = false;
+  bool sized_ = false;
   size_t left_ = 0;
 };
 

@@ -23,7 +23,9 @@ ReadStops TerminationAt(BYTE character) {
 }
 
 // A peer that never stops sending cannot hold a read whose deadline has
-// passed: the read takes what had arrived, times out and keeps it.
+// passed: the read takes what had arrived, times out and keeps it. Its first
+// look takes one byte, then what was queued behind it (the stream keeps
+// kStreamReady bytes queued).
 TEST(MessageReader, APassedDeadlineTakesWhatHadArrivedAndNoMore) {
   struct Row {
     const char* name;
@@ -37,7 +39,7 @@ TEST(MessageReader, APassedDeadlineTakesWhatHadArrivedAndNoMore) {
     std::vector<BYTE> out;
     EXPECT_EQ(reader.Read(32 << 20, row.stops, CDeadline::After(0), &out), VISA_E_TIMEOUT);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(channel.HandedOut().size(), CScriptedByteChannel::kStreamReady);
+    EXPECT_EQ(channel.HandedOut().size(), 1 + CScriptedByteChannel::kStreamReady);
 
     const size_t received = channel.HandedOut().size();
     EXPECT_EQ(reader.Read(received, row.stops, CDeadline::After(0), &out), VISA_S_MAX_COUNT);
