@@ -6,6 +6,7 @@
 
 #include "iosession/not_open.h"
 #include "iosession/timeout_scope.h"
+#include "platform/error_info.h"
 #include "platform/text_encoding.h"
 
 CIoSession::~CIoSession() = default;
@@ -85,8 +86,21 @@ HRESULT CIoSession::FlushRead(LONG timeout) {
   return buffer_->FlushRead();
 }
 
+// The drop's reads that answer at once fail in the transport whenever nothing
+// has arrived, which leaves the transport's error information (a timeout) on
+// the thread. A search that succeeds puts back what the thread held before,
+// so a later failure that brings no text of its own, such as a reply that
+// does not parse, is never described as that timeout.
 HRESULT CIoSession::FindReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) {
   RETURN_IF_FAILED(CheckOpen());
+  ComPtr<IErrorInfo> held;
+  static_cast<void>(GetErrorInfo(0, held.ReleaseAndGetAddressOf()));
+  const HRESULT hr = SearchReplyPlace(marker_query, marker_reply, timeout);
+  if (SUCCEEDED(hr)) SetErrorInfo(0, held.Get());
+  return hr;
+}
+
+HRESULT CIoSession::SearchReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) {
   RETURN_IF_FAILED(buffer_->DropArrivedInput(kMaxReplyBytes));
   if (!buffer_->OutOfStep()) return S_OK;
   LONG milliseconds = timeout;

@@ -246,6 +246,8 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
   CInstrBuffer* Buffer() const { return buffer_.get(); }
 
  private:
+  // FindReplyPlace's drop and, out of step, its search.
+  HRESULT SearchReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout);
   // Write family cores (io_session_writes.cpp).
   HRESULT WriteBytesNoPollCore(SAFEARRAY* array, LONG count, LONG* ret_count, bool flush, LONG timeout);
   HRESULT WriteBytesNoPollCore(const BYTE* buffer, LONG count, LONG* ret_count, bool flush, LONG timeout);

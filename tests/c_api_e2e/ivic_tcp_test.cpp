@@ -94,6 +94,31 @@ TEST_F(IviCTcpTest, AQueryAnsweredWithTwoLinesLeavesTheNextQueriesInStep) {
   EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
 }
 
+// A reply that does not parse fails with 0x80000000 and no text, as the
+// README says: the look for unasked input before every query, which fails
+// in the component when nothing came, and the drop after a failed query,
+// leave no error text behind for the C caller to find.
+TEST_F(IviCTcpTest, AReplyThatDoesNotParseFailsWithNoText) {
+  StartSim();
+  {
+    CSimClient setter = CSimClient::ConnectTcp(sim_.port());
+    ASSERT_EQ(setter.Query("SIM:GARBLE V?;*OPC?"), "1");
+  }  // closed: the load is free for the session
+  ViSession vi = 0;
+  ASSERT_EQ(vqQuobel_init(sim_.TcpResourceName().c_str(), VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);  // the second one follows a failed query, out of step
+    ViReal64 volts = 0;
+    EXPECT_EQ(vqQuobel_MeasureVoltage(vi, &volts), VQQUOBEL_ERROR_UNMAPPED);
+    ViStatus code = 0;
+    ViChar text[512] = "unchanged";
+    EXPECT_EQ(vqQuobel_GetError(vi, &code, sizeof text, text), VI_SUCCESS);
+    EXPECT_EQ(code, VQQUOBEL_ERROR_UNMAPPED);
+    EXPECT_EQ(std::string(text), "");
+  }
+  EXPECT_EQ(vqQuobel_close(vi), VI_SUCCESS);
+}
+
 // The self-test's C result is 16 bits wide: an instrument's result past that
 // range is clamped to it, so a failure never reads as 0 and keeps its sign.
 TEST_F(IviCTcpTest, SelfTestResultsPastSixteenBitsAreClampedNeverCut) {
