@@ -83,8 +83,9 @@ struct IIoSession {
   // left unfinished, and, without waiting, what the transport holds when
   // anything is there); input found there puts the session out of step. Out
   // of step, it then finds its place in the replies: sends `marker_query`,
-  // whose answer is `marker_reply`, and drops every message up to the answers
-  // of all markers sent, within `timeout` (kKeepTimeout: the session's)
+  // whose answer is `marker_reply` (unless the one sent earlier is still
+  // unanswered), and drops every message up to its answer, within `timeout`
+  // (kKeepTimeout: the session's)
   // (CInstrBuffer::Resync). Its failure, the timeout's status among them,
   // leaves the session out of step. An empty marker_reply finds no place: the
   // session counts as in step once what had arrived is dropped.

@@ -292,12 +292,11 @@ HRESULT CInstrBuffer::FlushRead() {
 HRESULT CInstrBuffer::DropArrivedInput(int64_t most_bytes) {
   if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
   // Resync reads the answers to its markers among what has arrived.
-  if (pending_markers_ > 0) return S_OK;
+  if (marker_unanswered_) return S_OK;
   if (!out_of_step_) {
     // The rest of a message that a read left unfinished is on its way: it is
     // discarded to its end; a discard that fails puts the session out of step.
     static_cast<void>(FlushRead());
-    ClearReadSide();
   }
   if (!out_of_step_) {
     // One byte, at once: on a session in step nothing has arrived, and the

@@ -102,23 +102,24 @@ class CInstrBuffer final : public IIoBuffer {
   // was sent unasked, so the session goes out of step and the transport is
   // emptied without waiting (raw reads that answer at once, the termination
   // character off). Out of step with no marker unanswered, the buffer and
-  // the transport are emptied likewise; with markers unanswered nothing is
-  // dropped here, since Resync must count their answers. Taking more than
+  // the transport are emptied likewise; with the marker unanswered nothing is
+  // dropped here, since Resync must find its answer. Taking more than
   // most_bytes from the transport is message 42.
   HRESULT DropArrivedInput(int64_t most_bytes);
   bool OutOfStep() const noexcept { return out_of_step_; }
   void MarkOutOfStep() noexcept { out_of_step_ = true; }
   // Out of step, finds the session's place in the instrument's replies: sends
   // marker_query (a query whose answer is known to be marker_reply), unless
-  // an earlier marker is still unanswered, then reads and drops message after
-  // message until every marker sent has been answered. A message answers a
+  // the marker sent earlier is still unanswered, then reads and drops message
+  // after message until the marker has been answered. A message answers a
   // marker when, less blanks and line ends at its end, it is marker_reply
   // less those at its end; it is compared as it comes, never held whole.
   // One deadline, `timeout` milliseconds from the call (negative: none),
-  // bounds the whole search: each raw read gets what is left of it. A failed
+  // bounds the whole search: each raw read gets what is left of it, and the
+  // bytes of one read made once it has passed are still looked at. A failed
   // read (its timeout once the deadline has passed) is returned and the
-  // session stays out of step with its markers counted, so a marker answered
-  // late is dropped by the next Resync, never taken for a reply. More than
+  // session stays out of step with its marker unanswered, so a marker
+  // answered late is dropped by the next Resync, never taken for a reply. More than
   // most_bytes dropped, or bytes still arriving after the deadline, is
   // message 42, the session out of step. An empty marker_reply finds no place:
   // the session counts as in step (DropArrivedInput has dropped what came).
@@ -188,9 +189,9 @@ class CInstrBuffer final : public IIoBuffer {
   // next one after an ended message), with `timeout`; its failure unnoted.
   HRESULT ReadMore(LONG room, LONG timeout);
   // Resync's parts: the comparison of a message's bytes with the marker's
-  // answer, and the reading of messages until the markers are answered.
+  // answer, and the reading of messages until the marker is answered.
   void CompareWithMarker(std::string_view bytes, std::string_view marker_reply) noexcept;
-  HRESULT DropUntilMarkersAnswered(std::string_view marker_reply, LONG timeout, int64_t most_bytes);
+  HRESULT DropUntilMarkerAnswered(std::string_view marker_reply, LONG timeout, int64_t most_bytes);
   // Whether the message at the read position is one an earlier Resync began
   // and left unfinished, untouched by any read since.
   bool ResyncLeftThisMessage() const noexcept {
@@ -262,8 +263,10 @@ class CInstrBuffer final : public IIoBuffer {
   bool term_char_end_ = false;
   // Earlier replies may still arrive (see "Out of step" above).
   bool out_of_step_ = false;
-  // Markers Resync sent whose answers it has not yet read.
-  int64_t pending_markers_ = 0;
+  // Resync sent its marker and has not yet read the answer. One marker at a
+  // time: while it is unanswered no other is sent, so its answer, however
+  // late, is the one a search waits for.
+  bool marker_unanswered_ = false;
   // The marker comparison of the message being read: how much of the answer
   // it matched, whether it differs already, and whether Resync began it.
   size_t marker_matched_ = 0;

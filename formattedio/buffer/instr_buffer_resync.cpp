@@ -1,6 +1,6 @@
 // How an instrument buffer that is out of step finds its place in the
-// instrument's replies again: markers whose answer is known, and every
-// message up to the answer of the last one dropped.
+// instrument's replies again: a marker whose answer is known, and every
+// message up to its answer dropped.
 #include <chrono>
 
 #include "formattedio/buffer/instr_buffer.h"
@@ -34,12 +34,12 @@ HRESULT CInstrBuffer::Resync(std::string_view marker_query, std::string_view mar
     return S_OK;
   }
   if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
-  if (pending_markers_ == 0) {
+  if (!marker_unanswered_) {
     RETURN_IF_FAILED(WriteCore(reinterpret_cast<const BYTE*>(marker_query.data()),
                                static_cast<LONG>(marker_query.size()), nullptr, true, true));
-    pending_markers_ = 1;
+    marker_unanswered_ = true;
   }
-  return DropUntilMarkersAnswered(marker_reply, timeout, most_bytes);
+  return DropUntilMarkerAnswered(marker_reply, timeout, most_bytes);
 }
 
 void CInstrBuffer::CompareWithMarker(std::string_view bytes, std::string_view marker_reply) noexcept {
@@ -54,7 +54,7 @@ void CInstrBuffer::CompareWithMarker(std::string_view bytes, std::string_view ma
   }
 }
 
-HRESULT CInstrBuffer::DropUntilMarkersAnswered(std::string_view marker_reply, LONG timeout, int64_t most_bytes) {
+HRESULT CInstrBuffer::DropUntilMarkerAnswered(std::string_view marker_reply, LONG timeout, int64_t most_bytes) {
   const Clock::time_point start = Clock::now();
   // A message that another read began is no marker's answer; one that an
   // earlier Resync left unfinished goes on being compared.
@@ -66,6 +66,7 @@ HRESULT CInstrBuffer::DropUntilMarkersAnswered(std::string_view marker_reply, LO
   }
   resync_left_message_ = false;
   int64_t taken = 0;
+  bool read_past_deadline = false;
   for (;;) {
     const std::string_view bytes = BufferedBytes();
     CompareWithMarker(bytes, marker_reply);
@@ -75,12 +76,18 @@ HRESULT CInstrBuffer::DropUntilMarkersAnswered(std::string_view marker_reply, LO
       marker_matched_ = 0;
       marker_differs_ = false;
       in_message = false;
-      if (answered && --pending_markers_ == 0) {
+      if (answered) {
+        marker_unanswered_ = false;
         out_of_step_ = false;
         ClearReadSide();
         return S_OK;
       }
     }
+    // A read made after the deadline answers at once, so an instrument that
+    // sends faster than its messages are dropped would keep the search going
+    // until the byte bound, however slow its line: once that read's bytes
+    // have been looked at, it ends here instead.
+    if (read_past_deadline) return ReportArrivingPastDeadline();
     const LONG wait = RemainingMs(start, timeout);
     const LONG kept = message_ended_ ? 0 : unread_;
     const HRESULT hr = NoteRawResult(ReadMore(read_capacity_, wait));
@@ -95,10 +102,7 @@ HRESULT CInstrBuffer::DropUntilMarkersAnswered(std::string_view marker_reply, LO
     in_message = true;
     taken += std::max<int64_t>(got, 1);
     if (taken > most_bytes) return ReportStillArriving(most_bytes);
-    // A read made after the deadline answers at once, so an instrument that
-    // sends faster than its messages are dropped would keep the search going
-    // until the byte bound, however slow its line: it ends here instead.
-    if (wait == 0) return ReportArrivingPastDeadline();
+    read_past_deadline = wait == 0;
   }
 }
 

@@ -129,6 +129,31 @@ TEST_F(InstrBufferResyncTest, AnInstrumentThatKeepsSendingEndsTheSearchAfterItsD
             L"Earlier replies were still arriving when the timeout ended the search for their end.");
 }
 
+// A read made once the deadline has passed answers at once: its bytes are
+// still looked at, so an answer that had arrived ends the search in step,
+// while anything else ends it with message 42. A timeout of 0 makes the
+// first read such a read.
+TEST_F(InstrBufferResyncTest, TheReadPastTheDeadlineIsLookedAtBeforeTheSearchEnds) {
+  const std::string id(kIdentity);
+  struct Row {
+    const char* name;
+    std::string arrived;
+    HRESULT want;
+  };
+  const Row rows[] = {
+      {"the answer", id + "\r\n", S_OK},
+      {"a stale line", "99\r\n", CRecordingErrorReporter::ResultOf(42)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Renew();
+    buffer_->MarkOutOfStep();
+    io_->AddStream(r.arrived);
+    EXPECT_EQ(Resync(0), r.want);
+    EXPECT_EQ(buffer_->OutOfStep(), FAILED(r.want));
+  }
+}
+
 // With nothing scripted a raw read fails as a timeout would: the search
 // returns that failure, and a session in step sends nothing at all.
 TEST_F(InstrBufferResyncTest, InStepNothingIsSentAndNothingRead) {
