@@ -95,6 +95,13 @@ struct ILowLevelIo {
   virtual HRESULT LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) = 0;
   virtual HRESULT LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) = 0;
 
+  // InputWaiting: whether bytes have arrived that no read has taken (those
+  // the transport kept from a read and those the connection holds), asked
+  // without waiting and without taking them. A transport that cannot tell
+  // fails, and reports nothing: the caller then asks with a read of one byte
+  // that answers at once.
+  virtual HRESULT InputWaiting(bool* /*waiting*/) { return E_NOTIMPL; }
+
  protected:
   ~ILowLevelIo() = default;
 };

@@ -153,6 +153,9 @@ inline constexpr LONG VISA_ATTR_INTF_NUM = VisaId(0x3FFF0176u);         // 16-bi
 inline constexpr LONG VISA_ATTR_INTF_INST_NAME = VisaId(0xBFFF00E9u);   // text, read-only
 inline constexpr LONG VISA_ATTR_RSRC_MANF_NAME = VisaId(0xBFFF0174u);   // text, read-only
 inline constexpr LONG VISA_ATTR_RSRC_MANF_ID = VisaId(0x3FFF0175u);     // 16-bit, read-only
+// The bytes received and not yet read: those a read kept and those the
+// connection holds (32-bit, saturating), read-only, asked without waiting.
+inline constexpr LONG VISA_ATTR_AVAIL_NUM = VisaId(0x3FFF00ACu);
 // TCPIP sockets.
 inline constexpr LONG VISA_ATTR_TCPIP_ADDR = VisaId(0xBFFF0195u);       // text, read-only
 inline constexpr LONG VISA_ATTR_TCPIP_HOSTNAME = VisaId(0xBFFF0196u);   // text, read-only

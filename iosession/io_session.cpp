@@ -86,13 +86,15 @@ HRESULT CIoSession::FlushRead(LONG timeout) {
   return buffer_->FlushRead();
 }
 
-// The drop's reads that answer at once fail in the transport whenever nothing
-// has arrived, which leaves the transport's error information (a timeout) on
-// the thread. A search that succeeds puts back what the thread held before,
-// so a later failure that brings no text of its own, such as a reply that
-// does not parse, is never described as that timeout.
+// A normal query's look needs no raw read and touches no error information.
+// Any other search makes reads that answer at once and fail in the transport
+// whenever nothing has arrived, which leaves the transport's error
+// information (a timeout) on the thread. A search that succeeds puts back
+// what the thread held before, so a later failure that brings no text of its
+// own, such as a reply that does not parse, is never described as that timeout.
 HRESULT CIoSession::FindReplyPlace(std::wstring_view marker_query, std::wstring_view marker_reply, LONG timeout) {
   RETURN_IF_FAILED(CheckOpen());
+  if (buffer_->QuietInStep()) return S_OK;
   ComPtr<IErrorInfo> held;
   static_cast<void>(GetErrorInfo(0, held.ReleaseAndGetAddressOf()));
   const HRESULT hr = SearchReplyPlace(marker_query, marker_reply, timeout);

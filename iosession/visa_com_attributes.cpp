@@ -37,6 +37,17 @@ HRESULT CVisaComSession::GetConvertedAttribute(LONG attribute, VARTYPE type, con
                                    L" to a " + type_name + L" value.");
 }
 
+// Asked before every driver query, so it goes straight to the component and
+// leaves the reporter alone: a failure only means the caller asks otherwise.
+HRESULT CVisaComSession::InputWaiting(bool* waiting) {
+  if (!session_ || !waiting) return E_UNEXPECTED;
+  CVariant count;
+  RETURN_IF_FAILED(session_->GetAttribute(VISA_ATTR_AVAIL_NUM, &count));
+  if (count.vt != VT_UI4) return E_UNEXPECTED;
+  *waiting = count.ulVal != 0;
+  return S_OK;
+}
+
 HRESULT CVisaComSession::GetAttribute(LONG attribute, std::wstring& value) {
   RETURN_IF_FAILED(CheckVisaComOpen());
   CVariant converted;

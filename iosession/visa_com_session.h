@@ -72,6 +72,7 @@ class CVisaComSession : public CVisaSession,
   HRESULT LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) override;
   HRESULT LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) override;
   HRESULT LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) override;
+  HRESULT InputWaiting(bool* waiting) override;
 
   // IVisaIoSession: typed attributes (a signed variant as wide as an unsigned
   // form stands for its bits) and the I/O protocol.

@@ -41,6 +41,7 @@ constexpr AttributeRow kRows[] = {
     {VISA_ATTR_INTF_INST_NAME, Text, ReadOnly, kEveryClass, 0},
     {VISA_ATTR_RSRC_MANF_NAME, Text, ReadOnly, kEveryClass, 0},
     {VISA_ATTR_RSRC_MANF_ID, U16, ReadOnly, kEveryClass, kManufacturerId},
+    {VISA_ATTR_AVAIL_NUM, U32, ReadOnly, kEveryClass, 0},  // counted when asked
     {VISA_ATTR_TCPIP_ADDR, Text, ReadOnly, kSocketClass, 0},
     {VISA_ATTR_TCPIP_HOSTNAME, Text, ReadOnly, kSocketClass, 0},
     {VISA_ATTR_TCPIP_PORT, U16, ReadOnly, kSocketClass, 0},

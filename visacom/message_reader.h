@@ -44,6 +44,8 @@ class CMessageReader {
     Drop(unread_);
     return kept;
   }
+  // The bytes received and kept for the next read.
+  size_t KeptBytes() const { return unread_; }
   // The memory held for received bytes between reads.
   size_t HeldBytes() const { return blocks_.size() * kBlockBytes; }
   // The size of one block of received bytes.

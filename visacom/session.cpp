@@ -1,5 +1,8 @@
 #include "visacom/session.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "visacom/session_frame.h"
 
 namespace visacom {
@@ -151,11 +154,18 @@ HRESULT CSession::ReadAttribute(LONG attribute, VARIANT* value) {
     value->vt = VT_BSTR;
     return S_OK;
   }
-  const ULONG number = attribute == VISA_ATTR_RSRC_LOCK_STATE
-                           ? static_cast<ULONG>(CLockManager::Instance().State(lock_key_))
-                           : numbers_[RowIndex(*row)];
-  VariantFromValue(*row, number, value);
+  VariantFromValue(*row, CurrentNumber(*row), value);
   return S_OK;
+}
+
+// A number that the session's state gives when it is asked; the others are stored.
+ULONG CSession::CurrentNumber(const AttributeRow& row) const {
+  if (row.id == VISA_ATTR_RSRC_LOCK_STATE) return static_cast<ULONG>(CLockManager::Instance().State(lock_key_));
+  if (row.id == VISA_ATTR_AVAIL_NUM) {
+    const size_t waiting = reader_.KeptBytes() + (channel_ ? channel_->Ready() : 0);
+    return static_cast<ULONG>(std::min<size_t>(waiting, std::numeric_limits<ULONG>::max()));
+  }
+  return numbers_[RowIndex(row)];
 }
 
 HRESULT CSession::WriteAttribute(LONG attribute, const VARIANT& value) {

@@ -123,6 +123,7 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   uint8_t ClassMask() const;
   // Attribute access through the table (callers hold the mutex).
   HRESULT ReadAttribute(LONG attribute, VARIANT* value);
+  ULONG CurrentNumber(const AttributeRow& row) const;
   HRESULT WriteAttribute(LONG attribute, const VARIANT& value);
   ULONG Number(LONG attribute) const;
   std::wstring Text(LONG attribute) const;

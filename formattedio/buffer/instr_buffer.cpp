@@ -299,16 +299,30 @@ HRESULT CInstrBuffer::DropArrivedInput(int64_t most_bytes) {
     static_cast<void>(FlushRead());
   }
   if (!out_of_step_) {
-    // One byte, at once: on a session in step nothing has arrived, and the
-    // failed read is all a normal query pays.
-    constexpr LONG kAnswerAtOnce = 0;
-    if (FAILED(ReadMore(1, kAnswerAtOnce))) return S_OK;
+    if (!InputArrived()) return S_OK;
     out_of_step_ = true;
   }
   ClearReadSide();
   const HRESULT hr = WithTermCharOff([&] { return DrainTransport(most_bytes); });
   ClearReadSide();
   return hr;
+}
+
+bool CInstrBuffer::InputArrived() {
+  bool waiting = false;
+  if (SUCCEEDED(io_->InputWaiting(&waiting))) return waiting;
+  // One byte, at once, from a transport that cannot tell: on a session in
+  // step nothing has arrived, and the read fails.
+  constexpr LONG kAnswerAtOnce = 0;
+  return SUCCEEDED(ReadMore(1, kAnswerAtOnce));
+}
+
+bool CInstrBuffer::QuietInStep() {
+  if (!read_ || out_of_step_ || marker_unanswered_ || !message_ended_ || available_ > 0) return false;
+  bool waiting = true;
+  if (FAILED(io_->InputWaiting(&waiting)) || waiting) return false;
+  ClearReadSide();
+  return true;
 }
 
 HRESULT CInstrBuffer::DrainTransport(int64_t most_bytes) {

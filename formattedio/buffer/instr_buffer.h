@@ -98,14 +98,21 @@ class CInstrBuffer final : public IIoBuffer {
   HRESULT FlushRead() override;
   // Drops every byte that has arrived and not been read. In step: the
   // buffered ones and the rest of an unfinished message as FlushRead does,
-  // then one raw read of one byte that answers at once; a byte found there
-  // was sent unasked, so the session goes out of step and the transport is
-  // emptied without waiting (raw reads that answer at once, the termination
-  // character off). Out of step with no marker unanswered, the buffer and
+  // then the transport is asked whether input is waiting (InputWaiting; one
+  // raw read of one byte that answers at once when it cannot tell); input
+  // found there was sent unasked, so the session goes out of step and the
+  // transport is emptied without waiting (raw reads that answer at once, the
+  // termination character off). Out of step with no marker unanswered, the buffer and
   // the transport are emptied likewise; with the marker unanswered nothing is
   // dropped here, since Resync must find its answer. Taking more than
   // most_bytes from the transport is message 42.
   HRESULT DropArrivedInput(int64_t most_bytes);
+  // The normal query's drop, which needs no raw read: true when the session
+  // is in step, no marker is unanswered, nothing is left of the last message
+  // and the transport tells that no input is waiting; the read side is then
+  // cleared as a drop clears it. False when any of that is not so, or the
+  // transport cannot tell: DropArrivedInput does the whole drop.
+  bool QuietInStep();
   bool OutOfStep() const noexcept { return out_of_step_; }
   void MarkOutOfStep() noexcept { out_of_step_ = true; }
   // Out of step, finds the session's place in the instrument's replies: sends
@@ -197,6 +204,8 @@ class CInstrBuffer final : public IIoBuffer {
   bool ResyncLeftThisMessage() const noexcept {
     return resync_left_message_ && resync_left_raw_reads_ == raw_reads_ && resync_left_pos_ == read_pos_;
   }
+  // In step, after the drop of the buffered bytes: whether the transport has input waiting.
+  bool InputArrived();
   HRESULT ReportStillArriving(int64_t most_bytes);
   HRESULT ReportArrivingPastDeadline();
   void TakeAvailable(BYTE* dst, LONG n);

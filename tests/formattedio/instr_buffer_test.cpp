@@ -163,60 +163,102 @@ TEST_F(InstrBufferTest, RawReadFailureIsReturnedUnchanged) {
 // Before a query of its own the driver drops what has arrived: the buffered
 // bytes and the rest of an unfinished message always, and what the transport
 // holds, without waiting, when a read of the session failed or met the reply
-// limit. In step, one read of one byte that answers at once is all it asks
-// of the transport. Each scripted chunk stands for bytes that have arrived; a
-// timeout in front of the sentinel, for nothing more having arrived in step;
-// the next query's reply is the sentinel.
+// limit, or when input nobody asked for is waiting. In step the transport is
+// only asked whether input is waiting; one that cannot tell gets one read of
+// one byte that answers at once. Each scripted chunk stands for bytes that
+// have arrived; a timeout, for nothing more having arrived; the next query's
+// reply is the sentinel.
 TEST_F(InstrBufferTest, DropArrivedInputEmptiesTheTransportOnlyWhenOutOfStep) {
   const HRESULT timeout = MakeHResult(0x80040015u);
   struct Row {
     const char* name;
     std::vector<Chunk> before;   // what the first read meets
     std::vector<Chunk> arrived;  // what has arrived after it
-    bool drains;                 // the transport is emptied, the sentinel too
+    bool in_step;                // once the rest of the message is dropped
+    bool drains;                 // the transport is emptied
   };
   const Row rows[] = {
-      {"a whole reply read", {{"1.5\r\n", S_OK}}, {}, false},
-      {"a reply left unread in the buffer", {{"1.5,2.5\r\n", S_OK}}, {}, false},
+      {"a whole reply read", {{"1.5\r\n", S_OK}}, {}, true, false},
+      {"a reply left unread in the buffer", {{"1.5,2.5\r\n", S_OK}}, {}, true, false},
       {"a message left unfinished", {{"1.5", S_MORE_DATA}}, {{std::string(9000, ' '), S_MORE_DATA}, {"\r\n", S_OK}},
-       false},
-      {"a read that timed out", {{"", timeout}}, {{"7.25\r\n", S_OK}}, true},
-      {"a reply whose end came late", {{"7.", S_MORE_DATA}, {"", timeout}}, {{"25\r\n", S_OK}}, true},
+       true, false},
+      {"a line sent unasked after a whole reply", {{"1.5\r\n", S_OK}}, {{"99\r\n", S_OK}}, true, true},
+      {"a read that timed out", {{"", timeout}}, {{"7.25\r\n", S_OK}}, false, true},
+      {"a reply whose end came late", {{"7.", S_MORE_DATA}, {"", timeout}}, {{"25\r\n", S_OK}}, false, true},
       {"an unfinished message whose rest did not come", {{"1.5", S_MORE_DATA}}, {{"", timeout}, {"7\r\n", S_OK}},
-       true},
+       false, true},
+  };
+  for (const bool tells : {true, false}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (tells ? ", the transport tells" : ", the transport cannot tell"));
+      CScriptedLowLevelIo io;
+      io.tells_waiting = tells;
+      CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
+      for (const Chunk& c : r.before) io.AddChunk(c.bytes, c.status);
+      char first[3] = {};
+      (void)buffer.Read(first, 3, nullptr, false);
+      for (const Chunk& c : r.arrived) io.AddChunk(c.bytes, c.status);
+      if (!r.drains && !tells) io.AddFailure(timeout);
+      const size_t reads_before = io.reads.size();
+      EXPECT_EQ(buffer.DropArrivedInput(1 << 20), S_OK);
+      // In step, a transport that cannot tell is probed first.
+      bool probe_due = r.in_step && !tells;
+      int draining_reads = 0;
+      for (size_t i = reads_before; i < io.reads.size(); ++i) {
+        if (io.reads[i].timeout != 0) continue;
+        if (probe_due) {
+          EXPECT_EQ(io.reads[i].count, 1) << "the probe asks for one byte";
+          probe_due = false;
+          continue;
+        }
+        ++draining_reads;
+        EXPECT_FALSE(io.reads[i].term_char);
+      }
+      EXPECT_FALSE(probe_due) << "no probe";
+      EXPECT_EQ(draining_reads > 0, r.drains);
+      EXPECT_TRUE(io.term_char_enabled);
+      EXPECT_TRUE(io.ScriptDone());
+      io.AddChunk("sentinel\r\n", S_OK);
+      char next[16] = {};
+      LONG count = 0;
+      EXPECT_EQ(buffer.Read(next, 16, &count, false), S_OK);
+      EXPECT_EQ(std::string(next, static_cast<size_t>(count)), "sentinel");
+    }
+  }
+}
+
+// The normal query's drop settles without a raw read only when the session is
+// in step, nothing of the last message is left and the transport tells that
+// nothing is waiting.
+TEST_F(InstrBufferTest, QuietInStepNeedsNoReadAndHoldsOnlyWhenNothingIsLeft) {
+  const HRESULT timeout = MakeHResult(0x80040015u);
+  struct Row {
+    const char* name;
+    bool tells;
+    std::vector<Chunk> before;   // what the first read meets
+    std::vector<Chunk> arrived;  // what has arrived after it
+    bool quiet;
+  };
+  const Row rows[] = {
+      {"a whole reply read, nothing since", true, {{"1.5\r\n", S_OK}}, {}, true},
+      {"a transport that cannot tell", false, {{"1.5\r\n", S_OK}}, {}, false},
+      {"a line sent unasked", true, {{"1.5\r\n", S_OK}}, {{"99\r\n", S_OK}}, false},
+      {"bytes of the reply left in the buffer", true, {{"1.5,2.5\r\n", S_OK}}, {}, false},
+      {"a message left unfinished", true, {{"1.5", S_MORE_DATA}}, {}, false},
+      {"out of step", true, {{"", timeout}}, {}, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     CScriptedLowLevelIo io;
+    io.tells_waiting = r.tells;
     CInstrBuffer buffer(&io, &reporter_, "\r\n", "\n");
     for (const Chunk& c : r.before) io.AddChunk(c.bytes, c.status);
     char first[3] = {};
     (void)buffer.Read(first, 3, nullptr, false);
     for (const Chunk& c : r.arrived) io.AddChunk(c.bytes, c.status);
-    if (!r.drains) io.AddFailure(timeout);
-    io.AddChunk("sentinel\r\n", S_OK);
     const size_t reads_before = io.reads.size();
-    EXPECT_EQ(buffer.DropArrivedInput(1 << 20), S_OK);
-    int draining_reads = 0;
-    for (size_t i = reads_before; i < io.reads.size(); ++i) {
-      if (io.reads[i].timeout != 0) continue;
-      if (!r.drains) {
-        EXPECT_EQ(io.reads[i].count, 1) << "the probe asks for one byte";
-        continue;
-      }
-      ++draining_reads;
-      EXPECT_FALSE(io.reads[i].term_char);
-    }
-    EXPECT_EQ(draining_reads > 0, r.drains);
-    EXPECT_TRUE(io.term_char_enabled);
-    if (r.drains) {
-      EXPECT_TRUE(io.ScriptDone()) << "the sentinel had arrived too, and is dropped";
-      continue;
-    }
-    char next[16] = {};
-    LONG count = 0;
-    EXPECT_EQ(buffer.Read(next, 16, &count, false), S_OK);
-    EXPECT_EQ(std::string(next, static_cast<size_t>(count)), "sentinel");
+    EXPECT_EQ(buffer.QuietInStep(), r.quiet);
+    EXPECT_EQ(io.reads.size(), reads_before) << "it never reads";
   }
 }
 

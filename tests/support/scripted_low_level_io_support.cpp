@@ -174,4 +174,11 @@ HRESULT CScriptedLowLevelIo::LowLevelWriteStringNoPoll(const std::wstring& text,
                              ret_count, timeout);
 }
 
+HRESULT CScriptedLowLevelIo::InputWaiting(bool* waiting) {
+  if (!tells_waiting) return E_NOTIMPL;
+  ++waiting_asks;
+  *waiting = !chunks_.empty() && SUCCEEDED(chunks_.front().status);
+  return S_OK;
+}
+
 }  // namespace formattedio_test

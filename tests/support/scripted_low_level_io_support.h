@@ -73,6 +73,10 @@ class CScriptedLowLevelIo final : public ILowLevelIo {
   bool term_char_enabled = true;
   bool send_end_enabled = true;
   int switch_changes = 0;
+  // Whether InputWaiting answers: input is waiting when the front chunk is
+  // not a failure. Otherwise it cannot tell, as the interface allows.
+  bool tells_waiting = false;
+  int waiting_asks = 0;
 
   HRESULT SetTerminationCharacterEnabled(bool enabled) override;
   HRESULT GetTerminationCharacterEnabled(bool* enabled) override;
@@ -95,6 +99,7 @@ class CScriptedLowLevelIo final : public ILowLevelIo {
   HRESULT LowLevelWriteString(const std::wstring& text, LONG* ret_count, LONG timeout) override;
   HRESULT LowLevelWriteStringNoPoll(BSTR text, LONG* ret_count, LONG timeout) override;
   HRESULT LowLevelWriteStringNoPoll(const std::wstring& text, LONG* ret_count, LONG timeout) override;
+  HRESULT InputWaiting(bool* waiting) override;
 
  private:
   // Plays back up to count bytes into *out.

@@ -31,6 +31,7 @@ const AttributeRow kCommonRows[] = {
     {__LINE__, VISA_ATTR_MAX_QUEUE_LENGTH, VT_UI4, 50, true, 10, 0},
     {__LINE__, VISA_ATTR_RSRC_LOCK_STATE, VT_UI4, VISA_NO_LOCK, false, 0, 0},
     {__LINE__, VISA_ATTR_RSRC_MANF_ID, VT_UI2, 0x0F1E, false, 0, 0},
+    {__LINE__, VISA_ATTR_AVAIL_NUM, VT_UI4, 0, false, 0, 0},
 };
 const AttributeRow kSocketRows[] = {
     {__LINE__, VISA_ATTR_INTF_TYPE, VT_UI2, VISA_INTF_TCPIP, false, 0, 0},

@@ -129,6 +129,24 @@ TEST_F(TcpSessionTest, ZeroTimeoutReturnsAtOnceWithWhatHasArrived) {
   EXPECT_EQ(status, VISA_S_MAX_COUNT);
 }
 
+// What a read kept and what the socket holds both count as waiting, and
+// asking takes nothing.
+TEST_F(TcpSessionTest, WaitingInputCountsKeptAndQueuedBytesWithoutTakingThem) {
+  ASSERT_EQ(message_->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_AVAIL_NUM), 0u);
+  peer_.Send("abc\ndef\n");
+  ASSERT_TRUE(peer_.WaitUntilDelivered());
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_AVAIL_NUM), 8u);
+  HRESULT status = S_OK;
+  EXPECT_EQ(ReadBytes(Message(), 100, &status), "abc\n");
+  peer_.Send("gh");
+  ASSERT_TRUE(peer_.WaitUntilDelivered());
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_AVAIL_NUM), 6u);
+  EXPECT_EQ(ReadBytes(Message(), 100, &status), "def\n");
+  EXPECT_EQ(ReadBytes(Message(), 2, &status), "gh");
+  EXPECT_EQ(GetNumber(session_.Get(), VISA_ATTR_AVAIL_NUM), 0u);
+}
+
 // A peer that keeps sending cannot hold a read past its timeout: a large read
 // ends at its deadline, and later reads deliver every byte once, in order.
 TEST_F(TcpSessionTest, ReadsEndAtTheirDeadlineWhileThePeerKeepsSending) {
