@@ -59,6 +59,7 @@ size_t TotalElements(const SAFEARRAY* psa) {
 }
 
 void ClearElements(VARTYPE vt, void* data, size_t from, size_t to, ULONG size) {
+  if (vt != VT_BSTR && vt != VT_VARIANT && vt != VT_UNKNOWN && vt != VT_DISPATCH) return;  // owns nothing
   auto* bytes = static_cast<char*>(data);
   for (size_t i = from; i < to; ++i) {
     void* element = bytes + i * size;
