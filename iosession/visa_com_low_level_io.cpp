@@ -17,6 +17,28 @@ HRESULT TranslateReadStatus(HRESULT hr) {
   return hr;
 }
 
+// A byte array over the caller's bytes for the length of one call, so a write
+// allocates and copies nothing: its descriptor lives here, and it is locked,
+// so no callee can destroy or resize it.
+class CBorrowedBytes {
+ public:
+  CBorrowedBytes(const BYTE* bytes, ULONG count) : bound_{count, 0} {
+    array_.cDims = 1;
+    array_.cbElements = 1;
+    array_.cLocks = 1;
+    array_.vt = VT_UI1;
+    array_.pvData = const_cast<BYTE*>(bytes);
+    array_.rgsabound = &bound_;
+  }
+  CBorrowedBytes(const CBorrowedBytes&) = delete;
+  CBorrowedBytes& operator=(const CBorrowedBytes&) = delete;
+  SAFEARRAY* Get() { return &array_; }
+
+ private:
+  SAFEARRAYBOUND bound_;
+  SAFEARRAY array_{};
+};
+
 }  // namespace
 
 HRESULT CVisaComSession::SetTimeout(LONG milliseconds) {
@@ -140,14 +162,8 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(SAFEARRAY* array, LONG count, LONG*
 HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
   RETURN_IF_FAILED(CheckVisaComOpen());
   if (!buffer) return Reporter()->ReportNullPointer(L"LowLevelWriteNoPoll", L"pBuf", L"");
-  CSafeArray data(count < 0 ? nullptr : SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count)));
-  if (!data.Get()) return Reporter()->ReportIoError(L"Write could not allocate SAFEARRAY.");
-  void* bytes = nullptr;
-  if (FAILED(SafeArrayAccessData(data.Get(), &bytes))) {
-    return Reporter()->ReportIoError(L"Write could not copy data to SAFEARRAY.");
-  }
-  if (count > 0) std::memcpy(bytes, buffer, static_cast<size_t>(count));
-  SafeArrayUnaccessData(data.Get());
+  if (count < 0) return Reporter()->ReportIoError(L"Write could not allocate SAFEARRAY.");
+  CBorrowedBytes data(buffer, static_cast<ULONG>(count));
   const HRESULT hr = LowLevelWriteNoPoll(data.Get(), count, ret_count, timeout);
   return FAILED(hr) ? hr : S_OK;
 }

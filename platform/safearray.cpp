@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -57,6 +59,7 @@ size_t TotalElements(const SAFEARRAY* psa) {
 }
 
 void ClearElements(VARTYPE vt, void* data, size_t from, size_t to, ULONG size) {
+  if (vt != VT_BSTR && vt != VT_VARIANT && vt != VT_UNKNOWN && vt != VT_DISPATCH) return;  // owns nothing
   auto* bytes = static_cast<char*>(data);
   for (size_t i = from; i < to; ++i) {
     void* element = bytes + i * size;
@@ -74,6 +77,35 @@ void ClearElements(VARTYPE vt, void* data, size_t from, size_t to, ULONG size) {
   }
 }
 
+// An array's elements live in the allocation of its descriptor, after the
+// bounds, until a Redim moves them to a block of their own.
+constexpr size_t kDataAlignment = alignof(std::max_align_t);
+
+size_t DescriptorBytes(USHORT dims) {
+  const size_t bytes = sizeof(SAFEARRAY) + dims * sizeof(SAFEARRAYBOUND);
+  return (bytes + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
+}
+
+void* InlineData(SAFEARRAY* psa, USHORT dims) { return reinterpret_cast<char*>(psa) + DescriptorBytes(dims); }
+void* InlineData(SAFEARRAY* psa) { return InlineData(psa, psa->cDims); }
+
+// Up to this size a descriptor and its data come from malloc, with only the
+// data zeroed (calloc bypasses the allocator's per-thread cache); above it
+// calloc may skip the zeroing of fresh pages.
+constexpr size_t kSmallArrayBytes = 4096;
+
+// A descriptor of dims dimensions with data_bytes of zeroed data after it;
+// every field but pvData and rgsabound zero.
+SAFEARRAY* NewDescriptor(USHORT dims, size_t data_bytes) {
+  const size_t total = DescriptorBytes(dims) + data_bytes;
+  if (total > kSmallArrayBytes) return static_cast<SAFEARRAY*>(std::calloc(1, total));
+  auto* psa = static_cast<SAFEARRAY*>(std::malloc(total));
+  if (!psa) return nullptr;
+  *psa = SAFEARRAY{};
+  std::memset(InlineData(psa, dims), 0, data_bytes);
+  return psa;
+}
+
 HRESULT Offset(SAFEARRAY* psa, const LONG* indices, size_t* offset) {
   if (!psa || !indices) return E_INVALIDARG;
   size_t index = 0;
@@ -89,6 +121,22 @@ HRESULT Offset(SAFEARRAY* psa, const LONG* indices, size_t* offset) {
   return S_OK;
 }
 
+// The array's data resized from old_count to new_count elements, the
+// elements past new_count cleared; null when there is no memory. Inline data
+// moves to a block of its own.
+void* ResizedData(SAFEARRAY* psa, size_t old_count, size_t new_count) {
+  const size_t new_bytes = (new_count == 0 ? 1 : new_count) * psa->cbElements;
+  const bool inline_data = psa->pvData == InlineData(psa);
+  void* data = inline_data ? std::malloc(new_bytes) : nullptr;
+  if (inline_data) {
+    if (!data) return nullptr;
+    std::memcpy(data, psa->pvData, std::min(old_count, new_count) * psa->cbElements);
+  }
+  if (new_count < old_count) ClearElements(psa->vt, psa->pvData, new_count, old_count, psa->cbElements);
+  if (!inline_data) data = std::realloc(psa->pvData, new_bytes);
+  return data;
+}
+
 }  // namespace
 
 extern "C" {
@@ -98,20 +146,16 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, USHORT dims, const SAFEARRAYBOUND* bounds
   size_t count = 0;
   if (size == 0 || dims == 0 || !bounds || !ElementCount(dims, bounds, &count)) return nullptr;
   if (count > std::numeric_limits<uint32_t>::max() / size) return nullptr;
-  const size_t header = sizeof(SAFEARRAY) + dims * sizeof(SAFEARRAYBOUND);
-  auto* psa = static_cast<SAFEARRAY*>(std::calloc(1, header));
+  // Always room for one element, so an empty array still has data to lock.
+  const size_t data_bytes = (count == 0 ? 1 : count) * size;
+  SAFEARRAY* const psa = NewDescriptor(dims, data_bytes);
   if (!psa) return nullptr;
   psa->rgsabound = reinterpret_cast<SAFEARRAYBOUND*>(reinterpret_cast<char*>(psa) + sizeof(SAFEARRAY));
   std::memcpy(psa->rgsabound, bounds, dims * sizeof(SAFEARRAYBOUND));
   psa->cDims = dims;
   psa->cbElements = size;
   psa->vt = vt;
-  // Always allocate at least one byte so an empty array still has data to lock.
-  psa->pvData = std::calloc(count == 0 ? 1 : count, size);
-  if (!psa->pvData) {
-    std::free(psa);
-    return nullptr;
-  }
+  psa->pvData = InlineData(psa);
   return psa;
 }
 
@@ -124,7 +168,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   ClearElements(psa->vt, psa->pvData, 0, TotalElements(psa), psa->cbElements);
-  std::free(psa->pvData);
+  if (psa->pvData != InlineData(psa)) std::free(psa->pvData);
   std::free(psa);
   return S_OK;
 }
@@ -189,8 +233,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* last_bound) {
     last = saved;
     return E_OUTOFMEMORY;
   }
-  if (new_count < old_count) ClearElements(psa->vt, psa->pvData, new_count, old_count, psa->cbElements);
-  void* data = std::realloc(psa->pvData, (new_count == 0 ? 1 : new_count) * psa->cbElements);
+  void* data = ResizedData(psa, old_count, new_count);
   if (!data) {
     last = saved;
     return E_OUTOFMEMORY;

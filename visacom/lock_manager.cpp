@@ -48,11 +48,13 @@ HRESULT CLockManager::Lock(const std::wstring& resource, const void* owner, LONG
   if (lock_type == VISA_EXCLUSIVE_LOCK) {
     locks.exclusive_owner = owner;
     ++locks.exclusive_depth;
+    ++held_;
     access_key->clear();
     return S_OK;
   }
   if (locks.shared_depth.empty()) locks.shared_key = requested_key.empty() ? NewKey() : std::wstring(requested_key);
   ++locks.shared_depth[owner];
+  ++held_;
   *access_key = locks.shared_key;
   return S_OK;
 }
@@ -74,6 +76,7 @@ HRESULT CLockManager::Unlock(const std::wstring& resource, const void* owner) {
   } else {
     return Fail(VISA_E_SESSION_NOT_LOCKED, L"The session holds no lock on the resource.");
   }
+  --held_;
   released_.notify_all();
   return S_OK;
 }
@@ -84,14 +87,19 @@ void CLockManager::UnlockAll(const std::wstring& resource, const void* owner) {
   if (found == resources_.end()) return;
   ResourceLocks& locks = found->second;
   if (locks.exclusive_owner == owner) {
+    held_ -= locks.exclusive_depth;
     locks.exclusive_owner = nullptr;
     locks.exclusive_depth = 0;
   }
-  locks.shared_depth.erase(owner);
+  if (const auto shared = locks.shared_depth.find(owner); shared != locks.shared_depth.end()) {
+    held_ -= shared->second;
+    locks.shared_depth.erase(shared);
+  }
   released_.notify_all();
 }
 
 HRESULT CLockManager::CheckAccess(const std::wstring& resource, const void* owner) {
+  if (held_ == 0) return S_OK;
   std::lock_guard<std::mutex> hold(mutex_);
   const auto found = resources_.find(resource);
   if (found == resources_.end()) return S_OK;

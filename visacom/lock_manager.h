@@ -55,6 +55,10 @@ class CLockManager {
   std::mutex mutex_;
   std::condition_variable released_;
   std::map<std::wstring, ResourceLocks> resources_;
+  // The locks held on all resources, nested ones counted each; changed under
+  // mutex_. While it is 0 every session may do I/O, and CheckAccess looks no
+  // further.
+  std::atomic<size_t> held_{0};
   unsigned long long keys_made_ = 0;
 };
 

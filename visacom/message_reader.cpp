@@ -92,14 +92,14 @@ size_t CMessageReader::FindStop(size_t from, size_t count, const ReadStops& stop
   return 0;
 }
 
-void CMessageReader::Take(size_t length, std::vector<BYTE>* out) {
-  for (size_t taken = 0; taken < length;) {
-    const std::span<const BYTE> run = Run(taken, length);
-    out->insert(out->end(), run.begin(), run.end());
+void CMessageReader::TakeInto(std::span<BYTE> into) {
+  for (size_t taken = 0; taken < into.size();) {
+    const std::span<const BYTE> run = Run(taken, into.size());
+    std::memcpy(into.data() + taken, run.data(), run.size());
     taken += run.size();
   }
-  copied_ += length;
-  Drop(length);
+  copied_ += into.size();
+  Drop(into.size());
 }
 
 void CMessageReader::Drop(size_t length) {
@@ -125,23 +125,34 @@ HRESULT CMessageReader::ReceiveMore(size_t room, const CDeadline& deadline, size
 
 HRESULT CMessageReader::Read(size_t count, const ReadStops& stops, const CDeadline& deadline,
                              std::vector<BYTE>* out) {
+  size_t length = 0;
+  const HRESULT hr = ReadLength(count, stops, deadline, &length);
+  RETURN_IF_FAILED(hr);
+  const size_t before = out->size();
+  out->resize(before + length);
+  TakeInto(std::span<BYTE>(*out).subspan(before));
+  return hr;
+}
+
+HRESULT CMessageReader::ReadLength(size_t count, const ReadStops& stops, const CDeadline& deadline,
+                                   size_t* length) {
   size_t scanned = 0;
   CReceiveAllowance allowance(channel_, deadline);
   for (;;) {
     HRESULT status = S_OK;
-    if (const size_t length = FindStop(scanned, count, stops, &status); length > 0) {
-      Take(length, out);
+    if (const size_t stop = FindStop(scanned, count, stops, &status); stop > 0) {
+      *length = stop;
       return status;
     }
     const size_t unread = unread_;
     if (unread >= count) {
-      Take(count, out);
+      *length = count;
       return VISA_S_MAX_COUNT;
     }
     scanned = unread;
     if (peer_closed_) {
       if (unread == 0) return Fail(VISA_E_CONNECTION_LOST, L"The peer closed the connection.");
-      Take(unread, out);
+      *length = unread;
       return S_OK;
     }
     // A stop or the count will end this read, and the bytes past its end are

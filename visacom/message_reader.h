@@ -38,6 +38,14 @@ class CMessageReader {
   // arrived by then, without waiting. A timeout keeps what arrived for the
   // next read; a read after the closed message is VISA_E_CONNECTION_LOST.
   HRESULT Read(size_t count, const ReadStops& stops, const CDeadline& deadline, std::vector<BYTE>* out);
+  // Read in two steps, for a caller that copies the bytes straight to where
+  // they go: ends the read as Read does, with the same status, but leaves its
+  // *length bytes unread; TakeInto then takes them. Until it does, the reader
+  // keeps them and another read sees them first.
+  HRESULT ReadLength(size_t count, const ReadStops& stops, const CDeadline& deadline, size_t* length);
+  // Copies the first into.size() unread bytes, at most those a ReadLength
+  // has just given the length of, into `into` and forgets them.
+  void TakeInto(std::span<BYTE> into);
   // Forgets the bytes kept from earlier reads; true when there were any.
   bool DiscardPending() {
     const bool kept = unread_ > 0;
@@ -60,8 +68,6 @@ class CMessageReader {
   // The length of the message at the front of the unread bytes when one stop ends it
   // within count bytes, scanning from `from`; 0 when none does.
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
-  // Copies the first `length` unread bytes out and forgets them.
-  void Take(size_t length, std::vector<BYTE>* out);
   // Forgets the first `length` unread bytes; a block that is all read goes back.
   void Drop(size_t length);
   // Receives at most `room` bytes of what has arrived after the unread bytes.

@@ -40,10 +40,10 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
                         IVisaSession** session);
 
   // The receive storage the session keeps between reads (what arrived past a
-  // read, and the room reads reuse).
+  // read, and the room the next receive reuses).
   size_t HeldReceiveBytes() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return reader_.HeldBytes() + received_.capacity();
+    return reader_.HeldBytes();
   }
   // The received bytes the session's reads have copied out of the reader.
   size_t CopiedReceiveBytes() {
@@ -160,9 +160,6 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   std::mutex channel_guard_;
   std::unique_ptr<CByteChannel> channel_;
   CMessageReader reader_;
-  // The bytes of one Read on their way into its SAFEARRAY; kept between reads
-  // so that repeated reads reuse the storage, up to kKeptStorageLimit.
-  std::vector<BYTE> received_;
   std::wstring lock_key_;
   std::wstring peer_address_;
   std::vector<ULONG> numbers_;  // per attribute row

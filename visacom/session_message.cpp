@@ -25,24 +25,39 @@ HRESULT ArrayBytes(SAFEARRAY* data, std::span<const BYTE>* bytes) {
   return S_OK;
 }
 
-HRESULT NewByteArray(std::span<const BYTE> bytes, SAFEARRAY** data) {
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
-  if (!array) return E_OUTOFMEMORY;
-  if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
-  *data = array;
-  return S_OK;
+// The rows of the attributes every transfer reads, found once, so that a
+// transfer looks none of them up.
+struct TransferRows {
+  size_t timeout = RowOf(VISA_ATTR_TMO_VALUE);
+  size_t termination_enabled = RowOf(VISA_ATTR_TERMCHAR_EN);
+  size_t termination_character = RowOf(VISA_ATTR_TERMCHAR);
+  size_t send_end = RowOf(VISA_ATTR_SEND_END_EN);
+  size_t end_in = RowOf(VISA_ATTR_ASRL_END_IN);
+  size_t data_bits = RowOf(VISA_ATTR_ASRL_DATA_BITS);
+
+  static size_t RowOf(LONG attribute) {
+    const AttributeRow* row = nullptr;
+    FindAttribute(attribute, kEveryClass, &row);
+    return RowIndex(*row);
+  }
+};
+
+const TransferRows& Rows() {
+  static const TransferRows rows;
+  return rows;
 }
 
 }  // namespace
 
-CDeadline CSession::IoDeadline() const { return CDeadline::After(static_cast<LONG>(Number(VISA_ATTR_TMO_VALUE))); }
+CDeadline CSession::IoDeadline() const { return CDeadline::After(static_cast<LONG>(numbers_[Rows().timeout])); }
 
 ReadStops CSession::Stops() const {
+  const TransferRows& rows = Rows();
   ReadStops stops;
-  stops.termination_enabled = Number(VISA_ATTR_TERMCHAR_EN) != 0;
-  stops.termination_character = static_cast<BYTE>(Number(VISA_ATTR_TERMCHAR));
-  if (address_.kind == ResourceKind::Serial && Number(VISA_ATTR_ASRL_END_IN) == VISA_ASRL_END_LAST_BIT) {
-    stops.end_bit_mask = static_cast<BYTE>(1u << (Number(VISA_ATTR_ASRL_DATA_BITS) - 1));
+  stops.termination_enabled = numbers_[rows.termination_enabled] != 0;
+  stops.termination_character = static_cast<BYTE>(numbers_[rows.termination_character]);
+  if (address_.kind == ResourceKind::Serial && numbers_[rows.end_in] == VISA_ASRL_END_LAST_BIT) {
+    stops.end_bit_mask = static_cast<BYTE>(1u << (numbers_[rows.data_bits] - 1));
   }
   return stops;
 }
@@ -56,7 +71,7 @@ HRESULT CSession::WriteBytes(std::span<const BYTE> bytes, LONG* written) {
   const CDeadline deadline = IoDeadline();
   size_t sent = 0;
   RETURN_IF_FAILED(channel_->Send(bytes, deadline, &sent));
-  if (Number(VISA_ATTR_SEND_END_EN) != 0) RETURN_IF_FAILED(channel_->SendEnd(deadline));
+  if (numbers_[Rows().send_end] != 0) RETURN_IF_FAILED(channel_->SendEnd(deadline));
   if (written) *written = static_cast<LONG>(sent);
   return S_OK;
 }
@@ -65,12 +80,17 @@ HRESULT CSession::Read(LONG count, SAFEARRAY** data) {
   return RunIo([&]() -> HRESULT {
     if (!data) return E_POINTER;
     *data = nullptr;
-    received_.clear();
-    const HRESULT hr = ReadBytes(count, &received_);
-    const HRESULT made = SUCCEEDED(hr) ? NewByteArray(received_, data) : hr;
-    // A large read's bytes have gone into its array; its capacity is not kept.
-    if (received_.capacity() > kKeptStorageLimit) std::vector<BYTE>().swap(received_);
-    return FAILED(made) ? made : hr;
+    RETURN_IF_FAILED(CheckCount(count));
+    // The bytes go from the reader straight into the array; without memory
+    // for it they stay in the reader for the next read.
+    size_t length = 0;
+    const HRESULT hr = reader_.ReadLength(static_cast<size_t>(count), Stops(), IoDeadline(), &length);
+    RETURN_IF_FAILED(hr);
+    SAFEARRAY* const array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(length));
+    if (!array) return E_OUTOFMEMORY;
+    reader_.TakeInto(std::span<BYTE>(static_cast<BYTE*>(array->pvData), length));
+    *data = array;
+    return hr;
   });
 }
 

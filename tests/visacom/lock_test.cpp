@@ -123,6 +123,31 @@ TEST_F(LockTest, ClosingASessionReleasesItsLocks) {
   EXPECT_EQ(Write(c_.Get()), S_OK);
 }
 
+// Closing a session gives up all its nested locks and no one else's: a lock
+// another session takes afterwards still refuses the third session's I/O.
+TEST_F(LockTest, ClosingASessionWithNestedLocksLeavesOtherLocksInForce) {
+  for (const LONG type : {VISA_EXCLUSIVE_LOCK, VISA_SHARED_LOCK}) {
+    ComPtr<IVisaSession> closing;
+    ASSERT_EQ(OpenSession(peer_.ResourceName(), &closing), S_OK);
+    ASSERT_GE(peer_.Accept(), 0);
+    ASSERT_EQ(Lock(closing.Get(), type, L"nested"), S_OK) << type;
+    ASSERT_EQ(Lock(closing.Get(), type, L"nested"), S_OK) << type;
+    // b holds one shared lock once `closing` is closed: joined before, or taken after.
+    const bool join_first = type == VISA_SHARED_LOCK;
+    if (join_first) {
+      ASSERT_EQ(Lock(b_.Get(), VISA_SHARED_LOCK, L"nested"), S_OK);
+    }
+    ASSERT_EQ(closing->Close(), S_OK) << type;
+    if (!join_first) {
+      ASSERT_EQ(Lock(b_.Get(), VISA_SHARED_LOCK, L"nested"), S_OK);
+    }
+    EXPECT_EQ(Write(c_.Get()), VISA_E_RESOURCE_LOCKED) << type;
+    EXPECT_EQ(Write(b_.Get()), S_OK) << type;
+    ASSERT_EQ(b_->UnlockRsrc(), S_OK) << type;
+    EXPECT_EQ(Write(c_.Get()), S_OK) << type;
+  }
+}
+
 TEST_F(LockTest, OpenWithALockTakesIt) {
   ComPtr<IVisaSession> locked;
   ASSERT_EQ(OpenSession(peer_.ResourceName(), &locked, VISA_EXCLUSIVE_LOCK), S_OK);
