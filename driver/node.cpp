@@ -5,15 +5,6 @@
 #include "platform/error_info.h"
 #include "platform/hresult_error.h"
 
-namespace {
-
-const std::wstring& EmptyText() {
-  static const std::wstring empty;
-  return empty;
-}
-
-}  // namespace
-
 CNode::~CNode() = default;
 
 void CNode::OnFinalRelease() {
@@ -181,30 +172,19 @@ void CNode::InvalidateAllCacheEntries() {
   }
 }
 
-void CNode::PushCommand(std::wstring text) { pending_commands_.push_front(std::move(text)); }
+void CNode::PushCommand(std::wstring_view text) { pending_commands_.Push(text); }
+std::wstring& CNode::PushCommandSlot() { return pending_commands_.Push(); }
+std::wstring CNode::PopCommand() { return pending_commands_.Pop(); }
+const std::wstring& CNode::TopCommand() const { return pending_commands_.Top(); }
+void CNode::PushReplyFormat(std::wstring_view text) { reply_formats_.Push(text); }
+std::wstring CNode::PopReplyFormat() { return reply_formats_.Pop(); }
+const std::wstring& CNode::TopReplyFormat() const { return reply_formats_.Top(); }
 
-std::wstring CNode::PopCommand() {
-  if (pending_commands_.empty()) throw HResultError(E_FAIL);
-  std::wstring top = std::move(pending_commands_.front());
-  pending_commands_.pop_front();
-  return top;
-}
+CNode::PendingMark CNode::MarkPending() const { return {pending_commands_.Depth(), reply_formats_.Depth()}; }
 
-const std::wstring& CNode::TopCommand() const {
-  return pending_commands_.empty() ? EmptyText() : pending_commands_.front();
-}
-
-void CNode::PushReplyFormat(std::wstring text) { reply_formats_.push_front(std::move(text)); }
-
-std::wstring CNode::PopReplyFormat() {
-  if (reply_formats_.empty()) throw HResultError(E_FAIL);
-  std::wstring top = std::move(reply_formats_.front());
-  reply_formats_.pop_front();
-  return top;
-}
-
-const std::wstring& CNode::TopReplyFormat() const {
-  return reply_formats_.empty() ? EmptyText() : reply_formats_.front();
+void CNode::DropPendingTo(PendingMark mark) {
+  pending_commands_.DropTo(mark.commands);
+  reply_formats_.DropTo(mark.replies);
 }
 
 std::wstring CNode::CommandMemberKey() {

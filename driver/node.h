@@ -6,7 +6,6 @@
 // reporter.
 #pragma once
 
-#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "contracts/i_error_reporter.h"
 #include "contracts/i_instr_error_poller.h"
 #include "driver/node_commands.h"
+#include "driver/pending_texts.h"
 #include "platform/unknown.h"
 
 class CNode;
@@ -91,12 +91,21 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNod
 
   // Pending stacks: the top is the text of the innermost call in progress. An
   // empty stack reads as the empty text; popping one throws HResultError(E_FAIL).
-  void PushCommand(std::wstring text);
+  void PushCommand(std::wstring_view text);
+  // An empty pending command on top, for an entry to format into.
+  std::wstring& PushCommandSlot();
   std::wstring PopCommand();
   const std::wstring& TopCommand() const override;
-  void PushReplyFormat(std::wstring text);
+  void PushReplyFormat(std::wstring_view text);
   std::wstring PopReplyFormat();
   const std::wstring& TopReplyFormat() const override;
+  // How deep both stacks are, and the drop of what was pushed since.
+  struct PendingMark {
+    size_t commands;
+    size_t replies;
+  };
+  PendingMark MarkPending() const;
+  void DropPendingTo(PendingMark mark);
 
   // Report helpers: forward to the driver's error reporter.
   HRESULT ReportError(MessageId id, InsertList inserts);
@@ -121,8 +130,8 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNod
   CNode* driver_ = nullptr;
   CNode* parent_ = nullptr;
   std::unordered_map<std::wstring, std::vector<CNode*>> children_;
-  std::list<std::wstring> pending_commands_;  // newest first
-  std::list<std::wstring> reply_formats_;     // newest first
+  CPendingTexts pending_commands_;
+  CPendingTexts reply_formats_;
   CAttributeCache cache_;
   std::wstring instance_name_;
   LONG instance_index_ = -1;

@@ -90,11 +90,21 @@ HRESULT CNodeCommands::EndOwnQuery(HRESULT exchanged, LONG timeout) {
   return FAILED(discarded) ? discarded : exchanged;
 }
 
+bool CNodeCommands::ReplyFormatFits(const std::wstring& reply_format, ReplyStorage storage) {
+  if (fitting_known_ && storage == fitting_storage_ && reply_format == fitting_reply_format_) return true;
+  if (!ReplyFormatStores(reply_format, storage)) return false;
+  fitting_known_ = false;  // stays so if the copy cannot be made
+  fitting_reply_format_ = reply_format;
+  fitting_storage_ = storage;
+  fitting_known_ = true;
+  return true;
+}
+
 // The command was formatted once by its entry, so it goes out as text: the
 // destination belongs to the reply format alone.
 HRESULT CNodeCommands::QueryCommandInto(ReplyStorage storage, void* destination, LONG timeout) {
   const std::wstring& reply_format = TopReplyFormat();
-  if (!ReplyFormatStores(reply_format, storage)) return E_UNEXPECTED;
+  if (!ReplyFormatFits(reply_format, storage)) return E_UNEXPECTED;
   return OwnQuery(timeout, [&](IIoSession& session) {
     RETURN_IF_FAILED(session.WriteStringNoPoll(TopCommand(), true, timeout));
     return ScanOne(session, reply_format, timeout, destination);

@@ -201,4 +201,11 @@ class CNodeCommands {
  private:
   HRESULT FindReplyPlace(LONG timeout);
   HRESULT EndOwnQuery(HRESULT exchanged, LONG timeout);
+  // Whether the reply format stores one value of the storage; the last pair
+  // found to match is kept, since a member asks with its own pair each time.
+  bool ReplyFormatFits(const std::wstring& reply_format, ReplyStorage storage);
+
+  std::wstring fitting_reply_format_;
+  ReplyStorage fitting_storage_ = ReplyStorage::kByte;
+  bool fitting_known_ = false;
 };

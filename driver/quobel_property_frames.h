@@ -48,21 +48,17 @@ bool HoldsSameValue(const CCacheEntry<T>& entry, T value) {
   }
 }
 
-// Pops what FormatAndCall pushed, also when an exception passes.
+// Drops what FormatAndCall pushed, also when an exception passes.
 class PendingGuard {
  public:
-  PendingGuard(CNode& node, bool reply) : node_(node), reply_(reply) {}
-  ~PendingGuard() {
-    try {
-      node_.PopCommand();
-      if (reply_) node_.PopReplyFormat();
-    } catch (...) {  // the matching push happened, so the pops cannot fail
-    }
-  }
+  explicit PendingGuard(CNode& node) : node_(node), mark_(node.MarkPending()) {}
+  PendingGuard(const PendingGuard&) = delete;
+  PendingGuard& operator=(const PendingGuard&) = delete;
+  ~PendingGuard() { node_.DropPendingTo(mark_); }
 
  private:
   CNode& node_;
-  bool reply_;
+  CNode::PendingMark mark_;
 };
 
 }  // namespace quobel_detail
@@ -70,11 +66,10 @@ class PendingGuard {
 template <class Hook, class... Args>
 HRESULT Quobel::FormatAndCall(const wchar_t* command_format, const wchar_t* reply_format, Hook&& hook,
                               Args... args) {
-  std::wstring command;
-  const HRESULT formatted = CFormattedIo::FormatToString(&command, this, command_format, args...);
-  PushCommand(std::move(command));
+  const quobel_detail::PendingGuard guard(*this);
+  // The command is formatted in place: a slot of the stack keeps its storage.
+  const HRESULT formatted = CFormattedIo::FormatToString(&PushCommandSlot(), this, command_format, args...);
   if (reply_format) PushReplyFormat(reply_format);
-  quobel_detail::PendingGuard guard(*this, reply_format != nullptr);
   return SUCCEEDED(formatted) ? hook() : formatted;
 }
 

@@ -1,12 +1,9 @@
 #include "driver/reply_destination.h"
 
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "formattedio/format_grammar.h"
 #include "formattedio/size_families.h"
-#include "platform/text_encoding.h"
 
 namespace {
 
@@ -37,11 +34,10 @@ std::optional<ReplyStorage> StorageOfItem(const FormatItem& item) {
 }  // namespace
 
 bool ReplyFormatStores(std::wstring_view format, ReplyStorage storage) {
-  const std::string narrow = WideToNarrow(format);
-  std::vector<FormatItem> items;
-  if (FAILED(CFormattedIo::SplitReadFormat(narrow, &items))) return false;
+  CFormattedIo::ParsedFormatRef parsed;
+  if (FAILED(CFormattedIo::ParseReadFormat(format, &parsed))) return false;
   int stored = 0;
-  for (const FormatItem& item : items) {
+  for (const FormatItem& item : parsed->items) {
     if (item.kind == CFormattedIo::kReadLiteral) continue;
     // A "#" takes a count argument, which a single destination cannot be.
     if (item.Text().find('#') != std::string_view::npos) return false;

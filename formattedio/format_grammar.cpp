@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "platform/white_space.h"
 
 namespace CFormattedIo {
@@ -291,76 +292,9 @@ bool MatchItem(const FormatGrammar& grammar, std::string_view text, size_t* end,
   return false;
 }
 
-// The item as it stands in a copy of its format text: views into the text at
-// `from` (of `length` bytes) move to the same places in the text at `to`.
-FormatItem Relocated(FormatItem item, const char* from, size_t length, const char* to) {
-  const auto move = [&](const char* at) {
-    const auto offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(from);
-    return at && offset <= length ? to + offset : at;
-  };
-  const auto move_view = [&](std::string_view* text) { *text = std::string_view(move(text->data()), text->size()); };
-  item.start = move(item.start);
-  SpecifierParts& parts = item.parts;
-  for (std::string_view* text : {&parts.flags, &parts.width.digits, &parts.precision.digits, &parts.separators,
-                                 &parts.count.digits, &parts.enum_name, &parts.scanset}) {
-    move_view(text);
-  }
-  return item;
-}
-
-// Callers format with the same few texts again and again: the splits of the
-// last few short formats are kept, each with a copy of its text, and a repeat
-// gets the same items pointing into its own text. Shared by every thread.
-class CSplitMemo {
- public:
-  template <class Items>
-  bool Find(const FormatGrammar& grammar, std::string_view format, Items* items) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const Entry& entry : entries_) {
-      if (entry.grammar != &grammar || entry.text != format) continue;
-      for (const FormatItem& item : entry.items) {
-        items->push_back(Relocated(item, entry.text.data(), entry.text.size(), format.data()));
-      }
-      return true;
-    }
-    return false;
-  }
-  template <class Items>
-  void Remember(const FormatGrammar& grammar, std::string_view format, const Items& items, size_t first) {
-    if (format.size() > kLongestKept) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    Entry& entry = entries_[next_];
-    next_ = (next_ + 1) % entries_.size();
-    entry.grammar = &grammar;
-    entry.text.assign(format);
-    entry.items.clear();
-    for (size_t i = first; i < items.size(); ++i) {
-      entry.items.push_back(Relocated(items[i], format.data(), format.size(), entry.text.data()));
-    }
-  }
-
- private:
-  static constexpr size_t kLongestKept = 256;
-  struct Entry {
-    const FormatGrammar* grammar = nullptr;
-    std::string text;               // never moves: the entries stay where they are
-    std::vector<FormatItem> items;  // pointing into text
-  };
-  std::mutex mutex_;
-  std::array<Entry, 16> entries_;
-  size_t next_ = 0;
-};
-
-CSplitMemo& SplitMemo() {
-  static auto* memo = new CSplitMemo();  // used until the process ends
-  return *memo;
-}
-
 template <class Items>
 HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* items) {
   if (!items) return E_POINTER;
-  if (SplitMemo().Find(grammar, format, items)) return S_OK;
-  const size_t first = items->size();
   size_t pos = 0;
   while (pos < format.size()) {
     size_t end = 0;
@@ -369,8 +303,52 @@ HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* item
     items->push_back(item);
     pos += end;
   }
-  SplitMemo().Remember(grammar, format, *items, first);
   return S_OK;
+}
+
+// The parses of the last few short formats, keyed by their wide text and the
+// grammar. A parse is shared, never changed, so a caller may go on using one
+// that a newer format has pushed out. Shared by every thread.
+class CParseMemo {
+ public:
+  ParsedFormatRef Find(const FormatGrammar& grammar, std::wstring_view format) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& entry = entries_[(last_ + i) % entries_.size()];
+      if (entry.grammar == &grammar && entry.key == format) {
+        last_ = (last_ + i) % entries_.size();
+        return entry.parsed;
+      }
+    }
+    return nullptr;
+  }
+  void Remember(const FormatGrammar& grammar, std::wstring_view format, const ParsedFormatRef& parsed) {
+    if (format.size() > kLongestKept) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = entries_[next_];
+    last_ = next_;
+    next_ = (next_ + 1) % entries_.size();
+    entry.grammar = &grammar;
+    entry.key.assign(format);
+    entry.parsed = parsed;
+  }
+
+ private:
+  static constexpr size_t kLongestKept = 256;
+  struct Entry {
+    const FormatGrammar* grammar = nullptr;
+    std::wstring key;
+    ParsedFormatRef parsed;
+  };
+  std::mutex mutex_;
+  std::array<Entry, 16> entries_;
+  size_t next_ = 0;
+  size_t last_ = 0;  // the entry found or kept last: a repeat looks there first
+};
+
+CParseMemo& ParseMemo() {
+  static auto* memo = new CParseMemo();  // used until the process ends
+  return *memo;
 }
 
 }  // namespace
@@ -385,6 +363,20 @@ HRESULT SplitFormat(const FormatGrammar& grammar, std::string_view format, std::
 
 HRESULT SplitFormat(const FormatGrammar& grammar, std::string_view format, std::pmr::vector<FormatItem>* items) {
   return Split(grammar, format, items);
+}
+
+HRESULT ParseFormat(const FormatGrammar& grammar, std::wstring_view format, ParsedFormatRef* parsed) {
+  if (!parsed) return E_POINTER;
+  ParsedFormatRef found = ParseMemo().Find(grammar, format);
+  if (!found) {
+    auto made = std::make_shared<ParsedFormat>();
+    made->text = WideToNarrow(format);
+    RETURN_IF_FAILED(Split(grammar, made->text, &made->items));
+    found = std::move(made);
+    ParseMemo().Remember(grammar, format, found);
+  }
+  *parsed = std::move(found);
+  return S_OK;
 }
 
 }  // namespace CFormattedIo

@@ -16,7 +16,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -197,10 +199,27 @@ bool MatchFormatItems(const FormatGrammar& grammar, std::string_view text, size_
 // monotonic buffer on the stack spares the engines an allocation per call).
 [[nodiscard]] HRESULT SplitFormat(const FormatGrammar& grammar, std::string_view format,
                                   std::pmr::vector<FormatItem>* items);
-// SplitFormat with the direction's grammar.
+// A format split once: its narrow text and the items, which point into it.
+struct ParsedFormat {
+  std::string text;
+  std::vector<FormatItem> items;
+};
+using ParsedFormatRef = std::shared_ptr<const ParsedFormat>;
+
+// The split of a wide format, turned into narrow text (ISO-8859-1) as it
+// stands (a NUL is a character like any other). Engines format with the same
+// few texts again and again, so the parses of the last 16 short formats are
+// kept and shared; a parse stays whole while its holder keeps it, however many
+// formats come after it. S_OK, or E_UNEXPECTED when the text does not split
+// (nothing stored); E_POINTER for a null destination.
+[[nodiscard]] HRESULT ParseFormat(const FormatGrammar& grammar, std::wstring_view format, ParsedFormatRef* parsed);
+
+// SplitFormat and ParseFormat with the direction's grammar.
 [[nodiscard]] HRESULT SplitWriteFormat(std::string_view format, std::vector<FormatItem>* items);
 [[nodiscard]] HRESULT SplitReadFormat(std::string_view format, std::vector<FormatItem>* items);
 [[nodiscard]] HRESULT SplitWriteFormat(std::string_view format, std::pmr::vector<FormatItem>* items);
 [[nodiscard]] HRESULT SplitReadFormat(std::string_view format, std::pmr::vector<FormatItem>* items);
+[[nodiscard]] HRESULT ParseWriteFormat(std::wstring_view format, ParsedFormatRef* parsed);
+[[nodiscard]] HRESULT ParseReadFormat(std::wstring_view format, ParsedFormatRef* parsed);
 
 }  // namespace CFormattedIo

@@ -2,15 +2,14 @@
 #include <array>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
-#include <vector>
 
 #include "formattedio/format_grammar.h"
 #include "formattedio/printf/printf_engine.h"
 #include "formattedio/printf/write_items.h"
 #include "formattedio/printf/write_steps.h"
 #include "platform/catch_as_hresult.h"
-#include "platform/text_encoding.h"
 
 namespace CFormattedIo {
 namespace detail {
@@ -84,21 +83,31 @@ HRESULT PrintfCore(IIoBuffer* buffer, IEnumFormatter* enum_formatter, std::wstri
                    ArgCursor& args) {
   format = format.substr(0, format.find(L'\0'));
   if (format.empty()) return S_OK;
-  const std::string narrow = WideToNarrow(format);
-  // Items and output of a typical command fit on the stack.
+  ParsedFormatRef parsed;
+  RETURN_IF_FAILED(ParseWriteFormat(format, &parsed));
+  // The output of a typical command fits on the stack.
   std::array<std::byte, 4096> local;
   std::pmr::monotonic_buffer_resource memory(local.data(), local.size());
-  std::pmr::vector<FormatItem> items(&memory);
-  RETURN_IF_FAILED(SplitWriteFormat(narrow, &items));
   WriteStage out(buffer, &memory);
   WriteCall call{out, enum_formatter, args};
   HRESULT hr = S_OK;
-  for (const FormatItem& item : items) {
+  for (const FormatItem& item : parsed->items) {
     hr = detail::WriteItem(call, item);
     if (FAILED(hr)) return hr;
   }
   if (!out.Bytes().empty()) RETURN_IF_FAILED(out.Send(false));
   return hr;
+}
+
+// Text without a conversion writes itself: each character as the narrow
+// text holds it.
+void AppendPlainText(std::wstring_view text, std::wstring* out) {
+  const size_t start = out->size();
+  out->resize(start + text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<uint32_t>(text[i]);
+    (*out)[start + i] = code <= 0xFF ? text[i] : L'?';
+  }
 }
 
 }  // namespace
@@ -121,6 +130,13 @@ HRESULT Printf(IIoBuffer* buffer, IEnumFormatter* enum_formatter, const wchar_t*
 HRESULT VFormatToString(std::wstring* out, IEnumFormatter* enum_formatter, std::wstring_view format,
                         ArgCursor& args) {
   if (!out) return E_POINTER;
+  const std::wstring_view text = format.substr(0, format.find(L'\0'));
+  if (text.find(L'%') == std::wstring_view::npos) {
+    return CatchAsHResult([&] {
+      AppendPlainText(text, out);
+      return S_OK;
+    });
+  }
   const size_t before = out->size();
   CCStringWriter writer(out);
   const HRESULT hr = VPrintf(&writer, enum_formatter, format, args);

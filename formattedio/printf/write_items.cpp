@@ -132,4 +132,8 @@ HRESULT SplitWriteFormat(std::string_view format, std::pmr::vector<FormatItem>* 
   return SplitFormat(kGrammar, format, items);
 }
 
+HRESULT ParseWriteFormat(std::wstring_view format, ParsedFormatRef* parsed) {
+  return ParseFormat(kGrammar, format, parsed);
+}
+
 }  // namespace CFormattedIo

@@ -130,4 +130,8 @@ HRESULT SplitReadFormat(std::string_view format, std::pmr::vector<FormatItem>* i
   return SplitFormat(kReadGrammar, format, items);
 }
 
+HRESULT ParseReadFormat(std::wstring_view format, ParsedFormatRef* parsed) {
+  return ParseFormat(kReadGrammar, format, parsed);
+}
+
 }  // namespace CFormattedIo

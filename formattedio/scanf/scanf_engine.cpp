@@ -1,13 +1,10 @@
 #include "formattedio/scanf/scanf_engine.h"
 
 #include <cstdarg>
-#include <string>
-#include <vector>
 
 #include "formattedio/format_grammar.h"
 #include "formattedio/scanf/read_items.h"
 #include "platform/catch_as_hresult.h"
-#include "platform/text_encoding.h"
 
 namespace CFormattedIo {
 namespace {
@@ -15,12 +12,11 @@ namespace {
 HRESULT ScanfCore(IIoBuffer* buffer, IEnumFormatter* enums, std::wstring_view format, ArgCursor& args) {
   format = format.substr(0, format.find(L'\0'));
   if (format.empty()) return S_OK;
-  const std::string narrow = WideToNarrow(format);
-  std::vector<FormatItem> items;
-  RETURN_IF_FAILED(SplitReadFormat(narrow, &items));
+  ParsedFormatRef parsed;
+  RETURN_IF_FAILED(ParseReadFormat(format, &parsed));
   ScanInput in(buffer);
   ReadCall call{in, enums, args};
-  for (const FormatItem& item : items) {
+  for (const FormatItem& item : parsed->items) {
     // Once the message has ended, a conversion cannot have its bytes: reading
     // on would begin the next message. Literal text tells by itself whether
     // it still matches (white space, or the stop character a token took).

@@ -260,6 +260,12 @@ TEST_F(NodeCommandsTest, QueryCommandSendsOnlyWhenTheReplyFormatFitsTheDestinati
       {__LINE__, L"%{variant_bool}s", [&](CNode& n) { return n.QueryCommand(&code); }, S_OK},
       {__LINE__, L"%lg,%lg", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
       {__LINE__, L"", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
+      // Right after a pair that fits, the same format with another storage,
+      // and another format with the same storage, are judged afresh.
+      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(integer); }, S_OK},
+      {__LINE__, L"%hd", [&](CNode& n) { return n.QueryCommand(boolean); }, E_UNEXPECTED},
+      {__LINE__, L"%Lf", [&](CNode& n) { return n.QueryCommand(&number); }, S_OK},
+      {__LINE__, L"%f", [&](CNode& n) { return n.QueryCommand(&number); }, E_UNEXPECTED},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);

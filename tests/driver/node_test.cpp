@@ -67,6 +67,26 @@ TEST(PendingStacks, TopIsTheNewestAndEmptyReadsAsEmptyText) {
   EXPECT_THROW(q->GetCallContext(), HResultError);
 }
 
+// A slot keeps its storage once popped: the next text in it must be only
+// its own, and a drop forgets exactly what came after its mark.
+TEST(PendingStacks, ASlotReusedHoldsOnlyItsNewText) {
+  CPendingTexts texts;
+  texts.Push(std::wstring(5000, L'x'));
+  texts.Push(L"MEASURE:VOLTAGE:DC? (@1,2,3)");
+  texts.DropTo(0);
+  EXPECT_EQ(texts.Top(), L"");
+  texts.Push(L"V?");
+  EXPECT_EQ(texts.Top(), L"V?");
+  EXPECT_EQ(texts.Push(), L"");
+  EXPECT_EQ(texts.Depth(), 2u);
+  texts.Push().append(L"AB");
+  EXPECT_EQ(texts.Top(), L"AB");
+  texts.DropTo(1);
+  EXPECT_EQ(texts.Top(), L"V?");
+  EXPECT_EQ(texts.Pop(), L"V?");
+  EXPECT_THROW(texts.Pop(), HResultError);
+}
+
 TEST(NodeTree, DriverWithoutChildClassesBuildsNoChildren) {
   ComPtr<Quobel> q = NewQuobel();
   EXPECT_EQ(q->InitializeNode(q.Get(), nullptr), S_OK);

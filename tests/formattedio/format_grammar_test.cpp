@@ -158,6 +158,43 @@ TEST(FormatGrammarTest, ARepeatedFormatPointsIntoItsOwnText) {
   EXPECT_NE(written[0].kind, read[0].kind);
 }
 
+// Parses are kept by their wide text and direction, and shared: one that a
+// caller holds stays whole however many formats push it out of the memo, and
+// a repeat gets the split of the same text in its own direction.
+TEST(FormatGrammarTest, AHeldParseOutlivesTheMemoAndRepeatsKeepTheirDirection) {
+  using Parse = HRESULT (*)(std::wstring_view, CFormattedIo::ParsedFormatRef*);
+  const auto pieces_of = [](Parse parse, std::wstring_view text) {
+    CFormattedIo::ParsedFormatRef parsed;
+    EXPECT_EQ(parse(text, &parsed), S_OK);
+    return parsed ? Pieces(parsed->items) : std::vector<Piece>{};
+  };
+  const std::wstring text = L"V %5s\u00e9%d\u20ac";
+  CFormattedIo::ParsedFormatRef held;
+  ASSERT_EQ(CFormattedIo::ParseReadFormat(text, &held), S_OK);
+  EXPECT_EQ(held->text, "V %5s\xe9%d?");
+  for (int i = 0; i < 40; ++i) {
+    const std::wstring other = L"%" + std::to_wstring(i) + L"d";
+    EXPECT_EQ(pieces_of(CFormattedIo::ParseWriteFormat, other).size(), 1u);
+    EXPECT_EQ(pieces_of(CFormattedIo::ParseReadFormat, other).size(), 1u);
+  }
+  std::vector<FormatItem> split;
+  ASSERT_EQ(CFormattedIo::SplitReadFormat("V %5s\xe9%d?", &split), S_OK);
+  EXPECT_EQ(Pieces(held->items), Pieces(split));
+
+  for (int round = 0; round < 2; ++round) {  // first parse, then the memo's
+    EXPECT_NE(pieces_of(CFormattedIo::ParseWriteFormat, L"%5s%d")[0].kind,
+              pieces_of(CFormattedIo::ParseReadFormat, L"%5s%d")[0].kind);
+    // A NUL is a character of the text: "%d" after it is a conversion.
+    EXPECT_EQ(pieces_of(CFormattedIo::ParseReadFormat, std::wstring(L"A\0%d", 4)).size(), 2u);
+    EXPECT_EQ(pieces_of(CFormattedIo::ParseReadFormat, L"A").size(), 1u);
+  }
+  CFormattedIo::ParsedFormatRef none;
+  EXPECT_EQ(CFormattedIo::ParseReadFormat(L"%lld", &none), E_UNEXPECTED);
+  EXPECT_EQ(CFormattedIo::ParseReadFormat(L"%lld", &none), E_UNEXPECTED);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(CFormattedIo::ParseReadFormat(L"%d", nullptr), E_POINTER);
+}
+
 TEST(FormatGrammarTest, GrammarsAreHandedOut) {
   const CFormattedIo::FormatGrammar* grammar = nullptr;
   EXPECT_EQ(CFormattedIo::GetWriteGrammar(nullptr), E_POINTER);

@@ -89,6 +89,23 @@ TEST_F(PrintfEngineTest, FormatTextIsIso88591AndEndsAtNul) {
   EXPECT_EQ(out, L"\u00e9");
 }
 
+// A format without conversions formats into a string exactly as the engine
+// writes it to a buffer: ISO-8859-1, ended at a NUL, line feeds kept.
+TEST_F(PrintfEngineTest, FormatToStringOfPlainTextMatchesTheWrittenBytes) {
+  const std::wstring formats[] = {L"V?", L"A\u00ff\u0100\u20acB", std::wstring(L"AB\0CD", 5),
+                                  L"*CLS\nV?\n", L"\u00e9", L"plain text longer than any short string"};
+  for (const std::wstring& format : formats) {
+    SCOPED_TRACE(NarrowToWide(WideToNarrow(format)));
+    RecordingBuffer buffer;
+    ASSERT_EQ(CFormattedIo::Printf(&buffer, nullptr, format.c_str()), S_OK);
+    std::string written;
+    for (const auto& w : buffer.writes) written += w.bytes;
+    std::wstring out = L"X";
+    ASSERT_EQ(CFormattedIo::FormatToString(&out, nullptr, format.c_str()), S_OK);
+    EXPECT_EQ(out, L"X" + NarrowToWide(written));
+  }
+}
+
 // A write format and a read format share one cursor: the write takes exactly
 // its arguments and leaves the rest where the next reader finds them.
 int WriteThenNextInt(RecordingBuffer* buffer, const wchar_t* format, ...) {
