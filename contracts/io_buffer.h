@@ -25,6 +25,8 @@
 #include "platform/com_types.h"
 #include "platform/variant.h"
 
+class CInstrBuffer;
+
 struct IIoBuffer {
   // Reads one byte of the current message into *c.
   [[nodiscard]] virtual HRESULT GetChar(char* c) = 0;
@@ -69,6 +71,9 @@ struct IIoBuffer {
   // binary block are reversed between memory and the wire.
   virtual bool GetSwapBytes() = 0;
   virtual void SetSwapBytes(bool swap) = 0;
+  // The instrument buffer behind this interface, or null for another buffer:
+  // the scanners take its buffered bytes without a virtual call per byte.
+  virtual CInstrBuffer* AsInstrBuffer() noexcept { return nullptr; }
 
  protected:
   // Virtual so an implementation deleted through its own, non-final type

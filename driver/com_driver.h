@@ -48,8 +48,14 @@ class _Driver : public CDriver, public ISupportErrorInfo, public IProvideClassIn
       for (const OutParam& out : outs) {
         if (out.reset) out.reset(out.ptr);
       }
+      CTraceLog* log = driver->GetTraceLog();
+      if (!NeedsTraceRecord(log, id)) {
+        const HRESULT hr = CatchAsHResult(body);
+        if (log && log->HasCloseRequest()) log->CloseFile();  // as a record's end does
+        return hr;
+      }
       // The record sees the call's final result, a failure thrown inside included.
-      CMethodTrace trace(driver->GetTraceLog(), descriptor, ins, TraceBeginOf(id));
+      CMethodTrace trace(log, descriptor, ins, TraceBeginOf(id));
       AddOutRecords(trace, id, outs);
       const HRESULT hr = CatchAsHResult(body);
       trace.End(hr);

@@ -20,25 +20,14 @@ HRESULT CDriver::OnFinalConstruct() {
 
 void CDriver::OnFinalRelease() { CNode::OnFinalRelease(); }
 
-void CDriver::PushCallContext(const CMethodDescriptor& descriptor) {
-  std::lock_guard<std::mutex> guard(call_context_lock_);
-  call_contexts_.push_back(&descriptor);
-}
-
-void CDriver::PopCallContext() {
-  std::lock_guard<std::mutex> guard(call_context_lock_);
-  if (call_contexts_.empty()) throw HResultError(E_FAIL);
-  call_contexts_.pop_back();
-}
-
 const CMethodDescriptor& CDriver::GetCallContext() {
-  std::lock_guard<std::mutex> guard(call_context_lock_);
+  std::lock_guard<CLightMutex> guard(call_context_lock_);
   if (call_contexts_.empty()) throw HResultError(E_FAIL);
   return *call_contexts_.back();
 }
 
 const CMethodDescriptor* CDriver::FindCallContext() {
-  std::lock_guard<std::mutex> guard(call_context_lock_);
+  std::lock_guard<CLightMutex> guard(call_context_lock_);
   return call_contexts_.empty() ? nullptr : call_contexts_.back();
 }
 

@@ -18,6 +18,8 @@
 #include "driver/option_string.h"
 #include "trace/trace_log.h"
 #include "platform/bstr.h"
+#include "platform/hresult_error.h"
+#include "platform/light_mutex.h"
 #include "driver/initial_settings.h"
 #include "platform/variant.h"
 
@@ -54,8 +56,15 @@ class CDriver : public CNode, public IEnumFormatter {
   CDriver* GetDriverNode() override { return this; }
 
   // Call-context stack (its own lock; descriptors are not owned).
-  void PushCallContext(const CMethodDescriptor& descriptor);
-  void PopCallContext();
+  void PushCallContext(const CMethodDescriptor& descriptor) {
+    std::lock_guard<CLightMutex> guard(call_context_lock_);
+    call_contexts_.push_back(&descriptor);
+  }
+  void PopCallContext() {
+    std::lock_guard<CLightMutex> guard(call_context_lock_);
+    if (call_contexts_.empty()) throw HResultError(E_FAIL);
+    call_contexts_.pop_back();
+  }
   const CMethodDescriptor& GetCallContext() override;
   const CMethodDescriptor* FindCallContext() override;
   bool HasCallContext() { return FindCallContext() != nullptr; }
@@ -235,5 +244,7 @@ class CDriver : public CNode, public IEnumFormatter {
  private:
   // Newest last; reserved up front so a call does not allocate.
   std::vector<const CMethodDescriptor*> call_contexts_;
-  std::mutex call_context_lock_;
+  // Held for a few instructions on every COM entry; readers on other threads
+  // (an error report) take it too.
+  CLightMutex call_context_lock_;
 };

@@ -13,6 +13,7 @@
 #include "driver/com_entry.h"
 #include "driver/method_table.h"
 #include "trace/trace_parameter.h"
+#include "trace/trace_log.h"
 #include "trace/trace_record.h"
 
 using TraceInputs = std::initializer_list<CTraceParameter>;
@@ -45,6 +46,13 @@ CTraceParameter TraceInArgument(const wchar_t* name, T value) {
 inline CMethodTrace::Begin TraceBeginOf(MethodId id) {
   return id == MethodId::IIviDriver_Initialize ? CMethodTrace::Begin::WhenTracingStarts
                                                : CMethodTrace::Begin::AtEntry;
+}
+
+// Whether a call's record would write anything: not while the log has no
+// file, unless the call is one whose record waits for tracing to start. A
+// call without one still honours the log's close request at its end.
+inline bool NeedsTraceRecord(const CTraceLog* log, MethodId id) {
+  return log && (log->HasFile() || TraceBeginOf(id) == CMethodTrace::Begin::WhenTracingStarts);
 }
 
 // Adds an Out record per out-parameter of the entry, in order, with the type

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/light_mutex.h"
 #include "platform/text_encoding.h"
 #include "platform/white_space.h"
 
@@ -312,7 +313,7 @@ HRESULT Split(const FormatGrammar& grammar, std::string_view format, Items* item
 class CParseMemo {
  public:
   ParsedFormatRef Find(const FormatGrammar& grammar, std::wstring_view format) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CLightMutex> lock(mutex_);
     for (size_t i = 0; i < entries_.size(); ++i) {
       const Entry& entry = entries_[(last_ + i) % entries_.size()];
       if (entry.grammar == &grammar && entry.key == format) {
@@ -324,7 +325,7 @@ class CParseMemo {
   }
   void Remember(const FormatGrammar& grammar, std::wstring_view format, const ParsedFormatRef& parsed) {
     if (format.size() > kLongestKept) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CLightMutex> lock(mutex_);
     Entry& entry = entries_[next_];
     last_ = next_;
     next_ = (next_ + 1) % entries_.size();
@@ -340,7 +341,7 @@ class CParseMemo {
     std::wstring key;
     ParsedFormatRef parsed;
   };
-  std::mutex mutex_;
+  CLightMutex mutex_;  // one atomic operation each way on the hot path
   std::array<Entry, 16> entries_;
   size_t next_ = 0;
   size_t last_ = 0;  // the entry found or kept last: a repeat looks there first

@@ -115,10 +115,13 @@ HRESULT PrepareReadSpecifier(const FormatItem& item, ArgCursor& args, ReadSpecif
   if (!specifier) return E_POINTER;
   if (!IsConversion(item, kReadKindCount)) return E_UNEXPECTED;
   const SpecifierParts& parts = item.parts;
-  *specifier = ReadSpecifier{};
+  // Every field set anew, without a temporary to move from.
   specifier->kind = item.kind;
   specifier->suppressed = parts.suppressed;
   specifier->form = parts.form;
+  specifier->count = -1;
+  specifier->count_pointer = nullptr;
+  specifier->separators.clear();
   for (char c : parts.separators) specifier->separators.push_back(SeparatorChar(c));
   specifier->safearray = parts.safearray;
   specifier->string_type = parts.string_type;

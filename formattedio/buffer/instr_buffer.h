@@ -78,6 +78,7 @@ class CInstrBuffer final : public IIoBuffer {
   ~CInstrBuffer() override;
 
   HRESULT GetChar(char* c) override;
+  CInstrBuffer* AsInstrBuffer() noexcept override { return this; }
   HRESULT Read(BSTR* pbstrBuf, LONG count, bool flushToEnd) override;
   HRESULT Read(SAFEARRAY** ppsaBuf, LONG count, bool flushToEnd) override;
   HRESULT Read(char* pBuf, LONG count, LONG* pRetCount, bool flushToEnd) override;

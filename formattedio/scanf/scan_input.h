@@ -22,7 +22,7 @@ namespace CFormattedIo {
 class ScanInput {
  public:
   // buffer is not owned; it must outlive the input.
-  explicit ScanInput(IIoBuffer* buffer) : buffer_(buffer), fast_(dynamic_cast<CInstrBuffer*>(buffer)) {}
+  explicit ScanInput(IIoBuffer* buffer) : buffer_(buffer), fast_(buffer ? buffer->AsInstrBuffer() : nullptr) {}
 
   // Reads one byte into *c. S_MORE_DATA: more bytes follow; S_OK: *c ended the
   // message; S_FALSE: the message ended before another byte came (*c = '\0');
@@ -35,6 +35,17 @@ class ScanInput {
     }
     if (SUCCEEDED(hr)) status_ = hr == S_MORE_DATA ? S_MORE_DATA : S_OK;
     return hr;
+  }
+  // Over a CInstrBuffer that holds no byte yet, reads the next one and puts
+  // it back, so Buffered() shows what that read brought and a scanner can
+  // take a whole field in place. A failure of the read is returned; nothing
+  // is buffered when the message has ended.
+  [[nodiscard]] HRESULT FillBuffered() {
+    if (!fast_ || !More() || fast_->BufferedBytes().size() != 0) return S_OK;
+    char c = 0;
+    const HRESULT hr = Next(&c);
+    if (FAILED(hr) || hr == S_FALSE) return FAILED(hr) ? hr : S_OK;
+    return Unget();
   }
   // Pushes the last byte read back into the buffer.
   [[nodiscard]] HRESULT Unget() {

@@ -44,6 +44,9 @@ DecAction StepDecimal(DecState* s, char c) {
 template <class T>
 HRESULT ScanDecimalText(ScanInput& in, LONG width, T* out) {
   if constexpr (std::is_floating_point_v<T>) {
+    // A reply usually arrives whole in one read: bring it in first (a width
+    // of 0 reads nothing), so the number converts in place.
+    if (width != 0) RETURN_IF_FAILED(in.FillBuffered());
     if (detail::TryBufferedReal(in, out, width)) return in.Status();
   }
   DecState state = DecState::kStart;
