@@ -173,19 +173,10 @@ void CNode::InvalidateAllCacheEntries() {
 }
 
 void CNode::PushCommand(std::wstring_view text) { pending_commands_.Push(text); }
-std::wstring& CNode::PushCommandSlot() { return pending_commands_.Push(); }
 std::wstring CNode::PopCommand() { return pending_commands_.Pop(); }
 const std::wstring& CNode::TopCommand() const { return pending_commands_.Top(); }
-void CNode::PushReplyFormat(std::wstring_view text) { reply_formats_.Push(text); }
 std::wstring CNode::PopReplyFormat() { return reply_formats_.Pop(); }
 const std::wstring& CNode::TopReplyFormat() const { return reply_formats_.Top(); }
-
-CNode::PendingMark CNode::MarkPending() const { return {pending_commands_.Depth(), reply_formats_.Depth()}; }
-
-void CNode::DropPendingTo(PendingMark mark) {
-  pending_commands_.DropTo(mark.commands);
-  reply_formats_.DropTo(mark.replies);
-}
 
 std::wstring CNode::CommandMemberKey() {
   const CMethodDescriptor* call = FindCallContext();

@@ -93,10 +93,10 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNod
   // empty stack reads as the empty text; popping one throws HResultError(E_FAIL).
   void PushCommand(std::wstring_view text);
   // An empty pending command on top, for an entry to format into.
-  std::wstring& PushCommandSlot();
+  std::wstring& PushCommandSlot() { return pending_commands_.Push(); }
   std::wstring PopCommand();
   const std::wstring& TopCommand() const override;
-  void PushReplyFormat(std::wstring_view text);
+  void PushReplyFormat(std::wstring_view text) { reply_formats_.Push(text); }
   std::wstring PopReplyFormat();
   const std::wstring& TopReplyFormat() const override;
   // How deep both stacks are, and the drop of what was pushed since.
@@ -104,8 +104,11 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider, public CNod
     size_t commands;
     size_t replies;
   };
-  PendingMark MarkPending() const;
-  void DropPendingTo(PendingMark mark);
+  PendingMark MarkPending() const { return {pending_commands_.Depth(), reply_formats_.Depth()}; }
+  void DropPendingTo(PendingMark mark) {
+    pending_commands_.DropTo(mark.commands);
+    reply_formats_.DropTo(mark.replies);
+  }
 
   // Report helpers: forward to the driver's error reporter.
   HRESULT ReportError(MessageId id, InsertList inserts);

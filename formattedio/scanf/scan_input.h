@@ -36,17 +36,6 @@ class ScanInput {
     if (SUCCEEDED(hr)) status_ = hr == S_MORE_DATA ? S_MORE_DATA : S_OK;
     return hr;
   }
-  // Over a CInstrBuffer that holds no byte yet, reads the next one and puts
-  // it back, so Buffered() shows what that read brought and a scanner can
-  // take a whole field in place. A failure of the read is returned; nothing
-  // is buffered when the message has ended.
-  [[nodiscard]] HRESULT FillBuffered() {
-    if (!fast_ || !More() || fast_->BufferedBytes().size() != 0) return S_OK;
-    char c = 0;
-    const HRESULT hr = Next(&c);
-    if (FAILED(hr) || hr == S_FALSE) return FAILED(hr) ? hr : S_OK;
-    return Unget();
-  }
   // Pushes the last byte read back into the buffer.
   [[nodiscard]] HRESULT Unget() {
     RETURN_IF_FAILED(fast_ ? fast_->UngetChar() : buffer_->UngetChar());

@@ -44,9 +44,6 @@ DecAction StepDecimal(DecState* s, char c) {
 template <class T>
 HRESULT ScanDecimalText(ScanInput& in, LONG width, T* out) {
   if constexpr (std::is_floating_point_v<T>) {
-    // A reply usually arrives whole in one read: bring it in first (a width
-    // of 0 reads nothing), so the number converts in place.
-    if (width != 0) RETURN_IF_FAILED(in.FillBuffered());
     if (detail::TryBufferedReal(in, out, width)) return in.Status();
   }
   DecState state = DecState::kStart;
@@ -70,16 +67,15 @@ HRESULT ScanDecimalText(ScanInput& in, LONG width, T* out) {
       }
       const std::string_view joined = first == std::string_view::npos ? std::string_view() : span.substr(first, i - first);
       const bool complete = ended || (width >= 0 && count >= width);
-      if (complete && text.empty()) {
+      in.Skip(i);
+      // Whole in the span (it ended there, or so did the message): converted in place.
+      if ((complete || !in.More()) && text.empty()) {
         T value{};
-        const HRESULT hr = ConvertText(joined, &value, 10);
-        in.Skip(i);
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(ConvertText(joined, &value, 10));
         *out = value;
         return in.Status();
       }
       text.append(joined);
-      in.Skip(i);
       if (complete) break;
       continue;
     }
