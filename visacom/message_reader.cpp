@@ -105,7 +105,10 @@ void CMessageReader::TakeInto(std::span<BYTE> into) {
 void CMessageReader::Drop(size_t length) {
   start_ += length;
   unread_ -= length;
-  for (; start_ >= kBlock; start_ -= kBlock) blocks_.pop_front();
+  if (const size_t read_blocks = start_ / kBlock; read_blocks > 0) {
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(read_blocks));
+    start_ %= kBlock;
+  }
   // Nothing left unread: one block stays for the next read, from its start.
   if (unread_ == 0) {
     if (blocks_.size() > 1) blocks_.resize(1);
@@ -139,12 +142,13 @@ HRESULT CMessageReader::ReadLength(size_t count, const ReadStops& stops, const C
   size_t scanned = 0;
   CReceiveAllowance allowance(channel_, deadline);
   for (;;) {
+    const size_t unread = unread_;
+    // Only bytes not yet scanned can hold a stop.
     HRESULT status = S_OK;
-    if (const size_t stop = FindStop(scanned, count, stops, &status); stop > 0) {
+    if (const size_t stop = scanned < unread ? FindStop(scanned, count, stops, &status) : 0; stop > 0) {
       *length = stop;
       return status;
     }
-    const size_t unread = unread_;
     if (unread >= count) {
       *length = count;
       return VISA_S_MAX_COUNT;

@@ -11,9 +11,11 @@ namespace {
 // A status byte reply is a short line; a longer one is refused unread.
 constexpr size_t kStatusReplyLimit = 64;
 
-HRESULT CheckCount(LONG count) {
-  return count < 0 ? Fail(E_INVALIDARG, L"The count " + std::to_wstring(count) + L" is negative.") : S_OK;
+[[gnu::noinline]] HRESULT RefuseCount(LONG count) {
+  return Fail(E_INVALIDARG, L"The count " + std::to_wstring(count) + L" is negative.");
 }
+
+HRESULT CheckCount(LONG count) { return count < 0 ? RefuseCount(count) : S_OK; }
 
 // The bytes of a one-dimensional byte array.
 HRESULT ArrayBytes(SAFEARRAY* data, std::span<const BYTE>* bytes) {
