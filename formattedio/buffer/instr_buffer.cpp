@@ -17,6 +17,13 @@ std::wstring CapacityDetail(const wchar_t* side, LONG size) {
 // new[] that reports failure by a null pointer instead of an exception.
 std::unique_ptr<BYTE[]> AllocateZeroed(size_t bytes) { return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[bytes]()); }
 
+// Whether the `length` bytes before `end` are the first `length` bytes of
+// the terminator. The usual one-byte terminator is compared without a call.
+bool EndsWithTerminatorStart(const BYTE* end, std::string_view terminator, LONG length) {
+  if (length == 1) return end[-1] == static_cast<BYTE>(terminator[0]);
+  return std::memcmp(end - length, terminator.data(), static_cast<size_t>(length)) == 0;
+}
+
 }  // namespace
 
 CInstrBuffer::CInstrBuffer(ILowLevelIo* io, IErrorReporter* reporter, std::string_view read_terminator,
@@ -52,7 +59,7 @@ HRESULT CInstrBuffer::AllocateWriteSide(LONG size) {
 
 void CInstrBuffer::ClearReadSide() {
   // Only bytes that raw reads wrote can be other than zero.
-  if (read_) std::memset(read_.get(), 0, static_cast<size_t>(read_written_));
+  if (read_ && read_written_ > 0) std::memset(read_.get(), 0, static_cast<size_t>(read_written_));
   read_written_ = 0;
   unread_ = available_ = hidden_ = read_pos_ = 0;
   message_ended_ = true;
@@ -86,7 +93,7 @@ void CInstrBuffer::ComputeAvailable() {
   hidden_ = 0;
   available_ = unread_;
   if (message_ended_) {
-    if (term > 0 && unread_ >= term && std::memcmp(end - term, read_terminator_.data(), static_cast<size_t>(term)) == 0) {
+    if (term > 0 && unread_ >= term && EndsWithTerminatorStart(end, read_terminator_, term)) {
       hidden_ = term;
       available_ = unread_ - term;
     }
@@ -95,7 +102,7 @@ void CInstrBuffer::ComputeAvailable() {
   }
   // Held bytes move to the front before the next raw read, so keep room for it.
   for (LONG k = std::min({term, unread_, read_capacity_ - 1}); k > 0; --k) {
-    if (std::memcmp(end - k, read_terminator_.data(), static_cast<size_t>(k)) == 0) {
+    if (EndsWithTerminatorStart(end, read_terminator_, k)) {
       available_ = unread_ - k;
       return;
     }
