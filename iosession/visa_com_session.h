@@ -245,6 +245,10 @@ class CVisaComSession : public CVisaSession,
   // One VISA-COM WriteString of `text` under the timeout argument; on success
   // *ret_count (when not null) receives the count written. REQUIRES: open.
   HRESULT WriteText(BSTR text, LONG* ret_count, LONG timeout);
+  // One VISA-COM Write of count bytes of array under the timeout argument; on
+  // success *ret_count (when not null) receives the count written. REQUIRES:
+  // open, array not null.
+  HRESULT WriteArray(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout);
   // One VISA-COM read of at most count bytes into buffer; *got its length.
   HRESULT ReadPiece(BYTE* buffer, LONG count, LONG* got);
   static constexpr LONG kReadPiece = 64 * 1024;
