@@ -105,15 +105,18 @@ void CMessageReader::TakeInto(std::span<BYTE> into) {
 void CMessageReader::Drop(size_t length) {
   start_ += length;
   unread_ -= length;
-  if (const size_t read_blocks = start_ / kBlock; read_blocks > 0) {
-    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(read_blocks));
-    start_ %= kBlock;
-  }
-  // Nothing left unread: one block stays for the next read, from its start.
-  if (unread_ == 0) {
-    if (blocks_.size() > 1) blocks_.resize(1);
-    start_ = 0;
-  }
+  // A short reply stays within one block: freeing blocks is out of its way.
+  if (start_ >= kBlock || (unread_ == 0 && blocks_.size() > 1)) FreeReadBlocks();
+  // Nothing left unread: the next read starts at the front of the block kept.
+  if (unread_ == 0) start_ = 0;
+}
+
+void CMessageReader::FreeReadBlocks() {
+  const size_t read_blocks = start_ / kBlock;
+  blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(read_blocks));
+  start_ %= kBlock;
+  // Nothing left unread: one block stays for the next read.
+  if (unread_ == 0 && blocks_.size() > 1) blocks_.resize(1);
 }
 
 HRESULT CMessageReader::ReceiveMore(size_t room, const CDeadline& deadline, size_t* got) {

@@ -69,6 +69,9 @@ class CMessageReader {
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
   // Forgets the first `length` unread bytes; a block that is all read goes back.
   void Drop(size_t length);
+  // Drop's freeing of the blocks that are all read, and with nothing unread
+  // of all blocks but one.
+  [[gnu::noinline]] void FreeReadBlocks();
   // Receives at most `room` bytes of what has arrived after the unread bytes.
   HRESULT ReceiveMore(size_t room, const CDeadline& deadline, size_t* got);
 
