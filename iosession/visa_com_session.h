@@ -196,7 +196,8 @@ class CVisaComSession : public CVisaSession,
   // that close, or S_OK when none was held.
   HRESULT ReleaseVisaComObjects();
   // S_OK while a VISA-COM session is held; otherwise message 12.
-  HRESULT CheckVisaComOpen();
+  HRESULT CheckVisaComOpen() { return session_ && message_ ? S_OK : RefuseVisaComNotOpen(); }
+  HRESULT RefuseVisaComNotOpen();
   // A text property of the VISA-COM session; `text` is replaced only on success.
   HRESULT GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring& text);
   // A 16-bit number of the VISA-COM session, null pointers reported as `method`, `parameter`.

@@ -68,8 +68,7 @@ void CInstrBuffer::ClearReadSide() {
   resync_left_message_ = false;
 }
 
-HRESULT CInstrBuffer::CheckReplyLimit() {
-  if (reply_bytes_ < reply_limit_) return S_OK;
+HRESULT CInstrBuffer::RefuseLongReply() {
   reply_bytes_ = 0;
   out_of_step_ = true;
   return reporter_->ReportIoError(L"The reply did not end within " + std::to_wstring(reply_limit_) + L" bytes.");
@@ -77,7 +76,7 @@ HRESULT CInstrBuffer::CheckReplyLimit() {
 
 HRESULT CInstrBuffer::ReportInvalid(std::wstring_view what) { return reporter_->ReportText(E_INVALIDARG, what); }
 
-HRESULT CInstrBuffer::CheckReadArgs(const void* dst, const wchar_t* name, LONG count) {
+HRESULT CInstrBuffer::RefuseReadArgs(const void* dst, const wchar_t* name, LONG count) {
   if (!dst) return reporter_->ReportCurrentNullPointer(name, L"");
   if (count < 0) return ReportInvalid(L"The count of bytes to read must not be negative.");
   if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
