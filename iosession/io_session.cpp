@@ -13,7 +13,7 @@ CIoSession::~CIoSession() = default;
 
 HRESULT CIoSession::ConfigureTermination() { return S_OK; }
 
-HRESULT CIoSession::CheckOpen() { return ::CheckOpen(IsOpen(), reporter_); }
+HRESULT CIoSession::RefuseNotOpen() { return ::CheckOpen(false, reporter_); }
 
 HRESULT CIoSession::Initialize(const std::wstring&, IInstrErrorPoller* poller, IErrorReporter* reporter,
                                IEnumFormatter* enum_formatter) {

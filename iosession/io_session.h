@@ -240,7 +240,8 @@ class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
  protected:
   bool IsOpen() const { return buffer_ != nullptr; }
   // S_OK when open, else message 12 (reported when a reporter is held).
-  HRESULT CheckOpen();
+  HRESULT CheckOpen() { return IsOpen() ? S_OK : RefuseNotOpen(); }
+  HRESULT RefuseNotOpen();
   // Null while closed.
   IErrorReporter* Reporter() const { return reporter_; }
   CInstrBuffer* Buffer() const { return buffer_.get(); }

@@ -19,12 +19,20 @@ struct IIoSession;
 
 class CTimeoutScope {
  public:
-  CTimeoutScope(IIoSession& session, LONG timeout);
-  ~CTimeoutScope();
+  // The keep value, which most operations pass, costs no call.
+  CTimeoutScope(IIoSession& session, LONG timeout) : session_(session) {
+    if (timeout > kKeepTimeout) Apply(timeout);
+  }
+  ~CTimeoutScope() {
+    if (restore_) Restore();
+  }
   CTimeoutScope(const CTimeoutScope&) = delete;
   CTimeoutScope& operator=(const CTimeoutScope&) = delete;
 
  private:
+  void Apply(LONG timeout);
+  void Restore();
+
   IIoSession& session_;
   LONG saved_ = 0;
   bool restore_ = false;

@@ -41,9 +41,16 @@ HRESULT CVisaComSession::GetConvertedAttribute(LONG attribute, VARTYPE type, con
 // leaves the reporter alone: a failure only means the caller asks otherwise.
 HRESULT CVisaComSession::InputWaiting(bool* waiting) {
   if (!session_ || !waiting) return E_UNEXPECTED;
-  CVariant count;
-  RETURN_IF_FAILED(session_->GetAttribute(VISA_ATTR_AVAIL_NUM, &count));
-  if (count.vt != VT_UI4) return E_UNEXPECTED;
+  // Asked before every query: a number owns nothing, so only another answer
+  // needs clearing.
+  VARIANT count;
+  count.vt = VT_EMPTY;
+  const HRESULT hr = session_->GetAttribute(VISA_ATTR_AVAIL_NUM, &count);
+  if (count.vt != VT_UI4) {
+    VariantClear(&count);
+    return FAILED(hr) ? hr : E_UNEXPECTED;
+  }
+  if (FAILED(hr)) return hr;
   *waiting = count.ulVal != 0;
   return S_OK;
 }

@@ -39,6 +39,17 @@ class CBorrowedBytes {
   SAFEARRAY array_{};
 };
 
+// One VISA-COM write under the timeout argument; on success *ret_count (when
+// not null) receives the count written.
+template <class Call>
+HRESULT CountedWrite(IIoSession& session, LONG* ret_count, LONG timeout, Call&& call) {
+  CTimeoutScope scope(session, timeout);
+  LONG written = 0;
+  const HRESULT hr = call(&written);
+  if (SUCCEEDED(hr) && ret_count) *ret_count = written;
+  return hr;
+}
+
 }  // namespace
 
 HRESULT CVisaComSession::SetTimeout(LONG milliseconds) {
@@ -152,11 +163,11 @@ HRESULT CVisaComSession::LowLevelReadStringNoPoll(std::wstring* text, LONG count
 HRESULT CVisaComSession::LowLevelWriteNoPoll(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) {
   RETURN_IF_FAILED(CheckVisaComOpen());
   if (!array) return Reporter()->ReportNullPointer(L"LowLevelWriteNoPoll", L"psaBuf", L"");
-  CTimeoutScope scope(*this, timeout);
-  LONG written = 0;
-  const HRESULT hr = message_->Write(array, count, &written);
-  if (SUCCEEDED(hr) && ret_count) *ret_count = written;
-  return hr;
+  return WriteArray(array, count, ret_count, timeout);
+}
+
+HRESULT CVisaComSession::WriteArray(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout) {
+  return CountedWrite(*this, ret_count, timeout, [&](LONG* written) { return message_->Write(array, count, written); });
 }
 
 HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LONG* ret_count, LONG timeout) {
@@ -164,7 +175,7 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* buffer, LONG count, LON
   if (!buffer) return Reporter()->ReportNullPointer(L"LowLevelWriteNoPoll", L"pBuf", L"");
   if (count < 0) return Reporter()->ReportIoError(L"Write could not allocate SAFEARRAY.");
   CBorrowedBytes data(buffer, static_cast<ULONG>(count));
-  const HRESULT hr = LowLevelWriteNoPoll(data.Get(), count, ret_count, timeout);
+  const HRESULT hr = WriteArray(data.Get(), count, ret_count, timeout);
   return FAILED(hr) ? hr : S_OK;
 }
 
@@ -184,9 +195,5 @@ HRESULT CVisaComSession::LowLevelWriteStringNoPoll(const std::wstring& text, LON
 }
 
 HRESULT CVisaComSession::WriteText(BSTR text, LONG* ret_count, LONG timeout) {
-  CTimeoutScope scope(*this, timeout);
-  LONG written = 0;
-  const HRESULT hr = message_->WriteString(text, &written);
-  if (SUCCEEDED(hr) && ret_count) *ret_count = written;
-  return hr;
+  return CountedWrite(*this, ret_count, timeout, [&](LONG* written) { return message_->WriteString(text, written); });
 }

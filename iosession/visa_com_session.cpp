@@ -122,9 +122,7 @@ HRESULT CVisaComSession::ReleaseVisaComObjects() {
   return hr;
 }
 
-HRESULT CVisaComSession::CheckVisaComOpen() {
-  return ::CheckOpen(session_ && message_, Reporter());
-}
+HRESULT CVisaComSession::RefuseVisaComNotOpen() { return ::CheckOpen(false, Reporter()); }
 
 HRESULT CVisaComSession::ReadStatusByte(SHORT* status_byte) {
   RETURN_IF_FAILED(CheckVisaComOpen());

@@ -196,7 +196,8 @@ class CVisaComSession : public CVisaSession,
   // that close, or S_OK when none was held.
   HRESULT ReleaseVisaComObjects();
   // S_OK while a VISA-COM session is held; otherwise message 12.
-  HRESULT CheckVisaComOpen();
+  HRESULT CheckVisaComOpen() { return session_ && message_ ? S_OK : RefuseVisaComNotOpen(); }
+  HRESULT RefuseVisaComNotOpen();
   // A text property of the VISA-COM session; `text` is replaced only on success.
   HRESULT GetSessionText(HRESULT (IVisaSession::*get)(BSTR*), std::wstring& text);
   // A 16-bit number of the VISA-COM session, null pointers reported as `method`, `parameter`.
@@ -245,6 +246,10 @@ class CVisaComSession : public CVisaSession,
   // One VISA-COM WriteString of `text` under the timeout argument; on success
   // *ret_count (when not null) receives the count written. REQUIRES: open.
   HRESULT WriteText(BSTR text, LONG* ret_count, LONG timeout);
+  // One VISA-COM Write of count bytes of array under the timeout argument; on
+  // success *ret_count (when not null) receives the count written. REQUIRES:
+  // open, array not null.
+  HRESULT WriteArray(SAFEARRAY* array, LONG count, LONG* ret_count, LONG timeout);
   // One VISA-COM read of at most count bytes into buffer; *got its length.
   HRESULT ReadPiece(BYTE* buffer, LONG count, LONG* got);
   static constexpr LONG kReadPiece = 64 * 1024;

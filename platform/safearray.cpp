@@ -58,8 +58,10 @@ size_t TotalElements(const SAFEARRAY* psa) {
   return n;
 }
 
+bool OwnsElements(VARTYPE vt) { return vt == VT_BSTR || vt == VT_VARIANT || vt == VT_UNKNOWN || vt == VT_DISPATCH; }
+
 void ClearElements(VARTYPE vt, void* data, size_t from, size_t to, ULONG size) {
-  if (vt != VT_BSTR && vt != VT_VARIANT && vt != VT_UNKNOWN && vt != VT_DISPATCH) return;  // owns nothing
+  if (!OwnsElements(vt)) return;
   auto* bytes = static_cast<char*>(data);
   for (size_t i = from; i < to; ++i) {
     void* element = bytes + i * size;
@@ -106,6 +108,23 @@ SAFEARRAY* NewDescriptor(USHORT dims, size_t data_bytes) {
   return psa;
 }
 
+// An array of vt over the checked bounds, which hold count elements in all.
+SAFEARRAY* NewArray(VARTYPE vt, USHORT dims, const SAFEARRAYBOUND* bounds, size_t count) {
+  const ULONG size = ElementSize(vt);
+  if (size == 0 || count > std::numeric_limits<uint32_t>::max() / size) return nullptr;
+  // Always room for one element, so an empty array still has data to lock.
+  const size_t data_bytes = (count == 0 ? 1 : count) * size;
+  SAFEARRAY* const psa = NewDescriptor(dims, data_bytes);
+  if (!psa) return nullptr;
+  psa->rgsabound = reinterpret_cast<SAFEARRAYBOUND*>(reinterpret_cast<char*>(psa) + sizeof(SAFEARRAY));
+  std::copy_n(bounds, dims, psa->rgsabound);
+  psa->cDims = dims;
+  psa->cbElements = size;
+  psa->vt = vt;
+  psa->pvData = InlineData(psa);
+  return psa;
+}
+
 HRESULT Offset(SAFEARRAY* psa, const LONG* indices, size_t* offset) {
   if (!psa || !indices) return E_INVALIDARG;
   size_t index = 0;
@@ -142,32 +161,20 @@ void* ResizedData(SAFEARRAY* psa, size_t old_count, size_t new_count) {
 extern "C" {
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, USHORT dims, const SAFEARRAYBOUND* bounds) {
-  const ULONG size = ElementSize(vt);
   size_t count = 0;
-  if (size == 0 || dims == 0 || !bounds || !ElementCount(dims, bounds, &count)) return nullptr;
-  if (count > std::numeric_limits<uint32_t>::max() / size) return nullptr;
-  // Always room for one element, so an empty array still has data to lock.
-  const size_t data_bytes = (count == 0 ? 1 : count) * size;
-  SAFEARRAY* const psa = NewDescriptor(dims, data_bytes);
-  if (!psa) return nullptr;
-  psa->rgsabound = reinterpret_cast<SAFEARRAYBOUND*>(reinterpret_cast<char*>(psa) + sizeof(SAFEARRAY));
-  std::memcpy(psa->rgsabound, bounds, dims * sizeof(SAFEARRAYBOUND));
-  psa->cDims = dims;
-  psa->cbElements = size;
-  psa->vt = vt;
-  psa->pvData = InlineData(psa);
-  return psa;
+  if (dims == 0 || !bounds || !ElementCount(dims, bounds, &count)) return nullptr;
+  return NewArray(vt, dims, bounds, count);
 }
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lower_bound, ULONG elements) {
   const SAFEARRAYBOUND bound{elements, lower_bound};
-  return SafeArrayCreate(vt, 1, &bound);
+  return NewArray(vt, 1, &bound, elements);
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
-  ClearElements(psa->vt, psa->pvData, 0, TotalElements(psa), psa->cbElements);
+  if (OwnsElements(psa->vt)) ClearElements(psa->vt, psa->pvData, 0, TotalElements(psa), psa->cbElements);
   if (psa->pvData != InlineData(psa)) std::free(psa->pvData);
   std::free(psa);
   return S_OK;

@@ -98,8 +98,7 @@ void CLockManager::UnlockAll(const std::wstring& resource, const void* owner) {
   released_.notify_all();
 }
 
-HRESULT CLockManager::CheckAccess(const std::wstring& resource, const void* owner) {
-  if (held_ == 0) return S_OK;
+HRESULT CLockManager::CheckLockedAccess(const std::wstring& resource, const void* owner) {
   std::lock_guard<std::mutex> hold(mutex_);
   const auto found = resources_.find(resource);
   if (found == resources_.end()) return S_OK;

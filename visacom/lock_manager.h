@@ -36,7 +36,10 @@ class CLockManager {
   // Gives up every lock of owner on the resource.
   void UnlockAll(const std::wstring& resource, const void* owner);
   // S_OK when owner may do I/O on the resource, else VISA_E_RESOURCE_LOCKED.
-  HRESULT CheckAccess(const std::wstring& resource, const void* owner);
+  // While no session holds a lock anywhere, this is one load.
+  HRESULT CheckAccess(const std::wstring& resource, const void* owner) {
+    return held_ == 0 ? S_OK : CheckLockedAccess(resource, owner);
+  }
   // VISA_NO_LOCK, VISA_EXCLUSIVE_LOCK or VISA_SHARED_LOCK.
   LONG State(const std::wstring& resource);
 
@@ -48,6 +51,8 @@ class CLockManager {
     std::map<const void*, ULONG> shared_depth;
   };
 
+  // CheckAccess while some resource is locked.
+  HRESULT CheckLockedAccess(const std::wstring& resource, const void* owner);
   // Whether owner could take the lock now; fills *key for a shared lock.
   static bool CanLock(const ResourceLocks& locks, const void* owner, LONG lock_type, std::wstring_view requested_key);
   std::wstring NewKey();

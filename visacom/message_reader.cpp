@@ -105,12 +105,18 @@ void CMessageReader::TakeInto(std::span<BYTE> into) {
 void CMessageReader::Drop(size_t length) {
   start_ += length;
   unread_ -= length;
-  for (; start_ >= kBlock; start_ -= kBlock) blocks_.pop_front();
-  // Nothing left unread: one block stays for the next read, from its start.
-  if (unread_ == 0) {
-    if (blocks_.size() > 1) blocks_.resize(1);
-    start_ = 0;
-  }
+  // A short reply stays within one block: freeing blocks is out of its way.
+  if (start_ >= kBlock || (unread_ == 0 && blocks_.size() > 1)) FreeReadBlocks();
+  // Nothing left unread: the next read starts at the front of the block kept.
+  if (unread_ == 0) start_ = 0;
+}
+
+void CMessageReader::FreeReadBlocks() {
+  const size_t read_blocks = start_ / kBlock;
+  blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(read_blocks));
+  start_ %= kBlock;
+  // Nothing left unread: one block stays for the next read.
+  if (unread_ == 0 && blocks_.size() > 1) blocks_.resize(1);
 }
 
 HRESULT CMessageReader::ReceiveMore(size_t room, const CDeadline& deadline, size_t* got) {
@@ -139,12 +145,13 @@ HRESULT CMessageReader::ReadLength(size_t count, const ReadStops& stops, const C
   size_t scanned = 0;
   CReceiveAllowance allowance(channel_, deadline);
   for (;;) {
+    const size_t unread = unread_;
+    // Only bytes not yet scanned can hold a stop.
     HRESULT status = S_OK;
-    if (const size_t stop = FindStop(scanned, count, stops, &status); stop > 0) {
+    if (const size_t stop = scanned < unread ? FindStop(scanned, count, stops, &status) : 0; stop > 0) {
       *length = stop;
       return status;
     }
-    const size_t unread = unread_;
     if (unread >= count) {
       *length = count;
       return VISA_S_MAX_COUNT;

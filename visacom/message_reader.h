@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -70,6 +69,9 @@ class CMessageReader {
   size_t FindStop(size_t from, size_t count, const ReadStops& stops, HRESULT* status) const;
   // Forgets the first `length` unread bytes; a block that is all read goes back.
   void Drop(size_t length);
+  // Drop's freeing of the blocks that are all read, and with nothing unread
+  // of all blocks but one.
+  [[gnu::noinline]] void FreeReadBlocks();
   // Receives at most `room` bytes of what has arrived after the unread bytes.
   HRESULT ReceiveMore(size_t room, const CDeadline& deadline, size_t* got);
 
@@ -78,7 +80,9 @@ class CMessageReader {
   // blocks_.front() on. Every read receives here and copies out only what it
   // returns, so kept bytes never move: a read that times out costs only what
   // it received. A block goes back once it is read; one stays for the next read.
-  std::deque<std::unique_ptr<BYTE[]>> blocks_;
+  // A vector: the few blocks a read holds are indexed on every scan and copy,
+  // and dropping them from the front moves only a few pointers.
+  std::vector<std::unique_ptr<BYTE[]>> blocks_;
   size_t start_ = 0;
   size_t unread_ = 0;
   bool peer_closed_ = false;

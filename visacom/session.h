@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/light_mutex.h"
 #include "visa_com.h"
 #include "visacom/attribute_table.h"
 #include "visacom/byte_channel.h"
@@ -42,12 +43,12 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   // The receive storage the session keeps between reads (what arrived past a
   // read, and the room the next receive reuses).
   size_t HeldReceiveBytes() {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::lock_guard<CLightMutex> hold(mutex_);
     return reader_.HeldBytes();
   }
   // The received bytes the session's reads have copied out of the reader.
   size_t CopiedReceiveBytes() {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::lock_guard<CLightMutex> hold(mutex_);
     return reader_.CopiedBytes();
   }
 
@@ -101,7 +102,7 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   HRESULT WaitOnEvent(LONG timeout, LONG event_type, LONG custom_event_type, IVisaEvent** event) override;
 
  private:
-  using Hold = std::unique_lock<std::mutex>;
+  using Hold = std::unique_lock<CLightMutex>;
 
   CSession(const ResourceAddress& address, std::unique_ptr<CByteChannel> channel, std::wstring lock_key,
            std::wstring peer_address);
@@ -149,8 +150,10 @@ class CSession final : public IVisaSession, public IMessage, public IEventManage
   CComponentReference component_;
   std::atomic<ULONG> references_{1};
   std::atomic<HRESULT> last_status_{S_OK};
-  std::mutex mutex_;
-  std::condition_variable closing_;
+  // Taken by every operation, mostly by one thread at a time: the light form
+  // costs one atomic step each way when nobody waits.
+  CLightMutex mutex_;
+  std::condition_variable_any closing_;
   bool closed_ = false;
   // Set by Close before it takes mutex_: ends a lock request's wait.
   std::atomic<bool> close_requested_{false};

@@ -11,14 +11,16 @@ namespace {
 // A status byte reply is a short line; a longer one is refused unread.
 constexpr size_t kStatusReplyLimit = 64;
 
-HRESULT CheckCount(LONG count) {
-  return count < 0 ? Fail(E_INVALIDARG, L"The count " + std::to_wstring(count) + L" is negative.") : S_OK;
+[[gnu::noinline]] HRESULT RefuseCount(LONG count) {
+  return Fail(E_INVALIDARG, L"The count " + std::to_wstring(count) + L" is negative.");
 }
+
+HRESULT CheckCount(LONG count) { return count < 0 ? RefuseCount(count) : S_OK; }
 
 // The bytes of a one-dimensional byte array.
 HRESULT ArrayBytes(SAFEARRAY* data, std::span<const BYTE>* bytes) {
-  VARTYPE vt = VT_EMPTY;
-  if (SafeArrayGetDim(data) != 1 || FAILED(SafeArrayGetVartype(data, &vt)) || (vt != VT_UI1 && vt != VT_I1)) {
+  // The descriptor's fields are read in place: a write asks no function of the array.
+  if (data->cDims != 1 || (data->vt != VT_UI1 && data->vt != VT_I1)) {
     return Fail(E_INVALIDARG, L"The data is not a one-dimensional byte array.");
   }
   *bytes = std::span<const BYTE>(static_cast<const BYTE*>(data->pvData), data->rgsabound[0].cElements);

@@ -15,10 +15,6 @@ struct PendingFailure {
 // only its HRESULT and is described by the status's standard text.
 PendingFailure* Pending() { return ThreadExitSafe<PendingFailure>(); }
 
-// Whether this thread has recorded a failure since its last clear. Most
-// operations record none, and their clear then reaches no further than this.
-thread_local constinit bool recorded = false;
-
 struct StatusRow {
   HRESULT hr;
   std::wstring_view text;
@@ -57,7 +53,7 @@ HRESULT Fail(HRESULT hr, std::wstring_view description) {
   if (PendingFailure* const pending = Pending()) {
     pending->hr = hr;
     pending->description.assign(description);
-    recorded = true;
+    detail::failure_recorded = true;
   }
   return hr;
 }
@@ -77,9 +73,10 @@ std::wstring_view StatusText(HRESULT hr) {
 
 namespace detail {
 
-void ClearPendingFailure() {
-  if (!recorded) return;
-  recorded = false;
+thread_local constinit bool failure_recorded [[gnu::tls_model("initial-exec")]] = false;
+
+void ClearRecordedFailure() {
+  failure_recorded = false;
   if (PendingFailure* const pending = Pending()) {
     pending->hr = S_OK;
     pending->description.clear();

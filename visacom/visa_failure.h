@@ -22,7 +22,14 @@ HRESULT FailAgain(HRESULT hr, std::wstring_view context);
 std::wstring_view StatusText(HRESULT hr);
 
 namespace detail {
-void ClearPendingFailure();
+// Whether this thread has recorded a failure since its last clear. Most
+// operations record none, and their clear is then this one load (initial-exec:
+// a byte of the static TLS reserve that a module loaded by dlopen may use).
+extern thread_local constinit bool failure_recorded [[gnu::tls_model("initial-exec")]];
+void ClearRecordedFailure();
+inline void ClearPendingFailure() {
+  if (failure_recorded) ClearRecordedFailure();
+}
 // Sets the thread's error information for a failed operation of interface iid.
 void PublishFailure(REFIID iid, HRESULT hr);
 }  // namespace detail

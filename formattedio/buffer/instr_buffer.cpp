@@ -17,6 +17,13 @@ std::wstring CapacityDetail(const wchar_t* side, LONG size) {
 // new[] that reports failure by a null pointer instead of an exception.
 std::unique_ptr<BYTE[]> AllocateZeroed(size_t bytes) { return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[bytes]()); }
 
+// Whether the `length` bytes before `end` are the first `length` bytes of
+// the terminator. The usual one-byte terminator is compared without a call.
+bool EndsWithTerminatorStart(const BYTE* end, std::string_view terminator, LONG length) {
+  if (length == 1) return end[-1] == static_cast<BYTE>(terminator[0]);
+  return std::memcmp(end - length, terminator.data(), static_cast<size_t>(length)) == 0;
+}
+
 }  // namespace
 
 CInstrBuffer::CInstrBuffer(ILowLevelIo* io, IErrorReporter* reporter, std::string_view read_terminator,
@@ -52,7 +59,7 @@ HRESULT CInstrBuffer::AllocateWriteSide(LONG size) {
 
 void CInstrBuffer::ClearReadSide() {
   // Only bytes that raw reads wrote can be other than zero.
-  if (read_) std::memset(read_.get(), 0, static_cast<size_t>(read_written_));
+  if (read_ && read_written_ > 0) std::memset(read_.get(), 0, static_cast<size_t>(read_written_));
   read_written_ = 0;
   unread_ = available_ = hidden_ = read_pos_ = 0;
   message_ended_ = true;
@@ -61,8 +68,7 @@ void CInstrBuffer::ClearReadSide() {
   resync_left_message_ = false;
 }
 
-HRESULT CInstrBuffer::CheckReplyLimit() {
-  if (reply_bytes_ < reply_limit_) return S_OK;
+HRESULT CInstrBuffer::RefuseLongReply() {
   reply_bytes_ = 0;
   out_of_step_ = true;
   return reporter_->ReportIoError(L"The reply did not end within " + std::to_wstring(reply_limit_) + L" bytes.");
@@ -70,7 +76,7 @@ HRESULT CInstrBuffer::CheckReplyLimit() {
 
 HRESULT CInstrBuffer::ReportInvalid(std::wstring_view what) { return reporter_->ReportText(E_INVALIDARG, what); }
 
-HRESULT CInstrBuffer::CheckReadArgs(const void* dst, const wchar_t* name, LONG count) {
+HRESULT CInstrBuffer::RefuseReadArgs(const void* dst, const wchar_t* name, LONG count) {
   if (!dst) return reporter_->ReportCurrentNullPointer(name, L"");
   if (count < 0) return ReportInvalid(L"The count of bytes to read must not be negative.");
   if (!read_) return reporter_->ReportOutOfMemory(L"The formatted I/O read buffer has no storage.");
@@ -86,7 +92,7 @@ void CInstrBuffer::ComputeAvailable() {
   hidden_ = 0;
   available_ = unread_;
   if (message_ended_) {
-    if (term > 0 && unread_ >= term && std::memcmp(end - term, read_terminator_.data(), static_cast<size_t>(term)) == 0) {
+    if (term > 0 && unread_ >= term && EndsWithTerminatorStart(end, read_terminator_, term)) {
       hidden_ = term;
       available_ = unread_ - term;
     }
@@ -95,7 +101,7 @@ void CInstrBuffer::ComputeAvailable() {
   }
   // Held bytes move to the front before the next raw read, so keep room for it.
   for (LONG k = std::min({term, unread_, read_capacity_ - 1}); k > 0; --k) {
-    if (std::memcmp(end - k, read_terminator_.data(), static_cast<size_t>(k)) == 0) {
+    if (EndsWithTerminatorStart(end, read_terminator_, k)) {
       available_ = unread_ - k;
       return;
     }

@@ -214,7 +214,10 @@ class CInstrBuffer final : public IIoBuffer {
   void ClearReadSide();
   HRESULT AllocateReadSide(LONG size);
   HRESULT AllocateWriteSide(LONG size);
-  HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count);
+  HRESULT CheckReadArgs(const void* dst, const wchar_t* name, LONG count) {
+    return dst && count >= 0 && read_ ? S_OK : RefuseReadArgs(dst, name, count);
+  }
+  HRESULT RefuseReadArgs(const void* dst, const wchar_t* name, LONG count);
   HRESULT ReadDirectCore(BYTE* dst, LONG count, LONG* ret_count);
   // Runs `body` with the termination character switched off, then puts the
   // switch back; the first failure is the result.
@@ -229,7 +232,9 @@ class CInstrBuffer final : public IIoBuffer {
   }
   // Before a raw read of the current message: message 42 once the reply has
   // brought the limit (the count then starts again), else S_OK.
-  HRESULT CheckReplyLimit();
+  HRESULT CheckReplyLimit() { return reply_bytes_ < reply_limit_ ? S_OK : RefuseLongReply(); }
+  // Message 42 for a reply that has reached the limit; the count starts again.
+  HRESULT RefuseLongReply();
   // After a raw read: its bytes join the reply's count. A read that brought
   // nothing counts one, so a transport that claims more data and delivers none
   // meets the limit too.
