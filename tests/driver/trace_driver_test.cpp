@@ -157,6 +157,20 @@ TEST_F(TraceDriverTest, CloseThenInitializeWritesASecondCompleteFile) {
   EXPECT_EQ(second.Eval("/TraceRecords/Method[3]/@Name"), "Close");
 }
 
+// A Close while no file is open still settles its request to end the file,
+// so a file started later is not ended by the first record that ends.
+TEST_F(TraceDriverTest, ACloseWithoutAFileLeavesNothingToEndTheNextFile) {
+  ASSERT_EQ(Init(L"Simulate=true"), S_OK);
+  ASSERT_EQ(load()->Close(), S_OK);
+  ASSERT_EQ(Init(L"Simulate=true, DriverSetup=Trace=true, TraceName=later"), S_OK);
+  ASSERT_EQ(load()->put_LevelA(1.0), S_OK);
+  ASSERT_EQ(load()->put_LevelB(2.0), S_OK);
+  const XmlDocument doc = TraceFile("later.xml");
+  EXPECT_EQ(doc.Eval("/TraceRecords/Method[1]/@Name"), "Initialize");
+  EXPECT_EQ(doc.Eval("/TraceRecords/Method[2]/@Name"), "put_LevelA");
+  EXPECT_EQ(doc.Eval("/TraceRecords/Method[3]/@Name"), "put_LevelB");
+}
+
 TEST_F(TraceDriverTest, WithTraceOffNoFileIsWrittenAndNoListenerCalled) {
   listeners_.Register(kRecordingListener);
   const wchar_t* const options[] = {L"Simulate=true", L"Simulate=true, DriverSetup=Trace=false, TraceName=off"};
