@@ -137,15 +137,22 @@ bool SkipWithoutInstrument(benchmark::State& state) {
   return true;
 }
 
-void BM_Tcp_MeasureVoltage(benchmark::State& state) {
+// Measurements through the COM class; `before_each` runs ahead of each one.
+template <class BeforeEach>
+void MeasureVoltages(benchmark::State& state, BeforeEach before_each) {
   if (SkipWithoutInstrument(state)) return;
   Driver driver;
   if (!driver.ok()) return state.SkipWithError("Initialize failed");
   double volts = 0;
   for (auto _ : state) {
+    before_each(driver);
     if (driver.load()->MeasureVoltage(&volts) != S_OK) return state.SkipWithError("MeasureVoltage failed");
     benchmark::DoNotOptimize(volts);
   }
+}
+
+void BM_Tcp_MeasureVoltage(benchmark::State& state) {
+  MeasureVoltages(state, [](Driver&) {});
 }
 BENCHMARK(BM_Tcp_MeasureVoltage)->UseRealTime();
 
@@ -160,15 +167,7 @@ void BM_Tcp_InStepCheck(benchmark::State& state) {
 BENCHMARK(BM_Tcp_InStepCheck)->UseRealTime();
 
 void BM_Tcp_MeasureVoltageOutOfStep(benchmark::State& state) {
-  if (SkipWithoutInstrument(state)) return;
-  Driver driver;
-  if (!driver.ok()) return state.SkipWithError("Initialize failed");
-  double volts = 0;
-  for (auto _ : state) {
-    driver.session().MarkOutOfStep();
-    if (driver.load()->MeasureVoltage(&volts) != S_OK) return state.SkipWithError("MeasureVoltage failed");
-    benchmark::DoNotOptimize(volts);
-  }
+  MeasureVoltages(state, [](Driver& driver) { driver.session().MarkOutOfStep(); });
 }
 BENCHMARK(BM_Tcp_MeasureVoltageOutOfStep)->UseRealTime();
 

@@ -54,6 +54,15 @@ class ReplyResyncTest : public SimReadingsTest {
     double volts = -1;
     EXPECT_EQ(load()->MeasureVoltage(&volts), kTimedOut);
   }
+  // The next measurement is answered with "1.25" and a second line "99",
+  // sent as `how` tells the load; the query takes the first line or fails.
+  void VoltsAnsweredWithTwoLines(const std::wstring& how) {
+    Tell(L"SIM:ANSWER " + Hex("1.25\r\n99\r\n") + how);
+    double volts = -1;
+    if (SUCCEEDED(load()->MeasureVoltage(&volts))) {
+      EXPECT_EQ(volts, 1.25);
+    }
+  }
   // The load does not answer the next measurement, which times out.
   void VoltsUnanswered() {
     Tell(L"SIM:FAULT SILENT");
@@ -113,21 +122,13 @@ std::vector<ResyncRow> ResyncRows() {
        }},
       {"d: two lines to one query in one send",
        [](T& t) {
-         t.Tell(L"SIM:ANSWER " + Hex("1.25\r\n99\r\n"));
-         double volts = -1;
-         if (SUCCEEDED(t.Load()->MeasureVoltage(&volts))) {
-           EXPECT_EQ(volts, 1.25);
-         }
+         t.VoltsAnsweredWithTwoLines(L"");
          ASSERT_TRUE(t.LoadCaughtUp());
          t.AmpsOwnOrFailed();
        }},
       {"d: two lines to one query in two sends, both arrived",
        [](T& t) {
-         t.Tell(L"SIM:ANSWER " + Hex("1.25\r\n99\r\n") + L";SIM:LATE 6 0");
-         double volts = -1;
-         if (SUCCEEDED(t.Load()->MeasureVoltage(&volts))) {
-           EXPECT_EQ(volts, 1.25);
-         }
+         t.VoltsAnsweredWithTwoLines(L";SIM:LATE 6 0");
          ASSERT_TRUE(t.LoadCaughtUp());
          t.AmpsOwnOrFailed();
        }},
