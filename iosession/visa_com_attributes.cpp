@@ -4,6 +4,7 @@
 
 #include "iosession/visa_com_session.h"
 #include "iosession/visa_value_translations.h"
+#include "platform/error_info.h"
 
 namespace {
 
@@ -38,14 +39,16 @@ HRESULT CVisaComSession::GetConvertedAttribute(LONG attribute, VARTYPE type, con
 }
 
 // Asked before every driver query, so it goes straight to the component and
-// leaves the reporter alone: a failure only means the caller asks otherwise.
+// leaves the reporter alone; a number owns nothing, so only another answer
+// needs clearing. A refusal only means the caller asks otherwise: the
+// component's description of it is not left on the thread, where a later
+// failure without a text of its own would be described by it.
 HRESULT CVisaComSession::InputWaiting(bool* waiting) {
   if (!session_ || !waiting) return E_UNEXPECTED;
-  // Asked before every query: a number owns nothing, so only another answer
-  // needs clearing.
   VARIANT count;
   count.vt = VT_EMPTY;
   const HRESULT hr = session_->GetAttribute(VISA_ATTR_AVAIL_NUM, &count);
+  if (FAILED(hr)) SetErrorInfo(0, nullptr);
   if (count.vt != VT_UI4) {
     VariantClear(&count);
     return FAILED(hr) ? hr : E_UNEXPECTED;

@@ -1,5 +1,7 @@
 #include "visacom/attribute_table.h"
 
+#include <array>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -97,11 +99,19 @@ std::span<const AttributeRow> AttributeRows() { return kRows; }
 
 size_t RowIndex(const AttributeRow& row) { return static_cast<size_t>(&row - kRows); }
 
+// The rows' identifiers side by side: a lookup, which a driver makes before
+// every query, scans a few cache lines instead of the whole rows.
+constexpr auto kRowIds = [] {
+  std::array<LONG, std::size(kRows)> ids{};
+  for (size_t i = 0; i < ids.size(); ++i) ids[i] = kRows[i].id;
+  return ids;
+}();
+
 HRESULT FindAttribute(LONG id, uint8_t resource_class, const AttributeRow** row) {
-  for (const AttributeRow& candidate : kRows) {
-    if (candidate.id != id) continue;
-    if ((candidate.classes & resource_class) == 0) break;
-    *row = &candidate;
+  for (size_t i = 0; i < kRowIds.size(); ++i) {
+    if (kRowIds[i] != id) continue;
+    if ((kRows[i].classes & resource_class) == 0) break;
+    *row = &kRows[i];
     return S_OK;
   }
   return Fail(VISA_E_ATTRIBUTE_NOT_SUPPORTED,

@@ -15,17 +15,6 @@ HRESULT NewBstr(std::wstring_view text, BSTR* out) {
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-// The row of the count of waiting bytes, which a driver asks for before every
-// query: found once, so that question scans no table.
-const AttributeRow& AvailableCountRow() {
-  static const AttributeRow* const row = [] {
-    const AttributeRow* found = nullptr;
-    FindAttribute(VISA_ATTR_AVAIL_NUM, kEveryClass, &found);
-    return found;
-  }();
-  return *row;
-}
-
 }  // namespace
 
 CSession::CSession(const ResourceAddress& address, std::unique_ptr<CByteChannel> channel, std::wstring lock_key,
@@ -158,10 +147,8 @@ std::wstring CSession::Text(LONG attribute) const {
 }
 
 HRESULT CSession::ReadAttribute(LONG attribute, VARIANT* value) {
-  const AttributeRow* row = &AvailableCountRow();
-  if (attribute != VISA_ATTR_AVAIL_NUM || (row->classes & ClassMask()) == 0) {
-    RETURN_IF_FAILED(FindAttribute(attribute, ClassMask(), &row));
-  }
+  const AttributeRow* row = nullptr;
+  RETURN_IF_FAILED(FindAttribute(attribute, ClassMask(), &row));
   if (row->type == AttrType::Text) {
     RETURN_IF_FAILED(NewBstr(Text(attribute), &value->bstrVal));
     value->vt = VT_BSTR;
